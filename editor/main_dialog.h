@@ -1,0 +1,87 @@
+#pragma once
+
+#include "shell/dialog.h"
+#include "talktable/entry_table.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parley::talktable {
+class FileSystem;
+}
+
+namespace parley::editor {
+
+inline constexpr int MainLayout = 102;
+inline constexpr int EntryListId = 1000;
+inline constexpr int OpenButtonId = 1001;
+inline constexpr int SaveAsButtonId = 1002;
+inline constexpr int SaveButtonId = 1003;
+inline constexpr int NewButtonId = 1004;
+inline constexpr int DeleteButtonId = 1005;
+inline constexpr int ExitButtonId = 1006;
+inline constexpr int TitleTimerId = 0;
+inline constexpr unsigned AboutCommand = 16;
+inline constexpr int WindowIcon = 128;
+
+inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
+inline constexpr std::string_view talkTableFilter =
+    "Duskmarch TLK Files (*.tlk)|*.tlk|All Files (*.*)|*.*||";
+inline constexpr std::string_view TalkTableExtension = "tlk";
+
+// The editor's one main window: the entry list beside six buttons, with the title bar as
+// the only status line. Row i of the list always shows entry i of the table.
+class MainDialog : public shell::Dialog {
+public:
+    // files: the file layer to save and load through; nullptr for the real file system.
+    explicit MainDialog(talktable::EntryTable& table, talktable::FileSystem* files = nullptr);
+    ~MainDialog() override;
+
+    [[nodiscard]] const std::string& currentPath() const noexcept { return currentPath_; }
+
+    // Commands of the event table.
+    void openCommand();
+    void saveAsCommand();
+    void saveCommand();
+    void editCommand();
+    void newCommand();
+    void deleteCommand();
+    void exitCommand();
+
+    // Entry list operations.
+    void createEntryColumns();
+    void rebuildEntryList();
+    void insertNumberRow(std::uint32_t index);
+    void updateEntryRow(std::uint32_t index);
+    void appendEntryRow(std::uint32_t index);
+    void deleteEntryRow(std::uint32_t index);
+    [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
+    void hideEntryList();
+    void showEntryList();
+
+    // Title status.
+    [[nodiscard]] std::string normalTitle() const;
+    void startTitleTimer(unsigned milliseconds);
+    void restoreTitle();
+
+    // Runs the entry editor on entry index (< entryCount) and stores its result.
+    void editEntry(std::uint32_t index);
+
+protected:
+    bool onInitDialog() override;
+    bool onCommand(int controlId, shell::Notification notification) override;
+    void onSystemCommand(const shell::SystemCommandEvent& event) override;
+    void onTimer(const shell::TimerEvent& event) override;
+    void onPaint(shell::Painter& painter) override;
+
+private:
+    talktable::EntryTable& table_;
+    talktable::FileSystem* files_;
+    shell::ListControl* entryList_ = nullptr;
+    std::string currentPath_;
+    int windowIcon_ = WindowIcon;
+};
+
+} // namespace parley::editor

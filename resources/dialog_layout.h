@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace parley::resources {
+
+// A control without an identifier of its own (static labels).
+inline constexpr int NoControlId = -1;
+
+enum class ControlKind {
+    Label,         // left-aligned static text
+    PushButton,
+    LineEdit,      // single-line edit box
+    MultiLineEdit, // multi-line edit box
+    ListView,      // report-style list control
+};
+
+// Control styles, as bit flags.
+enum ControlStyle : std::uint32_t {
+    Visible = 1u << 0,
+    TabStop = 1u << 1,
+    DefaultButton = 1u << 2,   // the dialog's default push button
+    Border = 1u << 3,
+    VerticalScroll = 1u << 4,
+    AutoHorizontalScroll = 1u << 5, // scrolls sideways while typing; no word wrap
+    WantReturn = 1u << 6,      // Enter inserts a line break
+    ReportView = 1u << 7,
+    SingleSelection = 1u << 8,
+    NoSortHeader = 1u << 9,
+};
+
+// Dialog (window) styles, as bit flags.
+enum DialogStyle : std::uint32_t {
+    PopupWindow = 1u << 0,
+    Caption = 1u << 1,
+    SystemMenu = 1u << 2, // window menu with its close box
+    ModalFrame = 1u << 3, // fixed size
+    VisibleWindow = 1u << 4,
+    AppWindow = 1u << 5,  // its own taskbar button
+};
+
+struct ControlLayout {
+    int id; // NoControlId for static labels
+    ControlKind kind;
+    std::string_view text;
+    int x, y, width, height; // dialog units
+    std::uint32_t style;     // ControlStyle bits
+};
+
+struct DialogLayout {
+    int id;
+    std::string_view caption;
+    std::string_view fontName;
+    int fontPoints;
+    int width, height;  // dialog units
+    std::uint32_t style; // DialogStyle bits
+    std::span<const ControlLayout> controls; // in layout order, which is the tab order
+};
+
+// nullptr when there is no layout with that id.
+[[nodiscard]] const DialogLayout* findDialogLayout(int id) noexcept;
+
+} // namespace parley::resources

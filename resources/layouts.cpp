@@ -1,0 +1,69 @@
+#include "resources/dialog_layout.h"
+
+#include <array>
+
+namespace parley::resources {
+namespace {
+
+constexpr std::string_view DialogFont = "MS Sans Serif";
+constexpr std::uint32_t Shown = Visible;
+constexpr std::uint32_t Button = Visible | TabStop;
+constexpr std::uint32_t Default = Visible | TabStop | DefaultButton;
+constexpr std::uint32_t Window = PopupWindow | Caption | SystemMenu | ModalFrame;
+
+constexpr std::array aboutControls{
+    ControlLayout{NoControlId, ControlKind::Label, "Duskmarch", 40, 10, 119, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Written by the Parleybook developers", 39, 30,
+                  119, 8, Shown},
+    ControlLayout{1, ControlKind::PushButton, "OK", 178, 7, 50, 14, Default},
+    ControlLayout{NoControlId, ControlKind::Label, "Parleybook 1.1", 39, 19, 119, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label,
+                  "Contact: the Parleybook project's issue tracker", 39, 40, 159, 8, Shown},
+};
+
+constexpr std::array mainControls{
+    ControlLayout{1006, ControlKind::PushButton, "Exit", 390, 7, 50, 14, Default},
+    ControlLayout{1000, ControlKind::ListView, "", 7, 7, 379, 187,
+                  Visible | TabStop | Border | ReportView | SingleSelection | NoSortHeader},
+    ControlLayout{1001, ControlKind::PushButton, "Open...", 390, 47, 50, 14, Button},
+    ControlLayout{1002, ControlKind::PushButton, "Save as...", 390, 65, 50, 14, Button},
+    ControlLayout{1003, ControlKind::PushButton, "Save", 390, 83, 50, 14, Button},
+    ControlLayout{1004, ControlKind::PushButton, "New...", 390, 180, 50, 14, Button},
+    ControlLayout{1005, ControlKind::PushButton, "Delete", 390, 161, 50, 14, Button},
+};
+
+constexpr std::array editorControls{
+    ControlLayout{1003, ControlKind::MultiLineEdit, "", 7, 38, 284, 79,
+                  Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | WantReturn},
+    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 126, 50, 14, Default},
+    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 126, 50, 14, Button},
+    ControlLayout{1002, ControlKind::LineEdit, "", 7, 16, 284, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{NoControlId, ControlKind::Label, "Misc. name:", 7, 7, 95, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Text:", 7, 30, 95, 8, Shown},
+};
+
+constexpr std::array numberControls{
+    ControlLayout{1007, ControlKind::LineEdit, "", 7, 7, 173, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1004, ControlKind::PushButton, "OK", 67, 29, 50, 14, Default},
+};
+
+constexpr std::array layouts{
+    DialogLayout{100, "Parleybook", DialogFont, 8, 235, 55, Window, aboutControls},
+    DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
+                 Window | VisibleWindow | AppWindow, mainControls},
+    DialogLayout{129, "Editor", DialogFont, 8, 299, 147, Window, editorControls},
+    DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
+};
+
+} // namespace
+
+const DialogLayout* findDialogLayout(int id) noexcept {
+    for (const DialogLayout& layout : layouts)
+        if (layout.id == id)
+            return &layout;
+    return nullptr;
+}
+
+} // namespace parley::resources

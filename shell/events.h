@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+namespace parley::shell {
+
+// How a control told its dialog about a user action.
+enum class Notification {
+    Clicked,       // a push button was pressed
+    DoubleClicked, // a row of a list control was double-clicked
+};
+
+// Standard dialog end codes and control ids.
+inline constexpr int IdOk = 1;
+inline constexpr int IdCancel = 2;
+
+// Message box styles (exclamation icon with OK, or with Yes and No) and answers.
+inline constexpr unsigned MessageExclamationOk = 48;
+inline constexpr unsigned MessageExclamationYesNo = 52;
+inline constexpr int AnswerOk = 1;
+inline constexpr int AnswerYes = 6;
+inline constexpr int AnswerNo = 7;
+
+// System-menu commands the windowing layer itself issues.
+inline constexpr unsigned SystemCommandClose = 0xF060;
+// The standard Help command of the application's command table.
+inline constexpr unsigned HelpCommand = 57670;
+
+struct SystemCommandEvent {
+    unsigned command;
+};
+
+struct TimerEvent {
+    int timerId;
+};
+
+enum class FileDialogMode { Open, Save };
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// What a dialog may do while its window paints.
+class Painter {
+public:
+    virtual ~Painter() = default;
+    [[nodiscard]] virtual bool windowMinimised() const = 0;
+    [[nodiscard]] virtual Size clientSize() const = 0;
+    [[nodiscard]] virtual Size standardIconSize() const = 0;
+    virtual void eraseIconBackground() = 0;
+    virtual void drawIcon(int x, int y, int iconId) = 0;
+    virtual void defaultPainting() = 0;
+};
+
+} // namespace parley::shell

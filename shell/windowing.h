@@ -1,0 +1,66 @@
+#pragma once
+
+#include "resources/dialog_layout.h"
+#include "shell/events.h"
+#include "shell/list_control.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parley::shell {
+
+class Dialog;
+
+// The toolkit's window of one running dialog. Implemented once, on the toolkit; the
+// semantics of each operation are those of the Dialog operation of the same name.
+class DialogWindow {
+public:
+    virtual ~DialogWindow() = default;
+
+    // Shows the window modally and returns the code given to end().
+    virtual int exec() = 0;
+    virtual void end(int code) = 0;
+    virtual void focusFirstControl() = 0;
+
+    // The control's whole text (a multi-line box gives line breaks as CR LF).
+    [[nodiscard]] virtual std::string controlText(int id) const = 0;
+    virtual void setControlText(int id, std::string_view text) = 0;
+    virtual void setTitle(std::string_view title) = 0;
+    [[nodiscard]] virtual std::string title() const = 0;
+    virtual void showControl(int id, bool show) = 0;
+    [[nodiscard]] virtual bool controlVisible(int id) const = 0;
+    virtual int messageBox(std::string_view text, std::string_view caption, unsigned style) = 0;
+    virtual void startTimer(int timerId, unsigned milliseconds) = 0;
+    virtual void stopTimer(int timerId) = 0;
+    [[nodiscard]] virtual std::optional<std::string>
+    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter) = 0;
+    [[nodiscard]] virtual ListControl* listControl(int id) = 0;
+    [[nodiscard]] virtual bool hasSystemMenu() const = 0;
+    virtual void appendSystemMenuSeparator() = 0;
+    virtual void appendSystemMenuItem(std::string_view text, unsigned command) = 0;
+    virtual void setIcons(int iconId) = 0;
+    // What the window does with a system command nobody handled (Close: the cancel operation).
+    virtual void defaultSystemCommand(unsigned command) = 0;
+};
+
+// The toolkit itself: makes dialog windows. Exactly one is installed while the program runs.
+class Windowing {
+public:
+    virtual ~Windowing() = default;
+
+    // Builds the window and controls of `dialog` from `layout`, owned by `owner` (nullptr:
+    // a window of its own). The window reports its events to `dialog`.
+    [[nodiscard]] virtual std::unique_ptr<DialogWindow>
+    createDialogWindow(Dialog& dialog, const resources::DialogLayout& layout,
+                       DialogWindow* owner) = 0;
+    // The application's default help handling.
+    virtual void defaultHelp() {}
+
+    static void install(Windowing* windowing) noexcept;
+    // Precondition: one is installed.
+    [[nodiscard]] static Windowing& current() noexcept;
+};
+
+} // namespace parley::shell

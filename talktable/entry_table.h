@@ -1,0 +1,54 @@
+#pragma once
+
+#include "talktable/entry_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace parley::talktable {
+
+class TalkTableFile;
+
+// The one store of the talk table being edited: MaxEntries slots that exist for the whole
+// run, entries 0 to entryCount() - 1 in use. Entry i always lives in slot i. Each entry in use
+// owns one text of exactly stringSize bytes plus a terminating zero, in an allocation of its
+// own. The table knows nothing of any view of it.
+class EntryTable {
+public:
+    EntryTable();
+    ~EntryTable();
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+
+    [[nodiscard]] std::uint32_t entryCount() const noexcept { return count; }
+
+    // Preconditions of every indexed operation: index < entryCount().
+    [[nodiscard]] EntryRecord& entryRecord(std::uint32_t index) noexcept;
+    [[nodiscard]] const EntryRecord& entryRecord(std::uint32_t index) const noexcept;
+    // The text as a zero-terminated string; shown and copied up to its first zero byte.
+    [[nodiscard]] const char* entryText(std::uint32_t index) const noexcept;
+    // All stringSize bytes of the text, zero bytes inside it included (what a save writes).
+    [[nodiscard]] std::string_view entryTextBytes(std::uint32_t index) const noexcept;
+    [[nodiscard]] std::string_view miscNameText(std::uint32_t index) const noexcept;
+
+    // name: at most 22 bytes are used; bytes after them up to record byte 27 become zero.
+    void setMiscName(std::uint32_t index, std::string_view name) noexcept;
+    // Stores text up to its first zero byte; updates stringSize and flags byte 0.
+    void setEntryText(std::uint32_t index, std::string_view text);
+    // Precondition: entryCount() < MaxEntries.
+    void appendBlankEntry();
+    // Precondition: entryCount() > 0.
+    void removeLastEntry() noexcept;
+    // Releases the texts of the entries in use; the table is not used afterwards.
+    void releaseAllTexts() noexcept;
+
+private:
+    friend class TalkTableFile;
+
+    std::unique_ptr<EntryRecord[]> records;
+    std::unique_ptr<std::unique_ptr<char[]>[]> texts;
+    std::uint32_t count = 0;
+};
+
+} // namespace parley::talktable

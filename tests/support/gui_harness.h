@@ -1,0 +1,64 @@
+#pragma once
+
+// Drives the real Qt widgets of the windowing layer from GUI tests, offscreen. Every wait is
+// bounded: a missing dialog fails the test and closes the open modals instead of hanging.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace parley::shell {
+class Dialog;
+}
+
+namespace parley::testing {
+
+// main() of every GUI test executable: QT_QPA_PLATFORM=offscreen unless set, one
+// QApplication, the Qt windowing layer installed, GoogleTest, and a hard watchdog thread that
+// ends the process with a non-zero code when one test runs longer than hardLimitSeconds.
+int runGuiTests(int argc, char** argv, int hardLimitSeconds = 120);
+
+// The top-level widget of a running dialog (objectName "layout-<id>"), or nullptr.
+[[nodiscard]] QWidget* dialogWidget(const shell::Dialog& dialog);
+// A control of a dialog window by its control id (objectName "control-<id>"), or nullptr.
+[[nodiscard]] QWidget* control(QWidget* window, int id);
+template <class T>
+[[nodiscard]] T* control(QWidget* window, int id) {
+    return qobject_cast<T*>(control(window, id));
+}
+
+// Matchers for whenActive().
+[[nodiscard]] std::function<bool(QWidget*)> isLayout(int layoutId);
+[[nodiscard]] std::function<bool(QWidget*)> isMessageBox();
+[[nodiscard]] std::function<bool(QWidget*)> isFileDialog();
+
+// Schedules `answer` to run once a modal window that `match` accepts is visible and is the
+// active window. Call it before the action that opens the window. If none appears within
+// timeoutMs: ADD_FAILURE and close every modal window, innermost first.
+void whenActive(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
+                int timeoutMs = 5000);
+
+// Runs dialog.runModal() and calls body with its window once it is active; closes the
+// dialog (through its cancel path) if it still runs after body. A soft watchdog fails the
+// test and closes all modals after timeoutMs. Returns runModal()'s code.
+int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body,
+              int timeoutMs = 30000);
+
+// Waits (processing events) until pred holds or timeoutMs passes; answers pred().
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Answers an active file dialog with a path (typed into its name box, then accepted).
+void answerFileDialog(QWidget* fileDialog, const QString& path);
+// Presses a message box's button for a shell answer (AnswerOk, AnswerYes, AnswerNo).
+void answerMessageBox(QWidget* messageBox, int answer);
+[[nodiscard]] QString messageBoxText(QWidget* messageBox);
+
+// Closes every modal window, innermost first, with done(); for failure paths.
+void closeAllModals();
+
+// No top-level widget may outlive a test (the leak checker does not see widgets).
+[[nodiscard]] bool noTopLevelWidgetsLeft();
+
+} // namespace parley::testing
