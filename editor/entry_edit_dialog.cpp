@@ -1,0 +1,49 @@
+#include "editor/entry_edit_dialog.h"
+
+#include "editor/line_breaks.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace parley::editor {
+
+EntryEditDialog::EntryEditDialog() : EditorDialog(EntryEditLayout) {}
+
+void EntryEditDialog::setEntry(std::uint32_t entryNumber, talktable::EntryRecord& record,
+                               const char* text) {
+    entryNumber_ = entryNumber;
+    record_ = &record;
+    resultText_ = text != nullptr ? std::string(text) : std::string();
+}
+
+bool EntryEditDialog::onInitDialog() {
+    if (record_ != nullptr)
+        setControlText(MiscNameBoxId, record_->miscName());
+    setTitle("Entry #" + std::to_string(entryNumber_));
+
+    // Until OK, resultText_ is the given text. A loaded text may expand beyond the usual
+    // read limit; it is shown whole and the limit grows so that OK does not cut it.
+    const std::string expanded = expandLineFeeds(resultText_);
+    textReadCapacity_ = std::max(TextReadCapacity, expanded.size() + 1);
+    setControlText(EntryTextBoxId, expanded);
+    return true;
+}
+
+bool EntryEditDialog::onCommand(int controlId, shell::Notification notification) {
+    static constexpr std::array<Command<EntryEditDialog>, 2> table{{
+        {EntryEditOkId, shell::Notification::Clicked, &EntryEditDialog::okCommand},
+        {EntryEditCancelId, shell::Notification::Clicked, &EntryEditDialog::onCancel},
+    }};
+    return dispatchCommand(*this, table, controlId, notification);
+}
+
+void EntryEditDialog::okCommand() {
+    resultText_ = collapseLineBreaks(controlText(EntryTextBoxId, textReadCapacity_));
+    const std::string name = controlText(MiscNameBoxId, MiscNameReadCapacity);
+    if (record_ != nullptr)
+        record_->setMiscName(name);
+    endDialog(EndCode);
+}
+
+} // namespace parley::editor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editor/editor_dialog.h"
+#include "talktable/entry_record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace parley::editor {
+
+inline constexpr int EntryEditLayout = 129;
+inline constexpr int MiscNameBoxId = 1002;
+inline constexpr int EntryTextBoxId = 1003;
+inline constexpr int EntryEditOkId = 1004;
+inline constexpr int EntryEditCancelId = 1005;
+
+// Read capacities on OK (terminator counted): 65534 characters of text, 22 of misc name.
+inline constexpr std::size_t TextReadCapacity = 65535;
+inline constexpr std::size_t MiscNameReadCapacity = talktable::EntryRecord::MaxMiscNameLength + 1;
+
+// The modal editor of one entry's misc name and text. OK writes the misc name into the
+// entry's record; the text is handed back through resultText() for the caller to store.
+class EntryEditDialog : public EditorDialog {
+public:
+    EntryEditDialog();
+
+    // text: the entry's zero-terminated text, copied at once (up to its first zero byte),
+    // so resultText() is complete from here on, whatever way the dialog is left.
+    void setEntry(std::uint32_t entryNumber, talktable::EntryRecord& record, const char* text);
+
+    // The given text, or after OK the box's text with line breaks as single line feeds.
+    [[nodiscard]] const std::string& resultText() const noexcept { return resultText_; }
+
+protected:
+    bool onInitDialog() override;
+    bool onCommand(int controlId, shell::Notification notification) override;
+
+private:
+    void okCommand();
+
+    talktable::EntryRecord* record_ = nullptr;
+    std::uint32_t entryNumber_ = 0;
+    std::string resultText_;
+    // Grows past TextReadCapacity for a loaded text longer than that, so that an unchanged
+    // OK gives it back whole.
+    std::size_t textReadCapacity_ = TextReadCapacity;
+};
+
+} // namespace parley::editor
