@@ -4,13 +4,15 @@
 #include "talktable/entry_table.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace parley::talktable {
 class FileSystem;
-}
+class TalkTableFile;
+} // namespace parley::talktable
 
 namespace parley::editor {
 
@@ -77,6 +79,13 @@ protected:
     void onPaint(shell::Painter& painter) override;
 
 private:
+    // A file object on the injected file layer, or on the real one.
+    [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
+    // The write half of Save and Save as, once currentPath_ names the target.
+    void writeCurrentFile();
+    // The bound list while the window runs, else nullptr.
+    [[nodiscard]] shell::ListControl* list() const noexcept;
+
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;

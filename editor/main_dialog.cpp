@@ -1,0 +1,88 @@
+#include "editor/main_dialog.h"
+
+#include "resources/strings.h"
+#include "shell/about_dialog.h"
+
+#include <array>
+
+namespace parley::editor {
+
+MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
+    : shell::Dialog(MainLayout), table_(table), files_(files) {
+    // The window always starts on an empty table; removing the entries also frees their
+    // texts, so a table handed over with entries in it leaks nothing.
+    while (table_.entryCount() > 0)
+        table_.removeLastEntry();
+}
+
+MainDialog::~MainDialog() = default;
+
+bool MainDialog::onInitDialog() {
+    shell::Dialog::onInitDialog();
+    entryList_ = listControl(EntryListId);
+
+    if (hasSystemMenu()) {
+        const std::string_view about = resources::loadString(resources::AboutMenuString);
+        if (!about.empty()) {
+            appendSystemMenuSeparator();
+            appendSystemMenuItem(about, AboutCommand);
+        }
+    }
+    setIcons(windowIcon_);
+    createEntryColumns();
+    // The title stays the layout's caption until the first status text; the focus goes to
+    // the first tab stop, "Exit".
+    return true;
+}
+
+bool MainDialog::onCommand(int controlId, shell::Notification notification) {
+    using shell::Notification;
+    static constexpr std::array<Command<MainDialog>, 7> commands{{
+        {OpenButtonId, Notification::Clicked, &MainDialog::openCommand},
+        {EntryListId, Notification::DoubleClicked, &MainDialog::editCommand},
+        {NewButtonId, Notification::Clicked, &MainDialog::newCommand},
+        {ExitButtonId, Notification::Clicked, &MainDialog::exitCommand},
+        {SaveAsButtonId, Notification::Clicked, &MainDialog::saveAsCommand},
+        {SaveButtonId, Notification::Clicked, &MainDialog::saveCommand},
+        {DeleteButtonId, Notification::Clicked, &MainDialog::deleteCommand},
+    }};
+    return dispatchCommand(*this, commands, controlId, notification);
+}
+
+void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
+    // The low four bits are the system's own; only the rest names the command.
+    if ((event.command & 0xFFF0u) == AboutCommand) {
+        shell::AboutDialog about;
+        static_cast<void>(about.runModal());
+        return;
+    }
+    defaultHandling(event);
+}
+
+void MainDialog::onTimer(const shell::TimerEvent& event) {
+    defaultHandling(event);
+    restoreTitle();
+}
+
+void MainDialog::onPaint(shell::Painter& painter) {
+    if (!painter.windowMinimised()) {
+        painter.defaultPainting();
+        return;
+    }
+    painter.eraseIconBackground();
+    const shell::Size icon = painter.standardIconSize();
+    const shell::Size client = painter.clientSize();
+    painter.drawIcon((client.width - icon.width + 1) / 2, (client.height - icon.height + 1) / 2,
+                     windowIcon_);
+}
+
+void MainDialog::exitCommand() {
+    table_.releaseAllTexts();
+    endDialog(0);
+}
+
+shell::ListControl* MainDialog::list() const noexcept {
+    return isRunning() ? entryList_ : nullptr;
+}
+
+} // namespace parley::editor
