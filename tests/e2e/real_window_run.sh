@@ -1,0 +1,350 @@
+#!/usr/bin/env bash
+# Runs the built editor in a real X window under Xvfb and drives it from outside with the
+# keyboard only, as a person would:
+#   Open a typed path; New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
+#   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
+#   Save as a typed path; Exit.
+# The saved file must equal, byte for byte, what the library writes for the same table.
+#
+#   real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR
+#
+# Every wait is bounded. Xvfb, the window manager and the program are ended on any way out; on
+# a failure a screenshot of the screen is left in WORK_DIR. PARLEY_E2E_WM=none runs without a
+# window manager (default: openbox when it is installed).
+set -Eeuo pipefail
+
+if [ "$#" -ne 3 ]; then
+    echo "usage: real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
+    exit 2
+fi
+program="$(realpath "$1")"
+tables="$(realpath "$2")"
+work="$3"
+
+for tool in Xvfb xdotool xdpyinfo xwininfo; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/test installs it)"
+        exit 77
+    fi
+done
+
+title_prefix='Duskmarch Parleybook V1.1 - '
+misc_name='Gate warden'
+text_lines=('Halt, who goes there?' 'Speak, friend, and enter.')
+
+rm -rf "$work"
+mkdir -p "$work/config" "$work/cache" "$work/runtime"
+chmod 700 "$work/runtime"
+fixture="$work/fixture.tlk"
+saved="$work/saved table.tlk"
+expected="$work/expected.tlk"
+screenshot="$work/failure.png"
+
+xvfb_pid=''
+wm_pid=''
+app_pid=''
+main=''
+display=''
+started=$SECONDS
+
+log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
+
+stop_process() { # pid: TERM, a bounded wait, then KILL
+    local pid="$1" i
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 30); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    trap - ERR
+    stop_process "$app_pid"
+    stop_process "$wm_pid"
+    stop_process "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+    trap - ERR
+    echo "FAIL: $*" >&2
+    if [ -n "$display" ] && command -v import >/dev/null 2>&1; then
+        if timeout 15 import -display "$display" -window root "$screenshot" 2>/dev/null; then
+            echo "screenshot: $screenshot" >&2
+        fi
+    fi
+    if [ -s "$work/program.log" ]; then
+        echo "--- program output (last 40 lines)" >&2
+        tail -n 40 "$work/program.log" >&2
+    fi
+    exit 1
+}
+trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
+
+# xdotool with a bound: a stuck X server must not hang the run.
+xdo() { timeout 10 xdotool "$@"; }
+
+start_xvfb() {
+    local n i
+    for n in $(seq 90 250); do
+        # A lock file or a socket means another server holds the number.
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for i in $(seq 100); do
+            # Gone: another server took the number between the check and the start.
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            if timeout 5 xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$xvfb_pid"; then
+                display=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        stop_process "$xvfb_pid"
+        xvfb_pid=''
+    done
+    return 1
+}
+
+start_window_manager() {
+    local i
+    if [ "${PARLEY_E2E_WM:-openbox}" = none ] || ! command -v openbox >/dev/null 2>&1; then
+        log "no window manager"
+        return 0
+    fi
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for i in $(seq 100); do
+        if timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            log "openbox running"
+            return 0
+        fi
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "openbox did not come up (see $work/openbox.log)"
+}
+
+program_alive() { kill -0 "$app_pid" 2>/dev/null; }
+
+# The program's visible windows whose title matches the regex, one id a line.
+program_windows() {
+    xdo search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null || true
+}
+
+# Waits for exactly one visible window of the program with a title matching the anchored
+# regex; its id goes to $window.
+window=''
+wait_window() { # regex seconds what
+    local regex="$1" seconds="$2" what="$3" ids deadline=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        program_alive || fail "the program ended while waiting for $what"
+        ids="$(program_windows "$regex")"
+        if [ -n "$ids" ]; then
+            [ "$(wc -l <<<"$ids")" -eq 1 ] || fail "more than one window for $what: $ids"
+            window="$ids"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$what did not appear within ${seconds}s (title regex $regex)"
+}
+
+# Waits for a visible window of the program other than the main window and its own popups
+# (a named one): the file dialog, whose caption the toolkit chooses. Its id goes to $window.
+wait_other_window() { # seconds what
+    local seconds="$1" what="$2" id deadline=$((SECONDS + $1))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        program_alive || fail "the program ended while waiting for $what"
+        for id in $(program_windows '.'); do
+            if [ "$id" != "$main" ]; then
+                window="$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "$what did not appear within ${seconds}s"
+}
+
+viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+wait_gone() { # window seconds what
+    local deadline=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        viewable "$1" || return 0
+        program_alive || fail "the program ended while $3 was open"
+        sleep 0.1
+    done
+    fail "$3 still open after ${2}s"
+}
+
+title_of() { xdo getwindowname "$1" 2>/dev/null || true; }
+
+wait_title() { # window title seconds
+    local deadline=$((SECONDS + $3)) now
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        now="$(title_of "$1")"
+        [ "$now" = "$2" ] && return 0
+        program_alive || fail "the program ended while waiting for the title '$2'"
+        sleep 0.1
+    done
+    fail "title is '$(title_of "$1")', expected '$2' within $3s"
+}
+
+# Gives the window the keyboard and waits until the X server says it has it.
+focus() { # window
+    local i
+    if [ -n "$wm_pid" ]; then
+        xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
+    else
+        xdo windowfocus --sync "$1"
+    fi
+    for i in $(seq 50); do
+        [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
+        sleep 0.1
+    done
+    [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] || fail "window $1 does not take the focus"
+    # Let the toolkit handle the activation before the first key arrives.
+    sleep 0.5
+}
+
+keys() { xdo key --delay 80 "$@"; }
+type_text() { xdo type --delay 30 -- "$1"; }
+
+# Answers a file dialog with a typed path and Enter.
+answer_file_dialog() { # path what
+    local dialog
+    wait_other_window 20 "$2"
+    dialog="$window"
+    log "$2: window $dialog '$(title_of "$dialog")'"
+    focus "$dialog"
+    type_text "$1"
+    sleep 0.3
+    keys Return
+    wait_gone "$dialog" 20 "$2"
+}
+
+# Answers the entry number prompt: the typed number replaces the preset; empty keeps it.
+answer_number_prompt() { # number
+    local prompt
+    wait_window '^Enter entry number$' 20 'the entry number prompt'
+    prompt="$window"
+    focus "$prompt"
+    if [ -n "$1" ]; then
+        keys ctrl+a
+        type_text "$1"
+    fi
+    keys Return
+    wait_gone "$prompt" 20 'the entry number prompt'
+}
+
+# --- the run
+
+log "writing the fixture and the expected table"
+"$tables" fixture "$fixture" || fail "cannot write the fixture"
+"$tables" expected "$expected" "$misc_name" "${text_lines[@]}" ||
+    fail "cannot write the expected table"
+
+start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
+export DISPLAY="$display"
+log "Xvfb on $display"
+start_window_manager
+
+# The toolkit's file dialog keeps its history under the configuration folder: keep it here.
+(cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+    XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1) &
+app_pid=$!
+log "program started (pid $app_pid)"
+
+wait_window '^Duskmarch Parleybook V1\.1$' 30 'the main window'
+main="$window"
+log "main window $main"
+focus "$main"
+
+# Focus starts on "Exit"; tab order: Exit, list, Open..., Save as..., Save, New..., Delete.
+log "Open $fixture"
+keys Tab Tab space
+answer_file_dialog "$fixture" 'the open dialog'
+wait_title "$main" "$title_prefix$fixture" 20
+
+log "New 4: two-line text and misc name, OK"
+focus "$main"
+keys Tab Tab Tab space # Open... -> Save as... -> Save -> New...
+answer_number_prompt 4
+wait_window '^Entry #4$' 20 'the entry editor for entry 4'
+editor="$window"
+focus "$editor"
+# The text box has the focus; a line break is its own key press.
+type_text "${text_lines[0]}"
+for line in "${text_lines[@]:1}"; do
+    keys Return
+    type_text "$line"
+done
+keys Tab Tab Tab # text -> OK -> Cancel -> misc name
+type_text "$misc_name"
+keys Return # the default button, OK
+wait_gone "$editor" 20 'the entry editor for entry 4'
+
+log "New 6, editor left with Esc"
+focus "$main"
+keys space # still on New...
+answer_number_prompt 6
+wait_window '^Entry #6$' 20 'the entry editor for entry 6'
+editor="$window"
+focus "$editor"
+keys Escape
+wait_gone "$editor" 20 'the entry editor for entry 6'
+
+log "Delete with the preset 1"
+focus "$main"
+keys Tab space # New... -> Delete
+answer_number_prompt ''
+# One entry goes without a question and without a title change.
+sleep 0.5
+[ "$(title_of "$main")" = "$title_prefix$fixture" ] ||
+    fail "title after Delete of one entry is '$(title_of "$main")'"
+if [ -n "$(program_windows '.' | grep -vx "$main" || true)" ]; then
+    fail "a window is open after Delete of one entry: '$(title_of "$(program_windows '.' | grep -vx "$main" | head -n 1)")'"
+fi
+
+log "Save as $saved"
+focus "$main"
+keys shift+Tab shift+Tab shift+Tab # Delete -> New... -> Save -> Save as...
+keys space
+answer_file_dialog "$saved" 'the save dialog'
+wait_title "$main" "$title_prefix$saved" 20
+log "title back to normal: $title_prefix$saved"
+
+log "Exit"
+focus "$main"
+keys shift+Tab shift+Tab shift+Tab # Save as... -> Open... -> list -> Exit
+keys space
+deadline=$((SECONDS + 15))
+while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+done
+program_alive && fail "the program is still running 15s after Exit"
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+log "program ended with status $status"
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+[ -f "$saved" ] || fail "nothing saved at $saved"
+if ! cmp "$saved" "$expected" >&2; then
+    echo "sizes: saved $(stat -c %s "$saved"), expected $(stat -c %s "$expected") bytes;" \
+        "first differences (offset from 1, octal bytes saved/expected):" >&2
+    cmp -l "$saved" "$expected" 2>&1 | head -n 20 >&2 || true
+    fail "the saved file differs from what the library writes for the same table" \
+        "(both kept in $work)"
+fi
+log "saved file equals the library's ($(stat -c %s "$saved") bytes)"
+echo "PASS"
