@@ -1,0 +1,398 @@
+// Open, Save as and Save through the real buttons and file dialogs, with the title as the
+// status line.
+
+#include "tests/editor/window/main_window_fixture.h"
+
+#include "talktable/file_system.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace parley::testing {
+namespace {
+
+using editor::OpenButtonId;
+using editor::SaveAsButtonId;
+using editor::SaveButtonId;
+using editor::TitlePrefix;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString normalTitleFor(const std::string& file) {
+    return q(std::string(TitlePrefix) + file);
+}
+
+const std::vector<FixtureEntry> SmallTable{
+    {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};
+const QStringList SmallRows{"0||Hi", "1|greeting|Hello there", "2||", "3|last|The end"};
+
+// Checks that a message box is the editor's error box (caption "Error", exclamation, OK
+// only), hands its text to `check` and presses OK.
+std::function<void(QWidget*)> expectErrorBox(std::function<void(const QString&)> check) {
+    return [check = std::move(check)](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Error");
+        if (auto* message = qobject_cast<QMessageBox*>(box)) {
+            EXPECT_EQ(message->icon(), QMessageBox::Warning);
+            EXPECT_EQ(message->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        } else {
+            ADD_FAILURE() << "not a QMessageBox";
+        }
+        check(messageBoxText(box));
+        answerMessageBox(box, shell::AnswerOk);
+    };
+}
+
+void cancelFileDialog(QWidget* fileDialog) {
+    qobject_cast<QDialog*>(fileDialog)->reject();
+}
+
+class FileCommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        small = path("small.tlk");
+        writeFileBytes(small, talkTableBytes(SmallTable));
+    }
+
+    std::string small;
+};
+
+TEST_F(FileCommandsTest, OpenShowsLoadingThenTheNormalTitleAndEveryEntry) {
+    run([&](QWidget* window) {
+        TitleLog log(window);
+        openFile(window, small);
+        // The list is complete by the time the command returns, in the Loading state.
+        EXPECT_EQ(rowTexts(window), SmallRows);
+        EXPECT_EQ(dialog->currentPath(), small);
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(small); }));
+        EXPECT_EQ(log.titles(),
+                  QStringList({q("Loading " + small + "..."), normalTitleFor(small)}));
+    });
+}
+
+TEST_F(FileCommandsTest, CancelledOpenChangesNothingAndSaveStillWritesTheSameTable) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        writeFileBytes(small, "overwritten on disk");
+        TitleLog log(window);
+        bool asked = false;
+        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+            asked = true;
+            cancelFileDialog(fileDialog);
+        });
+        clickButton(window, OpenButtonId);
+        EXPECT_TRUE(asked);
+        QTest::qWait(50);
+        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+        EXPECT_EQ(rowTexts(window), SmallRows);
+        EXPECT_EQ(dialog->currentPath(), small);
+        EXPECT_EQ(table->entryCount(), SmallTable.size());
+
+        NoModalGuard guard(window);
+        clickButton(window, SaveButtonId);
+        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+    });
+}
+
+TEST_F(FileCommandsTest, OpenOfAMissingFileSaysCannotOpenAndKeepsTheChosenPath) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        const std::string missing = path("missing.tlk");
+        TitleLog log(window);
+        bool told = false;
+        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+            whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
+                           told = true;
+                           EXPECT_EQ(text, "Cannot open file");
+                       }));
+            answerFileDialog(fileDialog, q(missing));
+        });
+        clickButton(window, OpenButtonId);
+        EXPECT_TRUE(told);
+        QTest::qWait(50); // no title timer may be pending
+        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+        EXPECT_EQ(window->windowTitle(), normalTitleFor(small));
+        EXPECT_EQ(rowTexts(window), SmallRows);
+        EXPECT_EQ(dialog->currentPath(), missing);
+        EXPECT_FALSE(fileExists(missing));
+    });
+}
+
+TEST_F(FileCommandsTest, ARefusedFileLeavesTableListTitleAndPathAsTheyWere) {
+    // The header promises three entries that the file does not hold.
+    std::string truncated = talkTableBytes({{"a", "one"}, {"b", "two"}, {"c", "three"}});
+    truncated.resize(30);
+    const std::string refused = path("refused.tlk");
+    writeFileBytes(refused, truncated);
+
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "after an earlier Open" : "as the first Open");
+        useFileSystem(nullptr);
+        run([&](QWidget* window) {
+            if (openedBefore)
+                openAndSettle(window, small);
+            const QString titleBefore = window->windowTitle();
+            const std::string pathBefore = dialog->currentPath();
+            const QStringList rowsBefore = rowTexts(window);
+            const std::uint32_t countBefore = table->entryCount();
+
+            bool told = false;
+            whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+                whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
+                               told = true;
+                               EXPECT_TRUE(text.contains(q(refused))) << text.toStdString();
+                               EXPECT_TRUE(text.contains("not a valid talk table"))
+                                   << text.toStdString();
+                               // While the message shows, the title is already back.
+                               EXPECT_EQ(window->windowTitle(), titleBefore);
+                           }));
+                answerFileDialog(fileDialog, q(refused));
+            });
+            clickButton(window, OpenButtonId);
+            EXPECT_TRUE(told);
+
+            TitleLog log(window);
+            QTest::qWait(50); // no title timer may be pending
+            EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+            EXPECT_EQ(window->windowTitle(), titleBefore);
+            EXPECT_EQ(dialog->currentPath(), pathBefore);
+            EXPECT_EQ(rowTexts(window), rowsBefore);
+            EXPECT_EQ(table->entryCount(), countBefore);
+
+            if (openedBefore) {
+                // Save goes to the earlier file; the refused one is never overwritten.
+                NoModalGuard guard(window);
+                clickButton(window, SaveButtonId);
+                EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+            } else {
+                // With no path, Save asks for one instead of taking the refused file's.
+                bool asked = false;
+                whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+                    asked = true;
+                    cancelFileDialog(fileDialog);
+                });
+                clickButton(window, SaveButtonId);
+                EXPECT_TRUE(asked);
+            }
+            EXPECT_EQ(readFileBytes(refused), truncated);
+        });
+    }
+}
+
+TEST_F(FileCommandsTest, SaveAfterOpenWritesBackOverTheSameFile) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        writeFileBytes(small, "changed by someone else");
+        TitleLog log(window);
+        {
+            NoModalGuard guard(window);
+            clickButton(window, SaveButtonId);
+        }
+        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+        EXPECT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
+    });
+}
+
+TEST_F(FileCommandsTest, SaveWithNoPathRunsSaveAsAndCancellingItChangesNothing) {
+    run([&](QWidget* window) {
+        TitleLog log(window);
+        bool asked = false;
+        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+            asked = true;
+            EXPECT_EQ(qobject_cast<QFileDialog*>(fileDialog)->acceptMode(),
+                      QFileDialog::AcceptSave);
+            cancelFileDialog(fileDialog);
+        });
+        clickButton(window, SaveButtonId);
+        EXPECT_TRUE(asked);
+        QTest::qWait(50);
+        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+        EXPECT_EQ(window->windowTitle(), FirstTitle);
+        EXPECT_TRUE(dialog->currentPath().empty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"small.tlk"}));
+    });
+}
+
+TEST_F(FileCommandsTest, BothFileDialogsOfferTalkTablesFirstAndAddTheExtension) {
+    run([&](QWidget* window) {
+        for (const int button : {OpenButtonId, SaveAsButtonId}) {
+            SCOPED_TRACE(button);
+            bool asked = false;
+            whenActive(isFileDialog(), [&](QWidget* widget) {
+                asked = true;
+                auto* fileDialog = qobject_cast<QFileDialog*>(widget);
+                EXPECT_EQ(fileDialog->acceptMode(), button == OpenButtonId
+                                                        ? QFileDialog::AcceptOpen
+                                                        : QFileDialog::AcceptSave);
+                EXPECT_EQ(fileDialog->defaultSuffix(), "tlk");
+                ASSERT_GE(fileDialog->nameFilters().size(), 2);
+                EXPECT_EQ(fileDialog->nameFilters()[0], "Duskmarch TLK Files (*.tlk)");
+                EXPECT_EQ(fileDialog->nameFilters()[1], "All Files (*.*)");
+                EXPECT_EQ(fileDialog->selectedNameFilter(), "Duskmarch TLK Files (*.tlk)");
+                cancelFileDialog(widget);
+            });
+            clickButton(window, button);
+            EXPECT_TRUE(asked);
+        }
+    });
+}
+
+TEST_F(FileCommandsTest, SaveAsShowsSavingThenSavedForTwoSecondsThenTheNormalTitle) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        const std::string other = path("other.tlk");
+        TitleLog log(window);
+        whenActive(isFileDialog(),
+                   [&](QWidget* fileDialog) { answerFileDialog(fileDialog, q(other)); });
+        clickButton(window, SaveAsButtonId);
+        EXPECT_EQ(dialog->currentPath(), other);
+        EXPECT_EQ(readFileBytes(other), talkTableBytes(SmallTable));
+
+        ASSERT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(other); }, 7000));
+        ASSERT_EQ(log.titles(), QStringList({q("Saving " + other + "..."), q(other + " saved."),
+                                             normalTitleFor(other)}));
+        const qint64 shown = log.changes()[2].atMs - log.changes()[1].atMs;
+        EXPECT_GE(shown, 1800); // a coarse two-second timer may come a little early
+        EXPECT_LE(shown, 6000);
+
+        // A later Save goes to the new file without asking.
+        writeFileBytes(other, "stale");
+        NoModalGuard guard(window);
+        clickButton(window, SaveButtonId);
+        EXPECT_EQ(readFileBytes(other), talkTableBytes(SmallTable));
+        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+    });
+}
+
+TEST_F(FileCommandsTest, TwoSavesWithinTwoSecondsKeepSavedUntilTwoSecondsAfterTheSecond) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        NoModalGuard guard(window);
+        TitleLog log(window);
+        clickButton(window, SaveButtonId);
+        QTest::qWait(800);
+        clickButton(window, SaveButtonId);
+        ASSERT_EQ(log.changes().size(), 4u) << log.titles().join(" / ").toStdString();
+        const qint64 firstSaved = log.changes()[1].atMs;
+        const qint64 secondSaved = log.changes()[3].atMs;
+        if (secondSaved - firstSaved > 1700)
+            GTEST_SKIP() << "the machine took too long between the two saves to tell the timers "
+                            "apart";
+
+        ASSERT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(small); }, 7000));
+        const QString saved = q(small + " saved.");
+        const QString saving = q("Saving " + small + "...");
+        ASSERT_EQ(log.titles(), QStringList({saving, saved, saving, saved, normalTitleFor(small)}));
+        const qint64 restoredAfter = log.changes()[4].atMs - secondSaved;
+        EXPECT_GE(restoredAfter, 1800);
+        EXPECT_LE(restoredAfter, 6000);
+    });
+}
+
+// The real file system, except that once armed one step of a save fails.
+class FailingSaves : public talktable::PosixFileSystem {
+public:
+    enum class Step { None, Write, Flush, Replace };
+    Step failing = Step::None;
+
+    ssize_t write(int fd, const void* buffer, std::size_t size) override {
+        if (failing == Step::Write) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return PosixFileSystem::write(fd, buffer, size);
+    }
+    int fsync(int fd) override {
+        if (failing == Step::Flush) {
+            errno = EIO;
+            return -1;
+        }
+        return PosixFileSystem::fsync(fd);
+    }
+    int rename(const char* from, const char* to) override {
+        if (failing == Step::Replace) {
+            errno = EACCES;
+            return -1;
+        }
+        return PosixFileSystem::rename(from, to);
+    }
+};
+
+TEST_F(FileCommandsTest, AFailedSaveSaysWhyNeverSaysSavedAndLeavesTheFileAsItWas) {
+    const std::vector<std::pair<FailingSaves::Step, const char*>> cases{
+        {FailingSaves::Step::Write, "No space left on device"},
+        {FailingSaves::Step::Flush, "Input/output error"},
+        {FailingSaves::Step::Replace, "Permission denied"}};
+    for (const auto& [step, why] : cases) {
+        SCOPED_TRACE(why);
+        FailingSaves files;
+        useFileSystem(&files);
+        // The file on disk differs from the table, so any write to it would show.
+        const std::string onDisk = talkTableBytes({{"old", "what the disk holds"}});
+        run([&](QWidget* window) {
+            openAndSettle(window, small);
+            writeFileBytes(small, onDisk);
+            files.failing = step;
+            TitleLog log(window);
+            bool told = false;
+            whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
+                           told = true;
+                           EXPECT_TRUE(text.contains(q(small))) << text.toStdString();
+                           EXPECT_TRUE(text.contains("could not be written")) << text.toStdString();
+                           EXPECT_TRUE(text.contains(why)) << text.toStdString();
+                       }));
+            clickButton(window, SaveButtonId);
+            EXPECT_TRUE(told);
+            EXPECT_EQ(log.titles(),
+                      QStringList({q("Saving " + small + "..."), normalTitleFor(small)}));
+            EXPECT_EQ(readFileBytes(small), onDisk);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList({"small.tlk"}));
+        });
+    }
+}
+
+TEST_F(FileCommandsTest, PathsLongerThan255CharactersWorkInSaveAsOpenAndTheTitles) {
+    QString folder = dir.path();
+    for (int i = 0; i < 6; ++i)
+        folder += "/" + QString(50, QChar('a' + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string longPath = (folder + "/long.tlk").toStdString();
+    ASSERT_GT(longPath.size(), 300u);
+
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        TitleLog log(window);
+        whenActive(isFileDialog(),
+                   [&](QWidget* fileDialog) { answerFileDialog(fileDialog, q(longPath)); });
+        clickButton(window, SaveAsButtonId);
+        EXPECT_EQ(readFileBytes(longPath), talkTableBytes(SmallTable));
+        EXPECT_EQ(log.titles(),
+                  QStringList({q("Saving " + longPath + "..."), q(longPath + " saved.")}));
+
+        openFile(window, longPath);
+        EXPECT_EQ(dialog->currentPath(), longPath);
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(longPath); }));
+        EXPECT_EQ(rowTexts(window), SmallRows);
+    });
+}
+
+TEST_F(FileCommandsTest, ATitleRestoreWithNoFileGivesThePrefixAlone) {
+    run([&](QWidget* window) {
+        dialog->startTitleTimer(10);
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == q(std::string(TitlePrefix)); }));
+        EXPECT_EQ(window->windowTitle(), "Duskmarch Parleybook V1.1 - ");
+    });
+}
+
+} // namespace
+} // namespace parley::testing
