@@ -3,6 +3,7 @@
 #include "talktable/entry_table.h"
 #include "talktable/file_result.h"
 
+#include <memory>
 #include <string>
 
 namespace parley::talktable {
@@ -18,7 +19,7 @@ class FileSystem;
 // replaces it only once every byte is on disk, so a failed save leaves the old file whole.
 class TalkTableFile {
 public:
-    TalkTableFile();                          // on the real file system
+    TalkTableFile();                           // on the real file system
     explicit TalkTableFile(FileSystem& files); // on an injected one (tests)
     ~TalkTableFile();
     TalkTableFile(const TalkTableFile&) = delete;
@@ -40,6 +41,13 @@ public:
 
 private:
     struct State;
+
+    // Closes whatever is open; a new file that has not replaced its target is removed.
+    void abandon() noexcept;
+    [[nodiscard]] FileResult readWholeFile(int fd, EntryTable& table);
+    [[nodiscard]] FileResult writeTable(const EntryTable& table);
+    void syncFolder(const std::string& folder) noexcept;
+
     FileSystem* files;
     std::unique_ptr<State> state;
 };

@@ -1,0 +1,88 @@
+#include "talktable/entry_table.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace parley::talktable {
+
+namespace {
+
+// A slot whose text has been released (after releaseAllTexts) reads as empty rather than
+// handing out a null pointer.
+constexpr char NoText[1] = {'\0'};
+
+} // namespace
+
+EntryTable::EntryTable()
+    : records(std::make_unique<EntryRecord[]>(MaxEntries)),
+      texts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)) {}
+
+EntryTable::~EntryTable() = default;
+
+EntryRecord& EntryTable::entryRecord(std::uint32_t index) noexcept {
+    return records[index];
+}
+
+const EntryRecord& EntryTable::entryRecord(std::uint32_t index) const noexcept {
+    return records[index];
+}
+
+const char* EntryTable::entryText(std::uint32_t index) const noexcept {
+    const char* text = texts[index].get();
+    return text != nullptr ? text : NoText;
+}
+
+std::string_view EntryTable::entryTextBytes(std::uint32_t index) const noexcept {
+    const char* text = texts[index].get();
+    if (text == nullptr)
+        return {};
+    return {text, records[index].stringSize()};
+}
+
+std::string_view EntryTable::miscNameText(std::uint32_t index) const noexcept {
+    return records[index].miscName();
+}
+
+void EntryTable::setMiscName(std::uint32_t index, std::string_view name) noexcept {
+    records[index].setMiscName(name);
+}
+
+void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("an entry's text cannot exceed 4 GiB");
+    // The new text is complete before the old one goes, so a failed allocation changes nothing.
+    auto stored = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    std::memcpy(stored.get(), text.data(), text.size());
+    stored[text.size()] = '\0';
+    texts[index] = std::move(stored);
+    EntryRecord& record = records[index];
+    record.setStringSize(static_cast<std::uint32_t>(text.size()));
+    record.refreshFlags();
+}
+
+void EntryTable::appendBlankEntry() {
+    if (count >= MaxEntries)
+        return;
+    auto empty = std::make_unique<char[]>(1);
+    EntryRecord& record = records[count];
+    record = EntryRecord{};
+    record.bytes[EntryRecord::FlagsAt] = 7;
+    texts[count] = std::move(empty);
+    ++count;
+}
+
+void EntryTable::removeLastEntry() noexcept {
+    if (count == 0)
+        return;
+    --count;
+    texts[count].reset();
+}
+
+void EntryTable::releaseAllTexts() noexcept {
+    for (std::uint32_t i = 0; i < count; ++i)
+        texts[i].reset();
+}
+
+} // namespace parley::talktable

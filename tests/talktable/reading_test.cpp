@@ -1,0 +1,228 @@
+#include "talktable/talk_table_file.h"
+#include "tests/talktable/faulty_file_system.h"
+#include "tests/talktable/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace parley::talktable {
+namespace {
+
+using testing::contentOf;
+using testing::FaultyFileSystem;
+using testing::fillSampleTable;
+using testing::le32;
+using testing::RecordBytes;
+using testing::talkTableBytes;
+using testing::TempFolder;
+using testing::writtenForm;
+
+constexpr std::uint32_t TwoRecords = 20 + 2 * 40;
+
+struct OddButValid {
+    const char* name;
+    std::string file;
+    std::vector<RecordBytes> records; // the table's records: the file's, exactly
+    std::vector<std::string> texts;
+};
+
+std::vector<OddButValid> oddButValidFiles() {
+    const std::vector<RecordBytes> hiYou = {{7, "", 0, 2, 0}, {6, "nm", 2, 3, 0}};
+    const std::vector<RecordBytes> youHi = {{7, "", 3, 2, 0}, {6, "nm", 0, 3, 0}};
+    const std::vector<RecordBytes> gaps = {{7, "", 2, 2, 0}, {6, "nm", 7, 3, 0}};
+    const std::vector<RecordBytes> overlap = {
+        {7, "", 0, 11, 0}, {7, "", 6, 5, 0}, {7, "", 4, 3, 0}};
+    const std::vector<RecordBytes> zeros = {{7, "", 0, 5, 0}, {7, "", 5, 0, 0}};
+    const std::vector<RecordBytes> emptyFarAway = {{7, "", 0xFFFFFF00u, 0, 0}, {7, "", 0, 2, 0}};
+    const std::vector<RecordBytes> oddBytes = {
+        {0xAABBCC06u, std::string("ab\0junk_after_zero", 18), 0, 2, 0x01020304u},
+        {0x00000106u, "ABCDEFGHIJKLMNOPQRSTUVWX", 2, 1, 0xFFFFFFFFu}};
+    const std::string other12 = "XYZ V9.9" + le32(0xDEADBEEFu);
+    const std::vector<std::string> hiYouTexts = {"Hi", "you"};
+    return {
+        {"another signature and a value at offset 8",
+         talkTableBytes(hiYou, "Hiyou", TwoRecords, other12), hiYou, hiYouTexts},
+        {"text data after a gap behind the records",
+         talkTableBytes(hiYou, "\x01\x02\x03\x04\x05Hiyou", TwoRecords + 5), hiYou, hiYouTexts},
+        {"texts out of entry order", talkTableBytes(youHi, "youHi", TwoRecords), youHi, hiYouTexts},
+        {"gaps between and after the texts", talkTableBytes(gaps, "--Hi---you--", TwoRecords), gaps,
+         hiYouTexts},
+        {"overlapping texts",
+         talkTableBytes(overlap, "hello world", 20 + 3 * 40),
+         overlap,
+         {"hello world", "world", "o w"}},
+        {"zero bytes inside a text",
+         talkTableBytes(zeros, std::string("a\0b\0c", 5), TwoRecords),
+         zeros,
+         {std::string("a\0b\0c", 5), ""}},
+        {"an empty text placed past the end",
+         talkTableBytes(emptyFarAway, "Hi", TwoRecords),
+         emptyFarAway,
+         {"", "Hi"}},
+        {"record bytes the editor never writes",
+         talkTableBytes(oddBytes, "Hi!", TwoRecords),
+         oddBytes,
+         {"Hi", "!"}},
+        {"no entries and bytes after the header", talkTableBytes({}, "leftover bytes", 20), {}, {}},
+        {"no entries and an absurd text-data offset", talkTableBytes({}, "", 0xFFFFFFFFu), {}, {}},
+    };
+}
+
+TEST(Reading, OddButValidFilesLoadAndSaveInTheWrittenForm) {
+    for (const OddButValid& c : oddButValidFiles()) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.file("odd.tlk");
+        testing::writeFile(path, c.file);
+        FaultyFileSystem files;
+        EntryTable table;
+        fillSampleTable(table);
+
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForReading(path).ok());
+        const FileResult loaded = file.readInto(table);
+        ASSERT_TRUE(loaded.ok()) << loaded.reason();
+        EXPECT_EQ(files.openCount(), 0u);
+        ASSERT_EQ(table.entryCount(), c.records.size());
+        for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+            EXPECT_EQ(testing::recordBytes(c.records[i]),
+                      std::string(reinterpret_cast<const char*>(table.entryRecord(i).bytes.data()),
+                                  EntryRecord::Size))
+                << "record " << i;
+            EXPECT_EQ(table.entryTextBytes(i), c.texts[i]) << "text " << i;
+            EXPECT_EQ(std::string(table.entryText(i)), c.texts[i].substr(0, c.texts[i].find('\0')));
+        }
+
+        ASSERT_TRUE(file.openForWriting(path).ok());
+        ASSERT_TRUE(file.writeFrom(table).ok());
+        const std::string expected = writtenForm(c.records, c.texts);
+        EXPECT_EQ(testing::readFile(path), expected);
+        // The table's offsets now match the file just written.
+        std::uint32_t offset = 0;
+        for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+            EXPECT_EQ(table.entryRecord(i).stringOffset(), offset) << "record " << i;
+            offset += static_cast<std::uint32_t>(c.texts[i].size());
+        }
+    }
+}
+
+TEST(Reading, LongLoadedTextIsReplacedByAnEdit) {
+    TempFolder folder;
+    const std::string path = folder.file("long.tlk");
+    const std::string text(70000, 'q');
+    testing::writeFile(path, talkTableBytes({{7, "n", 0, 70000, 0}}, text, 60));
+    EntryTable table;
+    TalkTableFile file;
+    ASSERT_TRUE(file.openForReading(path).ok());
+    ASSERT_TRUE(file.readInto(table).ok());
+    EXPECT_EQ(table.entryRecord(0).stringSize(), 70000u);
+    EXPECT_EQ(table.entryTextBytes(0), text);
+    table.setEntryText(0, "ten bytes!");
+    EXPECT_EQ(table.entryRecord(0).stringSize(), 10u);
+    EXPECT_EQ(table.entryRecord(0).bytes[0], 6);
+}
+
+struct Malformed {
+    const char* name;
+    std::string file;
+};
+
+std::vector<Malformed> malformedFiles() {
+    const std::string header = "TLK V3.0" + le32(0);
+    std::string fullRecordsTooMany = header + le32(MaxEntries + 1) + le32(0);
+    for (std::uint32_t i = 0; i <= MaxEntries; ++i)
+        fullRecordsTooMany += testing::recordBytes({});
+    // Each of these texts fits the file; together they would need more than 4 GiB.
+    std::vector<RecordBytes> overlapping(10000, RecordBytes{7, "", 0, 430000, 0});
+    return {
+        {"an empty file", ""},
+        {"a header cut short", header + le32(0) + "\x14\x00\x00"},
+        {"more entries than a table holds, all records present", fullRecordsTooMany},
+        {"an entry count of 4294967295", header + le32(0xFFFFFFFFu) + le32(20)},
+        {"the record area past the end",
+         talkTableBytes({{}, {}}, "", TwoRecords).substr(0, TwoRecords - 1)},
+        {"a text past the end", talkTableBytes({{7, "", 0, 3, 0}}, "Hi", 60)},
+        {"a text-data offset past the end", talkTableBytes({{7, "", 0, 1, 0}}, "Hi", 63)},
+        {"offsets that wrap around in 32 bits",
+         talkTableBytes({{7, "", 0x20, 2, 0}}, std::string(40, 'w'), 0xFFFFFFF0u)},
+        {"a size of 4294967295", talkTableBytes({{7, "", 0, 0xFFFFFFFFu, 0}}, "Hi", 60)},
+        {"texts adding up beyond 4 GiB",
+         talkTableBytes(overlapping, std::string(430000, 'o'), 20 + 40 * 10000)},
+    };
+}
+
+TEST(Reading, MalformedFilesAreRefusedAndLeaveTheTableAsItWas) {
+    for (const Malformed& c : malformedFiles()) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.file("bad.tlk");
+        testing::writeFile(path, c.file);
+        FaultyFileSystem files;
+        EntryTable table;
+        fillSampleTable(table);
+        const testing::TableContent before = contentOf(table);
+
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForReading(path).ok());
+        const FileResult result = file.readInto(table);
+        EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
+        EXPECT_FALSE(result.reason().empty());
+        EXPECT_TRUE(contentOf(table) == before);
+        EXPECT_EQ(files.openCount(), 0u);
+    }
+}
+
+TEST(Reading, MissingFileCannotBeOpenedAndChangesNothing) {
+    TempFolder folder;
+    EntryTable table;
+    fillSampleTable(table);
+    const testing::TableContent before = contentOf(table);
+    TalkTableFile file;
+    const FileResult missing = file.openForReading(folder.file("absent.tlk"));
+    EXPECT_EQ(missing.status(), FileStatus::CannotOpen);
+    EXPECT_EQ(missing.reason(), std::strerror(ENOENT));
+    const FileResult isFolder = file.openForReading(folder.path());
+    EXPECT_EQ(isFolder.status(), FileStatus::CannotOpen);
+    EXPECT_FALSE(isFolder.reason().empty());
+    EXPECT_EQ(file.readInto(table).status(), FileStatus::ReadFailed);
+    EXPECT_TRUE(contentOf(table) == before);
+}
+
+TEST(Reading, FailingReadIsReportedAndLeavesTheTableAsItWas) {
+    for (int skip : {0, 1}) {
+        SCOPED_TRACE(skip == 0 ? "first read" : "read after the first block");
+        TempFolder folder;
+        const std::string path = folder.file("t.tlk");
+        testing::writeFile(path, writtenForm({{}}, {"text"}));
+        FaultyFileSystem files;
+        files.failOn(FaultyFileSystem::Call::Read, EIO, skip);
+        EntryTable table;
+        fillSampleTable(table);
+        const testing::TableContent before = contentOf(table);
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForReading(path).ok());
+        const FileResult result = file.readInto(table);
+        EXPECT_EQ(result.status(), FileStatus::ReadFailed);
+        EXPECT_EQ(result.reason(), std::strerror(EIO));
+        EXPECT_TRUE(contentOf(table) == before);
+        EXPECT_EQ(files.openCount(), 0u);
+    }
+}
+
+TEST(Reading, FileOpenedButNeverReadIsClosedWithTheReader) {
+    TempFolder folder;
+    const std::string path = folder.file("t.tlk");
+    testing::writeFile(path, writtenForm({}, {}));
+    FaultyFileSystem files;
+    {
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForReading(path).ok());
+        EXPECT_EQ(files.openCount(), 1u);
+    }
+    EXPECT_EQ(files.openCount(), 0u);
+}
+
+} // namespace
+} // namespace parley::talktable

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "talktable/entry_table.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parley::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    [[nodiscard]] const std::string& path() const noexcept { return path_; }
+    [[nodiscard]] std::string file(std::string_view name) const;
+    // The names in the folder, sorted.
+    [[nodiscard]] std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
+[[nodiscard]] std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+
+// Building talk-table files byte by byte.
+[[nodiscard]] std::string le32(std::uint32_t value);
+
+struct RecordBytes {
+    std::uint32_t flags = 7;
+    std::string miscName; // the 24-byte area: shorter names are padded with zeros
+    std::uint32_t stringOffset = 0;
+    std::uint32_t stringSize = 0;
+    std::uint32_t trailer = 0;
+};
+
+[[nodiscard]] std::string recordBytes(const RecordBytes& record);
+
+// A header, the records, then `textData` as it stands.
+[[nodiscard]] std::string
+talkTableBytes(const std::vector<RecordBytes>& records, std::string_view textData,
+               std::uint32_t textDataOffset,
+               std::string_view first12 = std::string_view("TLK V3.0\0\0\0\0", 12));
+
+// The form a save gives: texts back to back in entry order; the records' offsets follow them.
+[[nodiscard]] std::string writtenForm(std::vector<RecordBytes> records,
+                                      const std::vector<std::string>& texts);
+
+// Everything in the table that a load may change, for before/after comparisons.
+struct TableContent {
+    std::uint32_t count = 0;
+    std::vector<talktable::EntryRecord> records;
+    std::vector<std::string> texts;
+
+    bool operator==(const TableContent&) const = default;
+};
+
+[[nodiscard]] TableContent contentOf(const talktable::EntryTable& table);
+
+// A table of three entries with names, texts and odd flag bytes, for checking that a failed
+// step leaves it alone.
+void fillSampleTable(talktable::EntryTable& table);
+
+} // namespace parley::testing

@@ -1,0 +1,114 @@
+#include "talktable/talk_table_file.h"
+#include "tests/talktable/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace parley::talktable {
+namespace {
+
+using testing::TempFolder;
+
+std::string bytesFrom(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+std::string zeros(std::size_t count) {
+    return std::string(count, '\0');
+}
+
+FileResult save(EntryTable& table, const std::string& path) {
+    TalkTableFile file;
+    if (FileResult opened = file.openForWriting(path); !opened.ok())
+        return opened;
+    return file.writeFrom(table);
+}
+
+FileResult load(EntryTable& table, const std::string& path) {
+    TalkTableFile file;
+    if (FileResult opened = file.openForReading(path); !opened.ok())
+        return opened;
+    return file.readInto(table);
+}
+
+TEST(Writing, EmptyTableIsTheTwentyByteHeader) {
+    TempFolder folder;
+    EntryTable table;
+    ASSERT_TRUE(save(table, folder.file("empty.tlk")).ok());
+    EXPECT_EQ(testing::readFile(folder.file("empty.tlk")),
+              bytesFrom({0x54, 0x4C, 0x4B, 0x20, 0x56, 0x33, 0x2E, 0x30, 0, 0,
+                         0,    0,    0,    0,    0,    0,    0x14, 0,    0, 0}));
+}
+
+TEST(Writing, TwoEntriesGiveTheExactHundredAndTwoBytes) {
+    TempFolder folder;
+    EntryTable table;
+    table.appendBlankEntry();
+    table.setEntryText(0, "\x48\x69");
+    table.appendBlankEntry();
+    // Offsets in the table are recomputed, whatever they held.
+    table.entryRecord(1).setStringOffset(0xABCDEF);
+    ASSERT_TRUE(save(table, folder.file("two.tlk")).ok());
+
+    const std::string expected =
+        bytesFrom({0x54, 0x4C, 0x4B, 0x20, 0x56, 0x33, 0x2E, 0x30, 0, 0,
+                   0,    0,    2,    0,    0,    0,    0x64, 0,    0, 0}) +
+        bytesFrom({7, 0, 0, 0}) + zeros(24) + bytesFrom({0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}) +
+        bytesFrom({7, 0, 0, 0}) + zeros(24) + bytesFrom({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+        bytesFrom({0x48, 0x69});
+    ASSERT_EQ(expected.size(), 102u);
+    EXPECT_EQ(testing::readFile(folder.file("two.tlk")), expected);
+    EXPECT_EQ(table.entryRecord(1).stringOffset(), 2u);
+}
+
+TEST(Writing, WrittenFileLoadsAndSavesAgainByteForByte) {
+    TempFolder folder;
+    EntryTable table;
+    for (std::uint32_t i = 0; i < 50; ++i) {
+        table.appendBlankEntry();
+        if (i % 3 == 0)
+            table.setMiscName(i, "name" + std::to_string(i));
+        table.setEntryText(i, std::string(i * 7 % 23, static_cast<char>('a' + i % 26)) + "\n.");
+    }
+    table.appendBlankEntry();
+    ASSERT_TRUE(save(table, folder.file("first.tlk")).ok());
+
+    EntryTable reloaded;
+    ASSERT_TRUE(load(reloaded, folder.file("first.tlk")).ok());
+    EXPECT_TRUE(testing::contentOf(reloaded) == testing::contentOf(table));
+    ASSERT_TRUE(save(reloaded, folder.file("second.tlk")).ok());
+    EXPECT_EQ(testing::readFile(folder.file("second.tlk")),
+              testing::readFile(folder.file("first.tlk")));
+}
+
+TEST(Writing, RemovedEntriesAreNotSaved) {
+    TempFolder folder;
+    EntryTable table;
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        table.appendBlankEntry();
+        table.setEntryText(i, std::string(1, static_cast<char>('0' + i)));
+    }
+    table.removeLastEntry();
+    table.removeLastEntry();
+    ASSERT_TRUE(save(table, folder.file("three.tlk")).ok());
+    std::vector<testing::RecordBytes> records(3, testing::RecordBytes{7, "", 0, 1, 0});
+    EXPECT_EQ(testing::readFile(folder.file("three.tlk")),
+              testing::writtenForm(records, {"0", "1", "2"}));
+}
+
+TEST(Writing, LoadedZeroBytesInsideATextAreWrittenWhole) {
+    TempFolder folder;
+    const std::string text("x\0y", 3);
+    const std::string original = testing::writtenForm({{6, "name", 0, 3, 7}}, {text});
+    testing::writeFile(folder.file("zero.tlk"), original);
+    EntryTable table;
+    ASSERT_TRUE(load(table, folder.file("zero.tlk")).ok());
+    EXPECT_STREQ(table.entryText(0), "x");
+    ASSERT_TRUE(save(table, folder.file("zero.tlk")).ok());
+    EXPECT_EQ(testing::readFile(folder.file("zero.tlk")), original);
+}
+
+} // namespace
+} // namespace parley::talktable
