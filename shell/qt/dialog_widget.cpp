@@ -1,0 +1,124 @@
+#include "shell/qt/dialog_widget.h"
+
+#include "shell/dialog.h"
+#include "shell/qt/qt_painter.h"
+#include "shell/qt/window_menu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace parley::shell::qt {
+namespace {
+
+bool isEnterKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+bool hasCommandModifiers(const QKeyEvent& key) {
+    return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+} // namespace
+
+DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), dialog_(dialog) {}
+
+DialogWidget::~DialogWidget() = default;
+
+void DialogWidget::watchKeys(QWidget& control) {
+    control.installEventFilter(this);
+    if (auto* button = qobject_cast<QPushButton*>(&control))
+        buttons_.push_back(button);
+}
+
+void DialogWidget::takesLineBreaks(QWidget& box) {
+    lineBreakBoxes_.push_back(&box);
+}
+
+void DialogWidget::setWindowMenu(std::unique_ptr<WindowMenu> menu) {
+    menu_ = std::move(menu);
+}
+
+void DialogWidget::reject() {
+    dialog_.handleCancel();
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+        return handleDialogKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+    if (!handleDialogKey(this, *event))
+        QDialog::keyPressEvent(event);
+}
+
+bool DialogWidget::handleDialogKey(QWidget* target, const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Escape && !hasCommandModifiers(key)) {
+        dialog_.handleCancel();
+        return true;
+    }
+    if (!isEnterKey(key))
+        return false;
+    const bool takesBreaks =
+        std::find(lineBreakBoxes_.begin(), lineBreakBoxes_.end(), target) != lineBreakBoxes_.end();
+    if (takesBreaks || hasCommandModifiers(key))
+        return false;
+    pressEnter(target);
+    return true;
+}
+
+void DialogWidget::pressEnter(QWidget* focused) {
+    auto* button = qobject_cast<QPushButton*>(focused);
+    if (button == nullptr)
+        button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (button != nullptr &&
+        std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end()) {
+        button->click();
+        return;
+    }
+    if (defaultButton_ != nullptr) {
+        // A disabled default button takes no Enter.
+        defaultButton_->click();
+        return;
+    }
+    // With no default button, Enter means OK.
+    dialog_.handleCommand(IdOk, Notification::Clicked);
+}
+
+void DialogWidget::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    dialog_.handleCancel();
+    // The window closes only if the cancel operation ended the dialog.
+    event->setAccepted(!isVisible());
+}
+
+void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QWidget* under = childAt(event->pos());
+    if (menu_ != nullptr && (under == nullptr || qobject_cast<QLabel*>(under) != nullptr)) {
+        menu_->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void DialogWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QtPainter adaptor(*this, painter);
+    dialog_.handlePaint(adaptor);
+    (void)event;
+}
+
+} // namespace parley::shell::qt

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "resources/icon.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+namespace parley::shell::qt {
+
+[[nodiscard]] QImage iconImage(const resources::IconImage& image);
+// Every size of the icon resource; a null icon for an unknown id.
+[[nodiscard]] QIcon iconFromResource(int iconId);
+// The image of that size, else the largest scaled to it; null for an unknown id.
+[[nodiscard]] QPixmap iconPixmap(int iconId, int size);
+
+} // namespace parley::shell::qt

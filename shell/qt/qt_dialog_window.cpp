@@ -1,0 +1,253 @@
+#include "shell/qt/qt_dialog_window.h"
+
+#include "shell/dialog.h"
+#include "shell/qt/control_factory.h"
+#include "shell/qt/cp1252.h"
+#include "shell/qt/dialog_units.h"
+#include "shell/qt/dialog_widget.h"
+#include "shell/qt/file_dialog.h"
+#include "shell/qt/icon_images.h"
+#include "shell/qt/message_box.h"
+#include "shell/qt/qt_list_control.h"
+#include "shell/qt/text_conversions.h"
+#include "shell/qt/window_menu.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace parley::shell::qt {
+namespace {
+
+using resources::ControlKind;
+
+Qt::WindowFlags windowFlags(std::uint32_t style) {
+    // The main window has its own taskbar button; every other dialog belongs to its owner.
+    Qt::WindowFlags flags = (style & resources::AppWindow) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (style & resources::Caption)
+        flags |= Qt::WindowTitleHint;
+    if (style & resources::SystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
+QtDialogWindow::QtDialogWindow(Dialog& dialog, const resources::DialogLayout& layout,
+                               QtDialogWindow* owner)
+    : dialog_(dialog), title_(layout.caption) {
+    QWidget* parent = owner != nullptr ? owner->widget() : nullptr;
+    widget_ = new DialogWidget(dialog, parent, windowFlags(layout.style));
+    widget_->setObjectName(QStringLiteral("layout-%1").arg(layout.id));
+    widget_->setWindowTitle(escapeWindowTitle(fileSystemText(layout.caption)));
+    widget_->setFont(dialogFont(layout.fontName, layout.fontPoints));
+    widget_->setSizeGripEnabled(false);
+
+    const DialogUnits units(widget_->font());
+    widget_->setFixedSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height));
+
+    if (layout.style & resources::SystemMenu)
+        widget_->setWindowMenu(std::make_unique<WindowMenu>(
+            *widget_, [&dialog](unsigned command) { dialog.handleSystemCommand({command}); }));
+    buildControls(layout);
+}
+
+QtDialogWindow::~QtDialogWindow() {
+    for (auto& [id, timer] : timers_)
+        timer->stop();
+    lists_.clear();
+    delete widget_.data();
+}
+
+void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
+    const DialogUnits units(widget_->font());
+    QWidget* previousTabStop = nullptr;
+    for (const resources::ControlLayout& spec : layout.controls) {
+        QWidget* control = createControl(spec, *widget_, units);
+        controls_.push_back({spec.id, spec.kind, control});
+        widget_->watchKeys(*control);
+
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            if (spec.style & resources::DefaultButton)
+                widget_->setDefaultButton(button);
+            const int id = spec.id;
+            QObject::connect(button, &QPushButton::clicked, widget_,
+                             [this, id] { dialog_.handleCommand(id, Notification::Clicked); });
+        } else if (spec.kind == ControlKind::MultiLineEdit &&
+                   (spec.style & resources::WantReturn)) {
+            widget_->takesLineBreaks(*control);
+        } else if (auto* view = qobject_cast<QTreeView*>(control)) {
+            lists_[spec.id] = std::make_unique<QtListControl>(*view);
+            const int id = spec.id;
+            QObject::connect(view, &QAbstractItemView::doubleClicked, widget_, [this, id] {
+                dialog_.handleCommand(id, Notification::DoubleClicked);
+            });
+        }
+
+        if (control->focusPolicy() & Qt::TabFocus) {
+            if (previousTabStop != nullptr)
+                QWidget::setTabOrder(previousTabStop, control);
+            previousTabStop = control;
+        }
+    }
+}
+
+const QtDialogWindow::Control* QtDialogWindow::find(int id) const {
+    if (id == resources::NoControlId)
+        return nullptr;
+    const auto it = std::find_if(controls_.begin(), controls_.end(),
+                                 [id](const Control& c) { return c.id == id; });
+    return it != controls_.end() ? &*it : nullptr;
+}
+
+QWidget* QtDialogWindow::controlWidget(int id) const {
+    const Control* control = find(id);
+    return control != nullptr ? control->widget : nullptr;
+}
+
+int QtDialogWindow::exec() {
+    return widget_->exec();
+}
+
+void QtDialogWindow::end(int code) {
+    widget_->done(code);
+}
+
+void QtDialogWindow::focusFirstControl() {
+    for (const Control& control : controls_) {
+        QWidget* w = control.widget;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+std::string QtDialogWindow::controlText(int id) const {
+    const Control* control = find(id);
+    if (control == nullptr)
+        return {};
+    switch (control->kind) {
+    case ControlKind::LineEdit:
+        return encodeCp1252(static_cast<QLineEdit*>(control->widget)->text());
+    case ControlKind::MultiLineEdit:
+        return multiLineFromWidget(
+            static_cast<QPlainTextEdit*>(control->widget)->document()->toRawText());
+    case ControlKind::PushButton:
+        return encodeCp1252(static_cast<QPushButton*>(control->widget)->text());
+    case ControlKind::Label:
+        return encodeCp1252(static_cast<QLabel*>(control->widget)->text());
+    case ControlKind::ListView:
+        return {};
+    }
+    return {};
+}
+
+void QtDialogWindow::setControlText(int id, std::string_view text) {
+    const Control* control = find(id);
+    if (control == nullptr)
+        return;
+    switch (control->kind) {
+    case ControlKind::LineEdit:
+        static_cast<QLineEdit*>(control->widget)->setText(decodeCp1252(text));
+        break;
+    case ControlKind::MultiLineEdit:
+        static_cast<QPlainTextEdit*>(control->widget)->setPlainText(multiLineToWidget(text));
+        break;
+    case ControlKind::PushButton:
+        static_cast<QPushButton*>(control->widget)->setText(decodeCp1252(text));
+        break;
+    case ControlKind::Label:
+        static_cast<QLabel*>(control->widget)->setText(decodeCp1252(text));
+        break;
+    case ControlKind::ListView:
+        break;
+    }
+}
+
+void QtDialogWindow::setTitle(std::string_view title) {
+    title_.assign(title);
+    widget_->setWindowTitle(escapeWindowTitle(fileSystemText(title)));
+}
+
+std::string QtDialogWindow::title() const {
+    return title_;
+}
+
+void QtDialogWindow::showControl(int id, bool show) {
+    if (QWidget* w = controlWidget(id))
+        w->setVisible(show);
+}
+
+bool QtDialogWindow::controlVisible(int id) const {
+    const QWidget* w = controlWidget(id);
+    return w != nullptr && w->isVisibleTo(widget_);
+}
+
+int QtDialogWindow::messageBox(std::string_view text, std::string_view caption, unsigned style) {
+    return runMessageBox(widget_, text, caption, style);
+}
+
+void QtDialogWindow::startTimer(int timerId, unsigned milliseconds) {
+    QTimer*& timer = timers_[timerId];
+    if (timer == nullptr) {
+        timer = new QTimer(widget_);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, widget_,
+                         [this, timerId] { dialog_.handleTimer({timerId}); });
+    }
+    const auto period = static_cast<int>(std::clamp(milliseconds, 1u, 0x7FFFFFFFu));
+    // Starting a running timer restarts it: the pending period is replaced.
+    timer->start(period);
+}
+
+void QtDialogWindow::stopTimer(int timerId) {
+    const auto it = timers_.find(timerId);
+    if (it != timers_.end())
+        it->second->stop();
+}
+
+std::optional<std::string> QtDialogWindow::fileDialog(FileDialogMode mode,
+                                                      std::string_view defaultExtension,
+                                                      std::string_view filter) {
+    return runFileDialog(widget_, mode, defaultExtension, filter);
+}
+
+ListControl* QtDialogWindow::listControl(int id) {
+    const auto it = lists_.find(id);
+    return it != lists_.end() ? it->second.get() : nullptr;
+}
+
+bool QtDialogWindow::hasSystemMenu() const {
+    return widget_->windowMenu() != nullptr;
+}
+
+void QtDialogWindow::appendSystemMenuSeparator() {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->appendSeparator();
+}
+
+void QtDialogWindow::appendSystemMenuItem(std::string_view text, unsigned command) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->appendItem(fileSystemText(text), command);
+}
+
+void QtDialogWindow::setIcons(int iconId) {
+    const QIcon icon = iconFromResource(iconId);
+    if (!icon.isNull())
+        widget_->setWindowIcon(icon);
+}
+
+void QtDialogWindow::defaultSystemCommand(unsigned command) {
+    // The low four bits of a system command are the window system's own.
+    if ((command & 0xFFF0u) == SystemCommandClose)
+        dialog_.handleCancel();
+}
+
+} // namespace parley::shell::qt

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "resources/dialog_layout.h"
+#include "shell/qt/dialog_widget.h"
+#include "shell/windowing.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QWidget;
+
+namespace parley::shell::qt {
+
+class QtListControl;
+
+// One running dialog's window: a fixed-size QDialog (objectName "layout-<id>") with the
+// layout's controls (objectName "control-<id>" for those with an id), placed in dialog units
+// of the layout's font, in layout order, which is also the tab order.
+class QtDialogWindow final : public DialogWindow {
+public:
+    QtDialogWindow(Dialog& dialog, const resources::DialogLayout& layout, QtDialogWindow* owner);
+    ~QtDialogWindow() override;
+    QtDialogWindow(const QtDialogWindow&) = delete;
+    QtDialogWindow& operator=(const QtDialogWindow&) = delete;
+
+    [[nodiscard]] DialogWidget* widget() const noexcept { return widget_; }
+    // The control with that id, or nullptr.
+    [[nodiscard]] QWidget* controlWidget(int id) const;
+
+    int exec() override;
+    void end(int code) override;
+    void focusFirstControl() override;
+
+    [[nodiscard]] std::string controlText(int id) const override;
+    void setControlText(int id, std::string_view text) override;
+    void setTitle(std::string_view title) override;
+    [[nodiscard]] std::string title() const override;
+    void showControl(int id, bool show) override;
+    [[nodiscard]] bool controlVisible(int id) const override;
+    int messageBox(std::string_view text, std::string_view caption, unsigned style) override;
+    void startTimer(int timerId, unsigned milliseconds) override;
+    void stopTimer(int timerId) override;
+    [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
+                                                        std::string_view defaultExtension,
+                                                        std::string_view filter) override;
+    [[nodiscard]] ListControl* listControl(int id) override;
+    [[nodiscard]] bool hasSystemMenu() const override;
+    void appendSystemMenuSeparator() override;
+    void appendSystemMenuItem(std::string_view text, unsigned command) override;
+    void setIcons(int iconId) override;
+    void defaultSystemCommand(unsigned command) override;
+
+private:
+    struct Control {
+        int id;
+        resources::ControlKind kind;
+        QWidget* widget; // owned by the dialog widget
+    };
+
+    void buildControls(const resources::DialogLayout& layout);
+    [[nodiscard]] const Control* find(int id) const;
+
+    Dialog& dialog_;
+    QPointer<DialogWidget> widget_;
+    std::vector<Control> controls_; // layout order
+    std::map<int, std::unique_ptr<QtListControl>> lists_;
+    std::map<int, QTimer*> timers_; // owned by the dialog widget
+    std::string title_;
+};
+
+} // namespace parley::shell::qt

@@ -1,0 +1,330 @@
+#include "tests/support/gui_harness.h"
+
+#include "shell/dialog.h"
+#include "shell/events.h"
+#include "shell/qt/dialog_widget.h"
+#include "shell/qt/qt_dialog_window.h"
+#include "shell/qt/qt_windowing.h"
+#include "shell/windowing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace parley::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QDialog* asDialog(QWidget* widget) {
+    return qobject_cast<QDialog*>(widget);
+}
+
+// The polls of whenActive() that have not answered yet.
+std::vector<QPointer<QTimer>>& pendingWatches() {
+    static std::vector<QPointer<QTimer>> watches;
+    return watches;
+}
+
+void forgetWatch(QTimer* poll) {
+    auto& watches = pendingWatches();
+    std::erase_if(watches, [poll](const QPointer<QTimer>& p) { return p.isNull() || p == poll; });
+    poll->stop();
+    poll->deleteLater();
+}
+
+// A watch must not outlive its test: it would answer, or fail, in the next one.
+void cancelPendingWatches(const char* testName) {
+    for (const QPointer<QTimer>& poll : pendingWatches()) {
+        if (poll.isNull())
+            continue;
+        std::fprintf(stderr,
+                     "%s: an expected modal window never appeared; its answer was dropped\n",
+                     testName);
+        poll->stop();
+        poll->deleteLater();
+    }
+    pendingWatches().clear();
+}
+
+QTimer* startWatch(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
+                   int timeoutMs);
+
+// Ends the process when one test runs past its deadline with the event loop blocked, where
+// no timer can fire any more. The deadline is set by a GoogleTest listener per test.
+class HardWatchdog final : public ::testing::EmptyTestEventListener {
+public:
+    explicit HardWatchdog(int limitSeconds) : limit_(limitSeconds), thread_([this] { watch(); }) {}
+
+    ~HardWatchdog() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        std::lock_guard lock(mutex_);
+        deadline_ = Clock::now() + std::chrono::seconds(limit_);
+        name_ = std::string(info.test_suite_name()) + "." + info.name();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        cancelPendingWatches(info.name());
+        std::lock_guard lock(mutex_);
+        deadline_ = Clock::time_point::max();
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (!stopping_ && Clock::now() > deadline_) {
+                std::fprintf(stderr, "\nhard watchdog: %s ran longer than %d s; ending the run\n",
+                             name_.c_str(), limit_);
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        }
+    }
+
+    int limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    std::string name_;
+    std::thread thread_;
+};
+
+} // namespace
+
+int runGuiTests(int argc, char** argv, int hardLimitSeconds) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::qt::QtWindowing windowing;
+    shell::Windowing::install(&windowing);
+
+    auto* watchdog = new HardWatchdog(hardLimitSeconds);
+    ::testing::UnitTest::GetInstance()->listeners().Append(watchdog); // owned by GoogleTest
+    const int result = RUN_ALL_TESTS();
+    delete ::testing::UnitTest::GetInstance()->listeners().Release(watchdog);
+    shell::Windowing::install(nullptr);
+    return result;
+}
+
+QWidget* dialogWidget(const shell::Dialog& dialog) {
+    auto* window = dynamic_cast<shell::qt::QtDialogWindow*>(dialog.window());
+    return window != nullptr ? window->widget() : nullptr;
+}
+
+QWidget* control(QWidget* window, int id) {
+    if (window == nullptr)
+        return nullptr;
+    return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
+std::function<bool(QWidget*)> isLayout(int layoutId) {
+    const QString name = QStringLiteral("layout-%1").arg(layoutId);
+    return [name](QWidget* w) { return w != nullptr && w->objectName() == name; };
+}
+
+std::function<bool(QWidget*)> isMessageBox() {
+    return [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; };
+}
+
+std::function<bool(QWidget*)> isFileDialog() {
+    return [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; };
+}
+
+namespace {
+
+QTimer* startWatch(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
+                   int timeoutMs) {
+    auto* poll = new QTimer();
+    poll->setInterval(10);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(
+        poll, &QTimer::timeout, poll,
+        [poll, deadline, timeoutMs, match = std::move(match), answer = std::move(answer)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal &&
+                match(modal)) {
+                forgetWatch(poll);
+                answer(modal);
+                return;
+            }
+            if (Clock::now() > deadline) {
+                forgetWatch(poll);
+                ADD_FAILURE() << "the expected modal window did not become active "
+                                 "within "
+                              << timeoutMs << " ms (active modal: "
+                              << (modal ? modal->objectName().toStdString() : std::string("none"))
+                              << ")";
+                closeAllModals();
+            }
+        });
+    pendingWatches().emplace_back(poll);
+    poll->start();
+    return poll;
+}
+
+} // namespace
+
+void whenActive(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
+                int timeoutMs) {
+    (void)startWatch(std::move(match), std::move(answer), timeoutMs);
+}
+
+int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body, int timeoutMs) {
+    QTimer softWatchdog;
+    softWatchdog.setSingleShot(true);
+    QObject::connect(&softWatchdog, &QTimer::timeout, [timeoutMs] {
+        ADD_FAILURE() << "soft watchdog: the dialog still ran after " << timeoutMs << " ms";
+        closeAllModals();
+    });
+    softWatchdog.start(timeoutMs);
+
+    bool bodyRan = false;
+    const QPointer<QTimer> watch =
+        startWatch([&dialog](QWidget* w) { return w == dialogWidget(dialog); },
+                   [&dialog, &body, &bodyRan](QWidget* w) {
+                       const QPointer<QWidget> window = w;
+                       bodyRan = true;
+                       body(w);
+                       if (window.isNull() || !window->isVisible())
+                           return;
+                       // Whatever the body left open above the dialog goes first, innermost first.
+                       while (QWidget* modal = QApplication::activeModalWidget()) {
+                           if (modal == window)
+                               break;
+                           ADD_FAILURE()
+                               << "a window was still open above the dialog after the test body";
+                           if (QDialog* d = asDialog(modal))
+                               d->done(QDialog::Rejected);
+                           else
+                               modal->hide();
+                       }
+                       // The dialog's own cancel path, as Esc would; a dialog that refuses is
+                       // ended.
+                       if (!window.isNull() && window->isVisible())
+                           dialog.handleCancel();
+                       if (!window.isNull() && window->isVisible())
+                           if (QDialog* d = asDialog(window))
+                               d->done(shell::IdCancel);
+                   },
+                   timeoutMs);
+
+    const int code = dialog.runModal();
+    softWatchdog.stop();
+    if (!watch.isNull())
+        forgetWatch(watch);
+    if (!bodyRan)
+        ADD_FAILURE() << "the dialog ended before it became active; the test body did not run";
+    return code;
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
+    return QTest::qWaitFor(pred, timeoutMs);
+}
+
+void answerFileDialog(QWidget* fileDialog, const QString& path) {
+    auto* edit = fileDialog != nullptr
+                     ? fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                     : nullptr;
+    if (edit == nullptr) {
+        ADD_FAILURE() << "answerFileDialog: no file name box";
+        closeAllModals();
+        return;
+    }
+    edit->setText(path);
+    // accept() is protected on QFileDialog; through QDialog it runs the file dialog's own.
+    asDialog(fileDialog)->accept();
+}
+
+void answerMessageBox(QWidget* messageBox, int answer) {
+    auto* box = qobject_cast<QMessageBox*>(messageBox);
+    if (box == nullptr) {
+        ADD_FAILURE() << "answerMessageBox: not a message box";
+        closeAllModals();
+        return;
+    }
+    QMessageBox::StandardButton which = QMessageBox::NoButton;
+    switch (answer) {
+    case shell::AnswerOk:
+        which = QMessageBox::Ok;
+        break;
+    case shell::AnswerYes:
+        which = QMessageBox::Yes;
+        break;
+    case shell::AnswerNo:
+        which = QMessageBox::No;
+        break;
+    default:
+        break;
+    }
+    QAbstractButton* button = which != QMessageBox::NoButton ? box->button(which) : nullptr;
+    if (button == nullptr) {
+        ADD_FAILURE() << "answerMessageBox: the box has no button for answer " << answer;
+        box->done(QDialog::Rejected);
+        return;
+    }
+    button->click();
+}
+
+QString messageBoxText(QWidget* messageBox) {
+    auto* box = qobject_cast<QMessageBox*>(messageBox);
+    return box != nullptr ? box->text() : QString();
+}
+
+void closeAllModals() {
+    // Bounded: a window that refuses to go must not keep this loop alive.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        if (QDialog* d = asDialog(modal))
+            d->done(QDialog::Rejected);
+        else
+            modal->hide();
+    }
+}
+
+bool noTopLevelWidgetsLeft() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    bool none = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        std::fprintf(stderr, "top-level widget left: %s \"%s\"%s\n", w->metaObject()->className(),
+                     qPrintable(w->objectName()), w->isVisible() ? " (visible)" : "");
+        none = false;
+    }
+    return none;
+}
+
+} // namespace parley::testing
