@@ -1,0 +1,202 @@
+// The report-style list control over its own rows of byte texts.
+#include "tests/shell/test_dialog.h"
+#include "tests/support/gui_harness.h"
+
+#include "shell/qt/list_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace parley::shell {
+namespace {
+
+using testdialogs::RecordingDialog;
+using testing::control;
+using testing::runDialog;
+
+constexpr int MainLayout = 102;
+constexpr int ListId = 1000;
+
+// Runs body on the main layout's list with the editor's three columns.
+void withList(const std::function<void(RecordingDialog&, ListControl&, QTreeView&)>& body) {
+    RecordingDialog dialog(MainLayout);
+    runDialog(dialog, [&](QWidget* window) {
+        ListControl* list = dialog.listControl(ListId);
+        auto* view = control<QTreeView>(window, ListId);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(view, nullptr);
+        list->insertColumn(0, "ID", 50);
+        list->insertColumn(1, "Misc name", 100);
+        list->insertColumn(2, "Text", 400);
+        body(dialog, *list, *view);
+    });
+}
+
+void select(QTreeView& view, int row) {
+    view.selectionModel()->select(view.model()->index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        EXPECT_EQ(list.columnCount(), 3);
+        EXPECT_EQ(list.columnHeading(0), "ID");
+        EXPECT_EQ(list.columnHeading(1), "Misc name");
+        EXPECT_EQ(list.columnHeading(2), "Text");
+        EXPECT_EQ(list.columnWidth(0), 50);
+        EXPECT_EQ(list.columnWidth(1), 100);
+        EXPECT_EQ(list.columnWidth(2), 400);
+        EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
+        EXPECT_FALSE(view.header()->sectionsClickable());
+        EXPECT_FALSE(view.isSortingEnabled());
+        EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_FALSE(view.rootIsDecorated());
+        EXPECT_TRUE(view.uniformRowHeights());
+    });
+}
+
+TEST(QtListControl, RowsHoldTheirCellsAsGiven) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView&) {
+        EXPECT_EQ(list.insertRow(0, "0"), 0);
+        EXPECT_EQ(list.insertRow(1, "1"), 1);
+        EXPECT_EQ(list.insertRow(1, "between"), 1);
+        EXPECT_EQ(list.insertRow(99, "end"), 3) << "past the end inserts at the end";
+        list.setCellText(0, 1, "name");
+        list.setCellText(0, 2, "caf\xE9\r\nline two");
+        list.setCellText(7, 1, "no such row");
+        list.setCellText(0, 3, "no such column");
+        ASSERT_EQ(list.rowCount(), 4);
+        EXPECT_EQ(list.cellText(0, 0), "0");
+        EXPECT_EQ(list.cellText(0, 1), "name");
+        EXPECT_EQ(list.cellText(0, 2), "caf\xE9\r\nline two");
+        EXPECT_EQ(list.cellText(1, 0), "between");
+        EXPECT_EQ(list.cellText(1, 1), "") << "a new row's other cells are empty";
+        EXPECT_EQ(list.cellText(2, 0), "1");
+        EXPECT_EQ(list.cellText(3, 0), "end");
+        list.deleteRow(1);
+        list.deleteRow(17);
+        ASSERT_EQ(list.rowCount(), 3);
+        EXPECT_EQ(list.cellText(1, 0), "1");
+        list.deleteAllRows();
+        EXPECT_EQ(list.rowCount(), 0);
+        EXPECT_EQ(list.columnCount(), 3);
+        EXPECT_EQ(list.columnWidth(2), 400) << "deleting the rows keeps the columns";
+    });
+}
+
+TEST(QtListControl, LongCellsAreKeptWholeButClippedForPainting) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        const std::string longText(5000, 'w');
+        list.insertRow(0, "0");
+        list.setCellText(0, 2, longText);
+        EXPECT_EQ(list.cellText(0, 2), longText);
+        const QString shown = view.model()->index(0, 2).data().toString();
+        EXPECT_EQ(shown.size(), static_cast<qsizetype>(qt::ListModel::DisplayLimit + 1));
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_EQ(qt::cellDisplayText("a\r\nb\nc\rd\x80"), QStringLiteral("a b c d\u20AC"));
+    });
+}
+
+TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        for (int i = 0; i < 5; ++i)
+            list.insertRow(i, std::to_string(i));
+        EXPECT_EQ(list.nextSelectedRow(-1), -1) << "nothing selected";
+        select(view, 3);
+        EXPECT_EQ(list.nextSelectedRow(-1), 3);
+        EXPECT_EQ(list.nextSelectedRow(2), 3);
+        EXPECT_EQ(list.nextSelectedRow(3), -1);
+        select(view, 0);
+        EXPECT_EQ(list.nextSelectedRow(-1), 0) << "single selection: the old row is no longer";
+        EXPECT_EQ(list.nextSelectedRow(0), -1);
+    });
+}
+
+TEST(QtListControl, HidingAndShowingKeepsTheSelection) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        for (int i = 0; i < 5; ++i)
+            list.insertRow(i, std::to_string(i));
+        select(view, 2);
+        dialog.showControl(ListId, false);
+        EXPECT_FALSE(view.isVisible());
+        EXPECT_FALSE(dialog.controlVisible(ListId));
+        dialog.showControl(ListId, true);
+        EXPECT_TRUE(dialog.controlVisible(ListId));
+        EXPECT_EQ(list.nextSelectedRow(-1), 2);
+    });
+}
+
+TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        for (int i = 0; i < 3; ++i)
+            list.insertRow(i, std::to_string(i));
+        QApplication::processEvents();
+        const QRect row = view.visualRect(view.model()->index(1, 0));
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row.center());
+        EXPECT_EQ(dialog.commands, (std::vector<RecordingDialog::CommandSeen>{
+                                       {ListId, Notification::DoubleClicked}}));
+        EXPECT_EQ(list.nextSelectedRow(-1), 1);
+    });
+}
+
+// Not a benchmark: a generous bound that a per-row cost growing with the row count breaks.
+TEST(QtListControl, StaysFastAtTheTablesCapacity) {
+    static constexpr int Rows = 120000;
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        QElapsedTimer clock;
+        clock.start();
+        dialog.showControl(ListId, false);
+        list.deleteAllRows();
+        for (int i = 0; i < Rows; ++i) {
+            list.insertRow(i, std::to_string(i));
+            list.setCellText(i, 1, "misc_name");
+            list.setCellText(i, 2, "Some text of an entry of the table.");
+        }
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        const qint64 fillMs = clock.restart();
+        EXPECT_EQ(list.rowCount(), Rows);
+        EXPECT_EQ(list.cellText(Rows - 1, 0), "119999");
+
+        // With the list shown and its last row selected, remove and append at the end.
+        select(view, Rows - 1);
+        view.scrollToBottom();
+        QApplication::processEvents();
+        clock.restart();
+        for (int i = 0; i < 2000; ++i)
+            list.deleteRow(list.rowCount() - 1);
+        for (int i = 0; i < 2000; ++i)
+            list.insertRow(list.rowCount(), "appended");
+        QApplication::processEvents();
+        const qint64 visibleMs = clock.restart();
+
+        dialog.showControl(ListId, false);
+        while (list.rowCount() > 0)
+            list.deleteRow(list.rowCount() - 1);
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        const qint64 removeMs = clock.elapsed();
+
+        std::printf("[ timing ] fill %d rows hidden: %lld ms; 2000 removals + 2000 appends shown: "
+                    "%lld ms; %d removals hidden: %lld ms\n",
+                    Rows, static_cast<long long>(fillMs), static_cast<long long>(visibleMs), Rows,
+                    static_cast<long long>(removeMs));
+        EXPECT_LT(fillMs, 5000);
+        EXPECT_LT(visibleMs, 5000);
+        EXPECT_LT(removeMs, 5000);
+        EXPECT_EQ(list.rowCount(), 0);
+    });
+}
+
+} // namespace
+} // namespace parley::shell

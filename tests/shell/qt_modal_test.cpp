@@ -1,0 +1,219 @@
+// Message boxes, the timer and the file dialogs: modal windows nested in a running dialog.
+#include "tests/shell/test_dialog.h"
+#include "tests/support/gui_harness.h"
+
+#include "shell/qt/file_filter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+namespace parley::shell {
+namespace {
+
+using testdialogs::RecordingDialog;
+using testing::answerFileDialog;
+using testing::answerMessageBox;
+using testing::control;
+using testing::isFileDialog;
+using testing::isMessageBox;
+using testing::runDialog;
+using testing::whenActive;
+
+constexpr int MainLayout = 102;
+constexpr int OpenButton = 1001;
+constexpr std::string_view Filter = "Duskmarch TLK Files (*.tlk)|*.tlk|All Files (*.*)|*.*||";
+
+void click(QWidget* window, int id) {
+    auto* button = control<QPushButton>(window, id);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+struct BoxCase {
+    unsigned style;
+    int press; // the answer whose button is pressed; 0: Esc
+    int expected;
+};
+
+TEST(QtMessageBox, AnswersWithTheButtonPressed) {
+    const BoxCase cases[] = {
+        {MessageExclamationOk, AnswerOk, AnswerOk},
+        {MessageExclamationOk, 0, AnswerOk},
+        {MessageExclamationYesNo, AnswerYes, AnswerYes},
+        {MessageExclamationYesNo, AnswerNo, AnswerNo},
+        {MessageExclamationYesNo, 0, AnswerNo},
+    };
+    for (const BoxCase& c : cases) {
+        RecordingDialog dialog(MainLayout);
+        int answer = -1;
+        dialog.onButton = [&](RecordingDialog& d, int) {
+            answer = d.messageBox("Cannot open file", "Error", c.style);
+        };
+        runDialog(dialog, [&](QWidget* window) {
+            whenActive(isMessageBox(), [&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                EXPECT_EQ(message->parentWidget(), window)
+                    << "owned by the window it was called on";
+                EXPECT_EQ(message->icon(), QMessageBox::Warning);
+                EXPECT_EQ(testing::messageBoxText(box), QStringLiteral("Cannot open file"));
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
+                const QMessageBox::StandardButtons expectedButtons =
+                    c.style == MessageExclamationOk ? QMessageBox::Ok
+                                                    : (QMessageBox::Yes | QMessageBox::No);
+                EXPECT_EQ(message->standardButtons(), expectedButtons);
+                if (c.press == 0)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    answerMessageBox(box, c.press);
+            });
+            click(window, OpenButton);
+        });
+        EXPECT_EQ(answer, c.expected) << "style " << c.style << ", pressed " << c.press;
+    }
+}
+
+TEST(QtTimer, FiresWhileANestedModalRuns) {
+    RecordingDialog dialog(MainLayout);
+    std::size_t timersDuringBox = 0;
+    dialog.onButton = [](RecordingDialog& d, int) {
+        d.startTimer(0, 20);
+        d.messageBox("Saving...", "Parleybook", MessageExclamationOk);
+        d.stopTimer(0);
+    };
+    runDialog(dialog, [&](QWidget* window) {
+        whenActive(isMessageBox(), [&](QWidget* box) {
+            testing::waitFor([&] { return dialog.timers.size() >= 2; }, 3000);
+            timersDuringBox = dialog.timers.size();
+            answerMessageBox(box, AnswerOk);
+        });
+        click(window, OpenButton);
+        const std::size_t afterStop = dialog.timers.size();
+        QTest::qWait(100);
+        EXPECT_EQ(dialog.timers.size(), afterStop) << "a stopped timer sends nothing";
+    });
+    EXPECT_GE(timersDuringBox, 2u);
+    for (const int id : dialog.timers)
+        EXPECT_EQ(id, 0);
+}
+
+TEST(QtTimer, StartingAgainReplacesThePendingPeriod) {
+    RecordingDialog dialog(MainLayout);
+    QElapsedTimer clock;
+    qint64 restartedAt = 0;
+    std::vector<qint64> firedAt;
+    dialog.onTimerEvent = [&](RecordingDialog& d, int) {
+        firedAt.push_back(clock.elapsed());
+        d.stopTimer(0);
+    };
+    runDialog(dialog, [&](QWidget*) {
+        clock.start();
+        dialog.startTimer(0, 300);
+        QTest::qWait(150);
+        restartedAt = clock.elapsed();
+        dialog.startTimer(0, 300);
+        testing::waitFor([&] { return !firedAt.empty(); }, 3000);
+        QTest::qWait(400);
+    });
+    ASSERT_EQ(firedAt.size(), 1u) << "one timer event: the restart replaced the first period";
+    EXPECT_GE(firedAt[0], restartedAt + 300 - 5) << "it fired on the first period, not the second";
+}
+
+TEST(QtFileFilter, PairsBecomeQtNameFiltersWithStarDotStarAsStar) {
+    EXPECT_EQ(qt::qtNameFilters(Filter), (QStringList{QStringLiteral("Duskmarch TLK Files (*.tlk)"),
+                                                      QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(qt::qtNameFilters("Texts|*.txt;*.TXT|Plain|*.*"),
+              (QStringList{QStringLiteral("Texts (*.txt *.TXT)"), QStringLiteral("Plain (*)")}));
+    EXPECT_EQ(qt::qtNameFilters("||"), QStringList{});
+    EXPECT_EQ(qt::qtNameFilters(""), QStringList{});
+    EXPECT_EQ(qt::qtNameFilters("Half|"), QStringList{}) << "a name without patterns is dropped";
+}
+
+class QtFileDialog : public ::testing::Test {
+protected:
+    // Runs the file dialog from a button of the main layout and answers it with `typed`
+    // (nothing: cancel). extra answers a further modal (the overwrite question).
+    std::optional<std::string> choose(FileDialogMode mode, const QString& typed,
+                                      std::function<void(QWidget*)> extra = {}) {
+        RecordingDialog dialog(MainLayout);
+        std::optional<std::string> chosen;
+        dialog.onButton = [&](RecordingDialog& d, int) {
+            chosen = d.fileDialog(mode, "tlk", Filter);
+        };
+        runDialog(dialog, [&](QWidget* window) {
+            whenActive(isFileDialog(), [&](QWidget* w) {
+                auto* fileDialog = qobject_cast<QFileDialog*>(w);
+                filters = fileDialog->nameFilters();
+                selectedFilter = fileDialog->selectedNameFilter();
+                native = !fileDialog->testOption(QFileDialog::DontUseNativeDialog);
+                ownedByWindow = fileDialog->parentWidget() == window;
+                fileDialog->setDirectory(folder.path());
+                if (extra)
+                    whenActive(isMessageBox(), extra);
+                if (typed.isEmpty())
+                    qobject_cast<QDialog*>(w)->reject();
+                else
+                    answerFileDialog(w, typed);
+            });
+            click(window, OpenButton);
+        });
+        return chosen;
+    }
+
+    std::string inFolder(const char* name) const {
+        return QDir(folder.path()).absoluteFilePath(QString::fromUtf8(name)).toStdString();
+    }
+
+    QTemporaryDir folder;
+    QStringList filters;
+    QString selectedFilter;
+    bool native = true;
+    bool ownedByWindow = false;
+};
+
+TEST_F(QtFileDialog, OpenAnswersTheFullPathOfAFileThatNeedNotExist) {
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_EQ(choose(FileDialogMode::Open, QStringLiteral("missing.tlk")), inFolder("missing.tlk"));
+    EXPECT_EQ(filters, qt::qtNameFilters(Filter));
+    EXPECT_EQ(selectedFilter, filters.value(0));
+    EXPECT_FALSE(native);
+    EXPECT_TRUE(ownedByWindow);
+}
+
+TEST_F(QtFileDialog, ATypedNameWithoutExtensionGetsTheDefaultOne) {
+    EXPECT_EQ(choose(FileDialogMode::Save, QStringLiteral("dialogue")), inFolder("dialogue.tlk"));
+    EXPECT_EQ(choose(FileDialogMode::Save, QStringLiteral("dialogue.bak")),
+              inFolder("dialogue.bak"));
+    EXPECT_EQ(choose(FileDialogMode::Open, QStringLiteral("caf\u00E9")),
+              inFolder("caf\xC3\xA9.tlk"))
+        << "paths come back as the file system's bytes";
+}
+
+TEST_F(QtFileDialog, SaveAsksBeforeReplacingAFile) {
+    std::ofstream(inFolder("old.tlk")) << "x";
+    bool asked = false;
+    EXPECT_EQ(choose(FileDialogMode::Save, QStringLiteral("old.tlk"),
+                     [&](QWidget* box) {
+                         asked = true;
+                         answerMessageBox(box, AnswerYes);
+                     }),
+              inFolder("old.tlk"));
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(QtFileDialog, CancelAnswersNothing) {
+    EXPECT_EQ(choose(FileDialogMode::Open, QString()), std::nullopt);
+}
+
+} // namespace
+} // namespace parley::shell
