@@ -3,6 +3,7 @@
 
 #include "editor/main_dialog.h"
 #include "shell/talk_table_app.h"
+#include "shell/windowing.h"
 #include "tests/support/gui_harness.h"
 
 #include <QApplication>
@@ -10,6 +11,11 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace parley::testing {
 namespace {
@@ -46,6 +52,32 @@ TEST(StartUp, RunsTheMainWindowAsTheApplicationsAndAnswersFalseHoweverItEnds) {
         EXPECT_EQ(app->mainWindow(), nullptr);
         EXPECT_TRUE(noTopLevelWidgetsLeft());
     }
+}
+
+// Counts the help requests that reach the windowing layer.
+class HelpCounter : public shell::Windowing {
+public:
+    int helps = 0;
+    std::unique_ptr<shell::DialogWindow> createDialogWindow(shell::Dialog&,
+                                                            const resources::DialogLayout&,
+                                                            shell::DialogWindow*) override {
+        return nullptr;
+    }
+    void defaultHelp() override { ++helps; }
+};
+
+TEST(StartUp, TheHelpCommandGoesToTheDefaultHelpAndNothingElseIsHandled) {
+    shell::Application* app = shell::Application::instance();
+    ASSERT_NE(app, nullptr);
+    shell::Windowing& real = shell::Windowing::current();
+    HelpCounter counter;
+    shell::Windowing::install(&counter);
+    const bool help = app->onCommand(shell::HelpCommand);
+    const bool other = app->onCommand(shell::HelpCommand + 1);
+    shell::Windowing::install(&real);
+    EXPECT_TRUE(help);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(counter.helps, 1);
 }
 
 } // namespace
