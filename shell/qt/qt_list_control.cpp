@@ -47,6 +47,13 @@ void QtListControl::setCellText(int row, int column, std::string_view text) {
 }
 
 void QtListControl::deleteRow(int index) {
+    // A removed row takes its selection with it and hands it to no other row. Qt's view would
+    // move the current row (and with single selection, select it) to the neighbour and scroll
+    // there, laying out every row again on each removal; giving up the current row first
+    // keeps one-by-one removals at the end cheap while the list is shown.
+    const QModelIndex current = view_.currentIndex();
+    if (current.isValid() && current.row() == index)
+        view_.selectionModel()->clearCurrentIndex();
     model_->removeRow(index);
 }
 

@@ -40,9 +40,11 @@ void withList(const std::function<void(RecordingDialog&, ListControl&, QTreeView
     });
 }
 
+// As a click does: the row becomes the current and the selected one.
 void select(QTreeView& view, int row) {
-    view.selectionModel()->select(view.model()->index(row, 0),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->setCurrentIndex(view.model()->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
 }
 
 TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
@@ -117,6 +119,20 @@ TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
         select(view, 0);
         EXPECT_EQ(list.nextSelectedRow(-1), 0) << "single selection: the old row is no longer";
         EXPECT_EQ(list.nextSelectedRow(0), -1);
+    });
+}
+
+TEST(QtListControl, RemovingTheSelectedRowLeavesNoSelection) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        for (int i = 0; i < 5; ++i)
+            list.insertRow(i, std::to_string(i));
+        select(view, 1);
+        list.deleteRow(4);
+        EXPECT_EQ(list.nextSelectedRow(-1), 1) << "removing another row keeps the selection";
+        select(view, 3);
+        list.deleteRow(3);
+        EXPECT_EQ(list.nextSelectedRow(-1), -1) << "no neighbour is selected in its place";
+        EXPECT_EQ(list.rowCount(), 3);
     });
 }
 

@@ -32,8 +32,16 @@ public:
     // Runs for every command, after it is recorded.
     std::function<void(RecordingDialog&, int)> onButton;
     std::function<void(RecordingDialog&, int)> onTimerEvent;
+    // Paints instead of the default painting when set.
+    std::function<void(Painter&)> paint;
 
 protected:
+    void onPaint(Painter& painter) override {
+        if (paint)
+            paint(painter);
+        else
+            Dialog::onPaint(painter);
+    }
     bool onInitDialog() override { return init ? init(*this) : true; }
     bool onCommand(int controlId, Notification notification) override {
         commands.push_back({controlId, notification});
