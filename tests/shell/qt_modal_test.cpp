@@ -81,6 +81,7 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
         });
         EXPECT_EQ(answer, c.expected) << "style " << c.style << ", pressed " << c.press;
     }
+    EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
 }
 
 TEST(QtTimer, FiresWhileANestedModalRuns) {
@@ -141,6 +142,8 @@ TEST(QtFileFilter, PairsBecomeQtNameFiltersWithStarDotStarAsStar) {
 
 class QtFileDialog : public ::testing::Test {
 protected:
+    void TearDown() override { EXPECT_TRUE(testing::noTopLevelWidgetsLeft()); }
+
     // Runs the file dialog from a button of the main layout and answers it with `typed`
     // (nothing: cancel). extra answers a further modal (the overwrite question).
     std::optional<std::string> choose(FileDialogMode mode, const QString& typed,

@@ -18,13 +18,10 @@ namespace {
 using testdialogs::RecordingDialog;
 using testing::control;
 using testing::runDialog;
+using testing::windowMenu;
 
 constexpr int MainLayout = 102;
 constexpr unsigned AboutCommand = 16;
-
-QMenu* windowMenu(QWidget* window) {
-    return window->findChild<QMenu*>(QStringLiteral("system-menu"));
-}
 
 TEST(QtWindowMenu, EndsWithWhatTheProgramAppended) {
     RecordingDialog dialog(MainLayout);

@@ -5,6 +5,7 @@
 #include "shell/qt/dialog_widget.h"
 #include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
+#include "shell/qt/window_menu.h"
 #include "shell/windowing.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -145,6 +147,12 @@ QWidget* control(QWidget* window, int id) {
     if (window == nullptr)
         return nullptr;
     return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
+QMenu* windowMenu(QWidget* window) {
+    if (window == nullptr)
+        return nullptr;
+    return window->findChild<QMenu*>(QString::fromLatin1(shell::qt::WindowMenu::ObjectName));
 }
 
 std::function<bool(QWidget*)> isLayout(int layoutId) {

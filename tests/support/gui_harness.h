@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QMenu;
+
 #include <functional>
 #include <string>
 
@@ -24,10 +26,13 @@ int runGuiTests(int argc, char** argv, int hardLimitSeconds = 120);
 [[nodiscard]] QWidget* dialogWidget(const shell::Dialog& dialog);
 // A control of a dialog window by its control id (objectName "control-<id>"), or nullptr.
 [[nodiscard]] QWidget* control(QWidget* window, int id);
-template <class T>
-[[nodiscard]] T* control(QWidget* window, int id) {
+template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
     return qobject_cast<T*>(control(window, id));
 }
+
+// The window menu ("system menu") of a dialog window (objectName "system-menu"), or nullptr.
+// Its first item is Close; the program's items follow.
+[[nodiscard]] QMenu* windowMenu(QWidget* window);
 
 // Matchers for whenActive().
 [[nodiscard]] std::function<bool(QWidget*)> isLayout(int layoutId);
