@@ -90,6 +90,24 @@ std::string checkLoaded(const EntryTable& table, std::string_view bytes) {
     return {};
 }
 
+// Tables are big and made once: every check starts by emptying them, and slots beyond the
+// count are never part of a table, whatever an earlier check left in them.
+EntryTable& emptied(EntryTable& table) {
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+    return table;
+}
+
+EntryTable& loadedTable() {
+    static EntryTable table;
+    return emptied(table);
+}
+
+EntryTable& reloadedTable() {
+    static EntryTable table;
+    return emptied(table);
+}
+
 std::string checkSaveCycle(MemoryFileSystem& files, EntryTable& table) {
     TalkTableFile file(files);
     if (!file.openForWriting("saved.tlk").ok() || !file.writeFrom(table).ok())
@@ -102,7 +120,7 @@ std::string checkSaveCycle(MemoryFileSystem& files, EntryTable& table) {
         load32(saved, 8) != 0 || load32(saved, 16) != 20 + 40 * table.entryCount())
         return "the saved file does not have the written form";
 
-    EntryTable reloaded;
+    EntryTable& reloaded = reloadedTable();
     if (!file.openForReading("saved.tlk").ok() || !file.readInto(reloaded).ok())
         return "a saved file could not be loaded again";
     if (Snapshot(reloaded) != Snapshot(table))
@@ -121,7 +139,7 @@ std::string checkReaderOn(std::string_view bytes) {
     files.setFile("input.tlk", std::string(bytes));
 
     // Entries already in the table show whether a refused file leaves it alone.
-    EntryTable table;
+    EntryTable& table = loadedTable();
     table.appendBlankEntry();
     table.setMiscName(0, "held");
     table.setEntryText(0, "held before loading");

@@ -16,7 +16,8 @@ constexpr char NoText[1] = {'\0'};
 
 EntryTable::EntryTable()
     : records(std::make_unique<EntryRecord[]>(MaxEntries)),
-      texts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)) {}
+      texts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)),
+      incomingTexts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)) {}
 
 EntryTable::~EntryTable() = default;
 

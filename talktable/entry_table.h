@@ -48,6 +48,9 @@ private:
 
     std::unique_ptr<EntryRecord[]> records;
     std::unique_ptr<std::unique_ptr<char[]>[]> texts;
+    // A second set of MaxEntries text slots, where loading builds a file's texts before they
+    // replace the table's; every slot of it is empty between loads.
+    std::unique_ptr<std::unique_ptr<char[]>[]> incomingTexts;
     std::uint32_t count = 0;
 };
 

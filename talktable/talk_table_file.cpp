@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 namespace parley::talktable {
 
@@ -297,11 +298,11 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
                             " bytes, more than a talk table can address.");
 
     // Every text is built aside; the table changes only once all of them exist.
-    std::unique_ptr<std::unique_ptr<char[]>[]> fresh;
+    std::unique_ptr<char[]>* const incoming = table.incomingTexts.get();
+    std::uint32_t built = 0;
     try {
-        fresh = std::make_unique<std::unique_ptr<char[]>[]>(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
+        for (; built < count; ++built) {
+            const unsigned char* record = records + std::size_t{EntryRecord::Size} * built;
             const std::size_t textSize = load32(record + EntryRecord::StringSizeAt);
             auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
             if (textSize > 0) {
@@ -310,18 +311,20 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
                 std::memcpy(text.get(), bytes.get() + textAt, textSize);
             }
             text[textSize] = '\0';
-            fresh[i] = std::move(text);
+            incoming[built] = std::move(text);
         }
     } catch (const std::bad_alloc&) {
+        for (std::uint32_t i = 0; i < built; ++i)
+            incoming[i].reset();
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");
     }
 
-    const std::uint32_t oldCount = table.count;
-    for (std::uint32_t i = 0; i < count; ++i)
-        table.texts[i] = std::move(fresh[i]);
-    for (std::uint32_t i = count; i < oldCount; ++i)
+    // The old texts go, and the slots that held the new ones become the table's; the other
+    // set of slots is empty again for the next load.
+    for (std::uint32_t i = 0; i < table.count; ++i)
         table.texts[i].reset();
+    std::swap(table.texts, table.incomingTexts);
     if (count > 0)
         std::memcpy(table.records.get(), records, std::size_t{EntryRecord::Size} * count);
     table.count = count;

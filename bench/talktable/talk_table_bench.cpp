@@ -1,0 +1,281 @@
+// Loading and saving the 120000-entry table, each next to its limit measured in the same run:
+//   load: one read() of the whole file plus one allocation and copy per text, each new text
+//         replacing the old one at once;
+//   save: one write() of the same bytes to a new file.
+// Open and close are counted on both sides. Saves are measured with fsync on both sides (a real
+// save syncs) and, for comparison, with fsync left out on both sides. Two further limits show
+// what the safety rules themselves cost: a load that keeps the old texts until all new ones
+// exist, and a bare write() whose file replaces the old by rename. Ratios of the medians are
+// printed at the end.
+
+#include "bench/support/benchmark_table.h"
+#include "talktable/file_system.h"
+#include "talktable/talk_table_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace parley::bench {
+namespace {
+
+using talktable::EntryTable;
+using talktable::TalkTableFile;
+
+// The real file system with fsync turned into a no-op, for the saves measured without it.
+class NoSyncFileSystem : public talktable::PosixFileSystem {
+public:
+    int fsync(int) override { return 0; }
+};
+
+struct Fixture {
+    std::string folder;
+    std::string tablePath;           // the generated file, read by the loads
+    std::string savePath;            // written by the table's saves
+    std::string limitPath;           // written by the limit's writes
+    std::string fileBytes;           // the generated file's bytes
+    std::vector<std::size_t> textAt; // where each text lies in the file
+    std::vector<std::size_t> textSize;
+    EntryTable table;
+};
+
+Fixture* fixture = nullptr;
+
+void fail(benchmark::State& state, const std::string& what) {
+    state.SkipWithError((what + ": " + std::strerror(errno)).c_str());
+}
+
+void loadTable(benchmark::State& state) {
+    for (auto _ : state) {
+        TalkTableFile file;
+        if (!file.openForReading(fixture->tablePath).ok() || !file.readInto(fixture->table).ok()) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+}
+
+void loadLimit(benchmark::State& state) {
+    const std::size_t count = fixture->textSize.size();
+    auto texts = std::make_unique<std::unique_ptr<char[]>[]>(count);
+    for (auto _ : state) {
+        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(state, "open");
+        const std::size_t size = fixture->fileBytes.size();
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
+        const ssize_t got = ::read(fd, bytes.get(), size);
+        ::close(fd);
+        if (got != static_cast<ssize_t>(size))
+            return fail(state, "read");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t textSize = fixture->textSize[i];
+            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
+            std::memcpy(text.get(), bytes.get() + fixture->textAt[i], textSize);
+            text[textSize] = '\0';
+            texts[i] = std::move(text);
+        }
+        benchmark::DoNotOptimize(texts.get());
+    }
+}
+
+// The same work when the old texts have to outlive the new ones, as they must for a load that
+// leaves the table alone until the whole file is in: all new texts first, then the old go.
+void loadLimitKeepingOld(benchmark::State& state) {
+    const std::size_t count = fixture->textSize.size();
+    auto texts = std::make_unique<std::unique_ptr<char[]>[]>(count);
+    for (auto _ : state) {
+        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::size_t size = fixture->fileBytes.size();
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
+        const ssize_t got = ::read(fd, bytes.get(), size);
+        ::close(fd);
+        if (got != static_cast<ssize_t>(size))
+            return fail(state, "read");
+        auto fresh = std::make_unique<std::unique_ptr<char[]>[]>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t textSize = fixture->textSize[i];
+            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
+            std::memcpy(text.get(), bytes.get() + fixture->textAt[i], textSize);
+            text[textSize] = '\0';
+            fresh[i] = std::move(text);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            texts[i] = std::move(fresh[i]);
+        benchmark::DoNotOptimize(texts.get());
+    }
+}
+
+template <bool Sync> void saveTable(benchmark::State& state) {
+    NoSyncFileSystem noSync;
+    for (auto _ : state) {
+        auto file =
+            Sync ? std::make_unique<TalkTableFile>() : std::make_unique<TalkTableFile>(noSync);
+        if (!file->openForWriting(fixture->savePath).ok() ||
+            !file->writeFrom(fixture->table).ok()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+
+template <bool Sync> void saveLimit(benchmark::State& state) {
+    for (auto _ : state) {
+        ::unlink(fixture->limitPath.c_str());
+        const int fd =
+            ::open(fixture->limitPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return fail(state, "open");
+        const ssize_t written = ::write(fd, fixture->fileBytes.data(), fixture->fileBytes.size());
+        if (written != static_cast<ssize_t>(fixture->fileBytes.size()))
+            return fail(state, "write");
+        if (Sync && ::fsync(fd) != 0)
+            return fail(state, "fsync");
+        if (::close(fd) != 0)
+            return fail(state, "close");
+    }
+}
+
+// One write() to a new file that then replaces the old by rename, as a safe save must.
+void saveLimitReplacing(benchmark::State& state) {
+    const std::string temp = fixture->limitPath + ".new";
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return fail(state, "open");
+        const ssize_t written = ::write(fd, fixture->fileBytes.data(), fixture->fileBytes.size());
+        if (written != static_cast<ssize_t>(fixture->fileBytes.size()))
+            return fail(state, "write");
+        if (::close(fd) != 0)
+            return fail(state, "close");
+        if (::rename(temp.c_str(), fixture->limitPath.c_str()) != 0)
+            return fail(state, "rename");
+    }
+}
+
+// Shows the usual console table and keeps each benchmark's median for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+
+    std::map<std::string, double> medians;
+};
+
+void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
+                const std::string& limit, double target) {
+    const auto m = reporter.medians.find(measured);
+    const auto l = reporter.medians.find(limit);
+    if (m == reporter.medians.end() || l == reporter.medians.end() || l->second <= 0)
+        return;
+    const double ratio = m->second / l->second;
+    std::printf("  %-24s median %8.2f ms, limit %8.2f ms, ratio %.2f (%s %.1f)\n", what, m->second,
+                l->second, ratio, ratio <= target ? "within" : "above", target);
+}
+
+bool prepare(Fixture& f) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bench-talktable-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return false;
+    f.folder = pattern;
+    f.tablePath = f.folder + "/table.tlk";
+    f.savePath = f.folder + "/saved.tlk";
+    f.limitPath = f.folder + "/limit.tlk";
+    const std::uint64_t size = writeBenchmarkFile(f.tablePath, talktable::MaxEntries);
+    if (size == 0)
+        return false;
+    TalkTableFile file;
+    if (!file.openForReading(f.tablePath).ok() || !file.readInto(f.table).ok())
+        return false;
+    std::FILE* in = std::fopen(f.tablePath.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    f.fileBytes.resize(size);
+    const std::size_t got = std::fread(f.fileBytes.data(), 1, f.fileBytes.size(), in);
+    std::fclose(in);
+    if (got != size)
+        return false;
+    const std::size_t textData = 20 + std::size_t{40} * f.table.entryCount();
+    for (std::uint32_t i = 0; i < f.table.entryCount(); ++i) {
+        f.textAt.push_back(textData + f.table.entryRecord(i).stringOffset());
+        f.textSize.push_back(f.table.entryRecord(i).stringSize());
+    }
+    std::printf("benchmark file: %u entries, %llu bytes, in %s\n", f.table.entryCount(),
+                static_cast<unsigned long long>(size), f.folder.c_str());
+    return true;
+}
+
+} // namespace
+} // namespace parley::bench
+
+int main(int argc, char** argv) {
+    using namespace parley::bench;
+    // Medians need repetitions; ten unless asked otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(aggregatesOnly.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+
+    auto f = std::make_unique<Fixture>();
+    if (!prepare(*f)) {
+        std::fprintf(stderr, "cannot prepare the benchmark file\n");
+        return 1;
+    }
+    fixture = f.get();
+
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("load/table", loadTable)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("load/limit", loadLimit)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("load/limit_keeping_old", loadLimitKeepingOld)
+        ->Unit(ms)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("save_fsync/table", saveTable<true>)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("save_fsync/limit", saveLimit<true>)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("save_nofsync/table", saveTable<false>)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("save_nofsync/limit", saveLimit<false>)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("save_nofsync/limit_replacing", saveLimitReplacing)
+        ->Unit(ms)
+        ->UseRealTime();
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nratios of medians (same run); the targets apply to the first two lines:\n");
+    printRatio(reporter, "load", "load/table", "load/limit", 1.5);
+    printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
+    std::printf("for comparison:\n");
+    printRatio(reporter, "load, keeping old", "load/table", "load/limit_keeping_old", 1.5);
+    printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit", 1.5);
+    printRatio(reporter, "save, neither, replace", "save_nofsync/table",
+               "save_nofsync/limit_replacing", 1.5);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(f->folder, ignored);
+    return 0;
+}
