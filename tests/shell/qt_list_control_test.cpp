@@ -165,6 +165,38 @@ TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
     });
 }
 
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        PaintCounter counter;
+        view.viewport()->installEventFilter(&counter);
+        dialog.showControl(ListId, false);
+        for (int i = 0; i < 50; ++i) {
+            list.insertRow(i, std::to_string(i));
+            list.setCellText(i, 2, "text");
+            QApplication::processEvents();
+        }
+        list.deleteRow(49);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, 0);
+        dialog.showControl(ListId, true);
+        EXPECT_TRUE(testing::waitFor([&] { return counter.paints > 0; }, 2000))
+            << "shown again, it draws";
+        view.viewport()->removeEventFilter(&counter);
+    });
+}
+
 // Not a benchmark: a generous bound that a per-row cost growing with the row count breaks.
 TEST(QtListControl, StaysFastAtTheTablesCapacity) {
     static constexpr int Rows = 120000;
