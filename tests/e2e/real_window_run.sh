@@ -21,7 +21,7 @@ program="$(realpath "$1")"
 tables="$(realpath "$2")"
 work="$3"
 
-for tool in Xvfb xdotool xdpyinfo xwininfo; do
+for tool in Xvfb xdotool xdpyinfo xwininfo xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/test installs it)"
         exit 77
@@ -248,8 +248,8 @@ answer_number_prompt() { # number
 # --- the run
 
 log "writing the fixture and the expected table"
-"$tables" fixture "$fixture" || fail "cannot write the fixture"
-"$tables" expected "$expected" "$misc_name" "${text_lines[@]}" ||
+timeout 30 "$tables" fixture "$fixture" || fail "cannot write the fixture"
+timeout 30 "$tables" expected "$expected" "$misc_name" "${text_lines[@]}" ||
     fail "cannot write the expected table"
 
 start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
