@@ -141,6 +141,14 @@ int MemoryFileSystem::lstat(const char* path, struct stat* info) {
     return 0;
 }
 
+int MemoryFileSystem::access(const char* path, int) {
+    if (files_.count(path) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return 0;
+}
+
 ssize_t MemoryFileSystem::readlink(const char*, char*, std::size_t) {
     errno = EINVAL;
     return -1;

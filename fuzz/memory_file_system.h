@@ -29,6 +29,7 @@ public:
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t owner, gid_t group) override;
     int lstat(const char* path, struct stat* info) override;
+    int access(const char* path, int mode) override;
     ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;

@@ -46,6 +46,10 @@ int PosixFileSystem::lstat(const char* path, struct stat* info) {
     return ::lstat(path, info);
 }
 
+int PosixFileSystem::access(const char* path, int mode) {
+    return ::access(path, mode);
+}
+
 ssize_t PosixFileSystem::readlink(const char* path, char* buffer, std::size_t size) {
     return ::readlink(path, buffer, size);
 }

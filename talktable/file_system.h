@@ -23,6 +23,7 @@ public:
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
     virtual int lstat(const char* path, struct stat* info) = 0;
+    virtual int access(const char* path, int mode) = 0;
     virtual ssize_t readlink(const char* path, char* buffer, std::size_t size) = 0;
     virtual int rename(const char* from, const char* to) = 0;
     virtual int unlink(const char* path) = 0;
@@ -41,6 +42,7 @@ public:
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t owner, gid_t group) override;
     int lstat(const char* path, struct stat* info) override;
+    int access(const char* path, int mode) override;
     ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;

@@ -341,6 +341,9 @@ FileResult TalkTableFile::openForWriting(const std::string& path) {
         return FileResult::failure(FileStatus::CannotOpen, "It is a folder, not a file.");
     if (target.exists && !S_ISREG(target.info.st_mode))
         return FileResult::failure(FileStatus::CannotOpen, "It is not a regular file.");
+    // Replacing goes through the folder, which would get past a file that may not be written.
+    if (target.exists && files->access(target.path.c_str(), W_OK) != 0)
+        return FileResult::failure(FileStatus::CannotOpen, describe(errno));
 
     const mode_t keptMode = target.exists ? (target.info.st_mode & 07777) : 0666;
     int createError = 0;

@@ -69,6 +69,12 @@ int FaultyFileSystem::ftruncate(int fd, off_t length) {
     return PosixFileSystem::ftruncate(fd, length);
 }
 
+int FaultyFileSystem::access(const char* path, int mode) {
+    if (fails(Call::Access))
+        return -1;
+    return PosixFileSystem::access(path, mode);
+}
+
 int FaultyFileSystem::rename(const char* from, const char* to) {
     if (fails(Call::Rename))
         return -1;

@@ -11,7 +11,18 @@ namespace parley::testing {
 // are still open.
 class FaultyFileSystem : public talktable::PosixFileSystem {
 public:
-    enum class Call { None, Read, Write, Fsync, Close, Rename, CreateNew, OpenExisting, Truncate };
+    enum class Call {
+        None,
+        Read,
+        Write,
+        Fsync,
+        Close,
+        Rename,
+        CreateNew,
+        OpenExisting,
+        Truncate,
+        Access
+    };
 
     // `call` fails with `error` from its (skip + 1)-th use on; several calls can be made to
     // fail at once. Creating a new file means an open with O_CREAT; opening an existing file,
@@ -30,6 +41,7 @@ public:
     int close(int fd) override;
     int ftruncate(int fd, off_t length) override;
     int rename(const char* from, const char* to) override;
+    int access(const char* path, int mode) override;
 
 private:
     bool fails(Call call);

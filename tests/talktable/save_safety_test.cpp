@@ -207,6 +207,17 @@ TEST_F(SaveSafety, TargetThatCanNeitherBeReplacedNorWrittenIsNotOpened) {
     EXPECT_EQ(files.openCount(), 0u);
 }
 
+TEST_F(SaveSafety, FileThatMayNotBeWrittenIsNotReplaced) {
+    FaultyFileSystem files;
+    files.failOn(Call::Access, EACCES);
+    TalkTableFile file(files);
+    const FileResult result = file.openForWriting(target);
+    EXPECT_EQ(result.status(), FileStatus::CannotOpen);
+    EXPECT_EQ(result.reason(), std::strerror(EACCES));
+    expectTargetIntact();
+    EXPECT_EQ(files.openCount(), 0u);
+}
+
 TEST_F(SaveSafety, MissingFolderCannotBeOpened) {
     TalkTableFile file;
     EXPECT_EQ(file.openForWriting(folder.file("absent/table.tlk")).status(),
