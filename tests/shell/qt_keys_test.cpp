@@ -194,9 +194,15 @@ TEST(QtKeys, InitialisationRunsBeforeTheWindowShows) {
         d.setControlText(1007, "42");
         return true;
     };
-    runDialog(dialog, [&](QWidget*) { textSeen = dialog.controlText(1007, 10); });
+    QString selected;
+    runDialog(dialog, [&](QWidget* window) {
+        textSeen = dialog.controlText(1007, 10);
+        selected = control<QLineEdit>(window, 1007)->selectedText();
+    });
     EXPECT_FALSE(visibleDuringInit);
     EXPECT_EQ(textSeen, "42");
+    EXPECT_EQ(selected, QStringLiteral("42")) << "a box focused on opening has its text selected, "
+                                                 "so that typing replaces it";
 }
 
 } // namespace
