@@ -9,6 +9,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace parley::shell {
 namespace {
 
@@ -73,6 +76,16 @@ TEST(GuiHarness, TheSoftWatchdogEndsAHangingNestedModal) {
     EXPECT_EQ(answer, AnswerNo) << "a closed Yes/No box answers No";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
+}
+
+// Run on their own by CTest, which expects them to fail in the harness's words: a watch left
+// waiting at the end of a test, and a test that blocks the event loop past the hard limit.
+TEST(GuiHarness, DISABLED_LeavesAWatchPending) {
+    testing::whenActive(testing::isMessageBox(), [](QWidget*) {});
+}
+
+TEST(GuiHarness, DISABLED_BlocksTheEventLoop) {
+    std::this_thread::sleep_for(std::chrono::seconds(30));
 }
 
 TEST(GuiHarness, RunDialogCancelsADialogTheBodyLeftRunning) {

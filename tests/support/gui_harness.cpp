@@ -52,14 +52,14 @@ void forgetWatch(QTimer* poll) {
     poll->deleteLater();
 }
 
-// A watch must not outlive its test: it would answer, or fail, in the next one.
-void cancelPendingWatches(const char* testName) {
+// A watch must not outlive its test: it would answer, or fail, in the next one. One still
+// waiting when its test ends means the window never came and its answer's checks never ran.
+void cancelPendingWatches() {
     for (const QPointer<QTimer>& poll : pendingWatches()) {
         if (poll.isNull())
             continue;
-        std::fprintf(stderr,
-                     "%s: an expected modal window never appeared; its answer was dropped\n",
-                     testName);
+        ADD_FAILURE() << "the test ended before a modal window it waited for became active; "
+                         "its answer never ran";
         poll->stop();
         poll->deleteLater();
     }
@@ -90,8 +90,9 @@ public:
         name_ = std::string(info.test_suite_name()) + "." + info.name();
     }
 
-    void OnTestEnd(const ::testing::TestInfo& info) override {
-        cancelPendingWatches(info.name());
+    // Listeners hear of a test's end in reverse order: this runs before the result is printed.
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        cancelPendingWatches();
         std::lock_guard lock(mutex_);
         deadline_ = Clock::time_point::max();
     }
@@ -130,6 +131,12 @@ int runGuiTests(int argc, char** argv, int hardLimitSeconds) {
     shell::qt::QtWindowing windowing;
     shell::Windowing::install(&windowing);
 
+    // The harness's own tests shorten the limit to see the watchdog end a blocked test.
+    bool limitGiven = false;
+    const int limitOverride =
+        qEnvironmentVariableIntValue("PARLEY_HARD_WATCHDOG_SECONDS", &limitGiven);
+    if (limitGiven && limitOverride > 0)
+        hardLimitSeconds = limitOverride;
     auto* watchdog = new HardWatchdog(hardLimitSeconds);
     ::testing::UnitTest::GetInstance()->listeners().Append(watchdog); // owned by GoogleTest
     const int result = RUN_ALL_TESTS();

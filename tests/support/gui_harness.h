@@ -19,7 +19,8 @@ namespace parley::testing {
 
 // main() of every GUI test executable: QT_QPA_PLATFORM=offscreen unless set, one
 // QApplication, the Qt windowing layer installed, GoogleTest, and a hard watchdog thread that
-// ends the process with a non-zero code when one test runs longer than hardLimitSeconds.
+// ends the process with a non-zero code when one test runs longer than hardLimitSeconds
+// (PARLEY_HARD_WATCHDOG_SECONDS in the environment overrides it, for the harness's own tests).
 int runGuiTests(int argc, char** argv, int hardLimitSeconds = 120);
 
 // The top-level widget of a running dialog (objectName "layout-<id>"), or nullptr.
