@@ -239,9 +239,11 @@ TEST(QtListControl, StaysFastAtTheTablesCapacity) {
                     "%lld ms; %d removals hidden: %lld ms\n",
                     Rows, static_cast<long long>(fillMs), static_cast<long long>(visibleMs), Rows,
                     static_cast<long long>(removeMs));
-        EXPECT_LT(fillMs, 5000);
-        EXPECT_LT(visibleMs, 5000);
-        EXPECT_LT(removeMs, 5000);
+        // Generous enough for a sanitizer build on a busy machine; a cost per row that grows
+        // with the row count takes minutes here (the shown removals: seconds).
+        EXPECT_LT(fillMs, 20000);
+        EXPECT_LT(visibleMs, 3000);
+        EXPECT_LT(removeMs, 20000);
         EXPECT_EQ(list.rowCount(), 0);
     });
 }
