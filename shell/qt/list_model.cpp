@@ -53,7 +53,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         return cellDisplayText(row[toIndex(index.column())]);
     }
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        return LeftAligned;
     return {};
 }
 
@@ -63,7 +63,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role == Qt::DisplayRole)
         return decodeCp1252(headings_[toIndex(section)]);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        return LeftAligned;
     return {};
 }
 

@@ -214,6 +214,16 @@ TEST_F(QtFileDialog, SaveAsksBeforeReplacingAFile) {
     EXPECT_TRUE(asked);
 }
 
+TEST_F(QtFileDialog, PathsLongerThan255BytesComeBackWhole) {
+    QString deep = folder.path();
+    for (int i = 0; i < 6; ++i)
+        deep += QStringLiteral("/") + QString(60, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString typed = deep + QStringLiteral("/table.tlk");
+    ASSERT_GT(typed.size(), 300);
+    EXPECT_EQ(choose(FileDialogMode::Open, typed), typed.toStdString());
+}
+
 TEST_F(QtFileDialog, CancelAnswersNothing) {
     EXPECT_EQ(choose(FileDialogMode::Open, QString()), std::nullopt);
 }
