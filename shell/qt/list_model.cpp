@@ -11,6 +11,9 @@ std::size_t toIndex(int value) {
     return static_cast<std::size_t>(value);
 }
 
+// Every column is left-aligned; item views read the alignment role as a plain int.
+const QVariant LeftAligned(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+
 } // namespace
 
 QString cellDisplayText(std::string_view bytes) {
