@@ -50,7 +50,7 @@ TEST(GuiHarness, AWindowThatNeverAppearsFailsAndClosesTheModals) {
         &messages);
     EXPECT_EQ(failures, 1) << messages;
     EXPECT_NE(messages.find("did not become active"), std::string::npos) << messages;
-    EXPECT_EQ(code, 0) << "closed with done() by the failure path";
+    EXPECT_EQ(code, testing::ClosedByHarness) << "closed by the failure path";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

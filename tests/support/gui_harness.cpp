@@ -239,7 +239,7 @@ int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body, 
                            ADD_FAILURE()
                                << "a window was still open above the dialog after the test body";
                            if (QDialog* d = asDialog(modal))
-                               d->done(QDialog::Rejected);
+                               d->done(ClosedByHarness);
                            else
                                modal->hide();
                        }
@@ -304,7 +304,7 @@ void answerMessageBox(QWidget* messageBox, int answer) {
     QAbstractButton* button = which != QMessageBox::NoButton ? box->button(which) : nullptr;
     if (button == nullptr) {
         ADD_FAILURE() << "answerMessageBox: the box has no button for answer " << answer;
-        box->done(QDialog::Rejected);
+        box->done(ClosedByHarness);
         return;
     }
     button->click();
@@ -322,7 +322,7 @@ void closeAllModals() {
         if (modal == nullptr)
             return;
         if (QDialog* d = asDialog(modal))
-            d->done(QDialog::Rejected);
+            d->done(ClosedByHarness);
         else
             modal->hide();
     }

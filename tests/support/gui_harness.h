@@ -61,7 +61,11 @@ void answerFileDialog(QWidget* fileDialog, const QString& path);
 void answerMessageBox(QWidget* messageBox, int answer);
 [[nodiscard]] QString messageBoxText(QWidget* messageBox);
 
-// Closes every modal window, innermost first, with done(); for failure paths.
+// The end code of a window that the harness closed on a failure path: no dialog of the
+// program ends with it, so that such a run cannot pass for a regular end.
+inline constexpr int ClosedByHarness = -1;
+
+// Closes every modal window, innermost first, with done(ClosedByHarness); for failure paths.
 void closeAllModals();
 
 // No top-level widget may outlive a test (the leak checker does not see widgets).
