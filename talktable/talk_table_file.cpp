@@ -388,9 +388,10 @@ FileResult TalkTableFile::openForWriting(const std::string& path) {
             state->target = target.path;
             return FileResult::success();
         }
+        const int openError = errno;
         return FileResult::failure(FileStatus::CannotOpen,
                                    "Cannot create a file beside it (" + describe(createError) +
-                                       ") nor write it (" + describe(errno) + ").");
+                                       ") nor write it (" + describe(openError) + ").");
     }
     return FileResult::failure(FileStatus::CannotOpen, describe(createError));
 }

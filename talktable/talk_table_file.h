@@ -31,6 +31,9 @@ public:
     // leaving the table untouched; on success the table holds the file's entries.
     [[nodiscard]] FileResult readInto(EntryTable& table);
 
+    // A symbolic link is followed to the file it names, which is the one replaced. Where no
+    // new file can be made beside that file but the file itself may be written, it is written
+    // in place (every failure is still reported, but the old content cannot be kept).
     // Fails with CannotOpen when the file can neither be created beside the target nor be
     // written in place. Nothing on disk that the user owns has changed at that point.
     [[nodiscard]] FileResult openForWriting(const std::string& path);
