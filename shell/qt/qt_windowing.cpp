@@ -2,7 +2,17 @@
 
 #include "shell/qt/qt_dialog_window.h"
 
+#include <QSettings>
+
 namespace parley::shell::qt {
+
+QtWindowing::QtWindowing() {
+    // The program keeps no settings, but Qt's file dialog stores its history in the user's
+    // configuration folder. Point the toolkit's per-user settings below a device file, where
+    // no settings file can ever be read or created.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 std::unique_ptr<DialogWindow> QtWindowing::createDialogWindow(Dialog& dialog,
                                                               const resources::DialogLayout& layout,

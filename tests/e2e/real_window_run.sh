@@ -257,7 +257,7 @@ export DISPLAY="$display"
 log "Xvfb on $display"
 start_window_manager
 
-# The toolkit's file dialog keeps its history under the configuration folder: keep it here.
+# The program keeps no settings: the configuration folder is watched and must stay empty.
 (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_RUNTIME_DIR="$work/runtime" "$program" >"$work/program.log" 2>&1) &
@@ -347,4 +347,6 @@ if ! cmp "$saved" "$expected" >&2; then
         "(both kept in $work)"
 fi
 log "saved file equals the library's ($(stat -c %s "$saved") bytes)"
+left="$(find "$work/config" -type f 2>/dev/null || true)"
+[ -z "$left" ] || fail "the program wrote settings: $left"
 echo "PASS"

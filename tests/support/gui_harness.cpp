@@ -120,6 +120,24 @@ private:
     std::thread thread_;
 };
 
+// After every test, no top-level widget may be left behind: the leak checker does not see
+// widgets that Qt still owns. A leftover fails the whole run, naming the test.
+class LeftoverWidgetCheck final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        if (noTopLevelWidgetsLeft())
+            return;
+        std::fprintf(stderr, "top-level widgets left behind by %s.%s\n", info.test_suite_name(),
+                     info.name());
+        failed_ = true;
+    }
+
+    [[nodiscard]] bool failed() const noexcept { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
 } // namespace
 
 int runGuiTests(int argc, char** argv, int hardLimitSeconds) {
@@ -139,8 +157,13 @@ int runGuiTests(int argc, char** argv, int hardLimitSeconds) {
         hardLimitSeconds = limitOverride;
     auto* watchdog = new HardWatchdog(hardLimitSeconds);
     ::testing::UnitTest::GetInstance()->listeners().Append(watchdog); // owned by GoogleTest
-    const int result = RUN_ALL_TESTS();
+    LeftoverWidgetCheck leftovers;
+    ::testing::UnitTest::GetInstance()->listeners().Append(&leftovers);
+    int result = RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Release(&leftovers);
     delete ::testing::UnitTest::GetInstance()->listeners().Release(watchdog);
+    if (leftovers.failed() && result == 0)
+        result = 1;
     shell::Windowing::install(nullptr);
     return result;
 }
