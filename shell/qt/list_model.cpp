@@ -3,6 +3,7 @@
 #include "shell/qt/cp1252.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace parley::shell::qt {
 namespace {
@@ -14,7 +15,221 @@ std::size_t toIndex(int value) {
 // Every column is left-aligned; item views read the alignment role as a plain int.
 const QVariant LeftAligned(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
 
+// Large enough that a full table takes a few dozen blocks, small enough that a short list
+// holds little.
+constexpr std::size_t BlockSize = 256 * 1024;
+
+// A cell's length is stored in 7-bit groups, low first, each but the last with its top bit
+// set: one byte for the usual short texts, never a limit on a long one.
+std::size_t lengthBytes(std::size_t length) {
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+char* putLength(char* out, std::size_t length) {
+    for (; length >= 0x80; length >>= 7)
+        *out++ = static_cast<char>((length & 0x7F) | 0x80);
+    *out++ = static_cast<char>(length);
+    return out;
+}
+
+char* putCell(char* out, std::string_view text) {
+    out = putLength(out, text.size());
+    if (!text.empty())
+        std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Where a row's cell lies: [begin, end) holds its length and its bytes, which start at data.
+// For a cell past the last one stored, found is false and stored counts the row's cells.
+struct CellPlace {
+    std::size_t begin = 0;
+    std::size_t data = 0;
+    std::size_t end = 0;
+    int stored = 0;
+    bool found = false;
+};
+
+CellPlace locate(const char* bytes, std::size_t size, int column) {
+    CellPlace place;
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t length = 0;
+        std::size_t data = at;
+        for (unsigned shift = 0; data < size; shift += 7) {
+            const auto byte = static_cast<unsigned char>(bytes[data++]);
+            length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0)
+                break;
+        }
+        const std::size_t end = std::min(size, data + length);
+        if (place.stored == column) {
+            place.begin = at;
+            place.data = data;
+            place.end = end;
+            place.found = true;
+            return place;
+        }
+        at = end;
+        ++place.stored;
+    }
+    return place;
+}
+
 } // namespace
+
+std::string_view ListRows::cell(int row, int column) const noexcept {
+    if (row < 0 || row >= size() || column < 0)
+        return {};
+    const Row& r = rows_[toIndex(row)];
+    const CellPlace place = locate(r.bytes, r.size, column);
+    if (!place.found)
+        return {};
+    return {r.bytes + place.data, place.end - place.data};
+}
+
+void ListRows::insert(int index, std::string_view firstCell) {
+    index = std::clamp(index, 0, size());
+    const std::size_t bytes = lengthBytes(firstCell.size()) + firstCell.size();
+    char* out = allocate(bytes);
+    putCell(out, firstCell);
+    rows_.insert(rows_.begin() + index, Row{out, bytes});
+    liveBytes_ += bytes;
+}
+
+void ListRows::setCell(int row, int column, std::string_view text) {
+    if (row < 0 || row >= size() || column < 0)
+        return;
+    Row& r = rows_[toIndex(row)];
+    const CellPlace place = locate(r.bytes, r.size, column);
+    const std::size_t cellBytes = lengthBytes(text.size()) + text.size();
+
+    if (!place.found) {
+        if (text.empty())
+            return; // cells past the stored ones are empty already
+        // Empty cells up to the new one, then the new one, after the row's bytes.
+        const std::size_t padding = toIndex(column - place.stored);
+        const std::size_t grow = padding + cellBytes;
+        if (atTail(r) && blocks_.back().capacity - blocks_.back().used >= grow) {
+            char* out = allocate(grow);
+            std::memset(out, 0, padding);
+            putCell(out + padding, text);
+        } else {
+            char* out = allocate(r.size + grow);
+            std::memcpy(out, r.bytes, r.size);
+            std::memset(out + r.size, 0, padding);
+            putCell(out + r.size + padding, text);
+            r.bytes = out;
+        }
+        r.size += grow;
+        liveBytes_ += grow;
+        return;
+    }
+
+    // The row moves to new room: its old bytes (and the text, should it lie there) stay
+    // intact until the copy is made.
+    const std::size_t suffix = r.size - place.end;
+    const std::size_t newSize = place.begin + cellBytes + suffix;
+    char* out = allocate(newSize);
+    std::memcpy(out, r.bytes, place.begin);
+    char* next = putCell(out + place.begin, text);
+    if (suffix > 0)
+        std::memcpy(next, r.bytes + place.end, suffix);
+    liveBytes_ = liveBytes_ - r.size + newSize;
+    r = Row{out, newSize};
+    compactIfWasteful();
+}
+
+void ListRows::erase(int index) {
+    if (index < 0 || index >= size())
+        return;
+    release(rows_[toIndex(index)]);
+    rows_.erase(rows_.begin() + index);
+    if (rows_.empty())
+        clear();
+    else
+        compactIfWasteful();
+}
+
+void ListRows::clear() noexcept {
+    // The row index keeps its room for the rebuild that usually follows; the blocks go.
+    rows_.clear();
+    blocks_.clear();
+    capacityBytes_ = 0;
+    liveBytes_ = 0;
+}
+
+void ListRows::insertEmptyColumn(int column) {
+    if (column < 0)
+        return;
+    for (Row& r : rows_) {
+        const CellPlace place = locate(r.bytes, r.size, column);
+        if (!place.found)
+            continue;
+        char* out = allocate(r.size + 1);
+        std::memcpy(out, r.bytes, place.begin);
+        out[place.begin] = 0;
+        std::memcpy(out + place.begin + 1, r.bytes + place.begin, r.size - place.begin);
+        liveBytes_ += 1;
+        r = Row{out, r.size + 1};
+    }
+    compactIfWasteful();
+}
+
+std::size_t ListRows::blockBytes() const noexcept {
+    return capacityBytes_;
+}
+
+char* ListRows::allocate(std::size_t size) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
+        const std::size_t capacity = std::max(BlockSize, size);
+        // Left unwritten, so untouched room costs no memory.
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+        capacityBytes_ += capacity;
+    }
+    Block& block = blocks_.back();
+    char* out = block.bytes.get() + block.used;
+    block.used += size;
+    return out;
+}
+
+bool ListRows::atTail(const Row& row) const noexcept {
+    return !blocks_.empty() &&
+           row.bytes + row.size == blocks_.back().bytes.get() + blocks_.back().used;
+}
+
+void ListRows::release(const Row& row) noexcept {
+    liveBytes_ -= row.size;
+    if (!atTail(row))
+        return;
+    // Rows removed from the end in the order they were added give all their room back.
+    Block& block = blocks_.back();
+    block.used -= row.size;
+    if (block.used == 0) {
+        capacityBytes_ -= block.capacity;
+        blocks_.pop_back();
+    }
+}
+
+void ListRows::compactIfWasteful() {
+    const std::size_t freeRoom =
+        blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().used;
+    const std::size_t dead = capacityBytes_ - freeRoom - liveBytes_;
+    // Copying the rows costs as much as they hold, so only once the dead bytes outweigh
+    // them: the copies add up to a small multiple of the bytes ever released.
+    if (dead <= liveBytes_ || dead < BlockSize)
+        return;
+    std::vector<Block> old = std::move(blocks_);
+    blocks_.clear();
+    capacityBytes_ = 0;
+    for (Row& r : rows_) {
+        char* out = allocate(r.size);
+        std::memcpy(out, r.bytes, r.size);
+        r.bytes = out;
+    }
+}
 
 QString cellDisplayText(std::string_view bytes) {
     const bool cut = bytes.size() > ListModel::DisplayLimit;
@@ -39,7 +254,7 @@ QString cellDisplayText(std::string_view bytes) {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows();
+    return parent.isValid() ? 0 : rowTotal();
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -47,14 +262,10 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows() || index.column() >= columns())
+    if (!index.isValid() || index.row() >= rowTotal() || index.column() >= columns())
         return {};
-    if (role == Qt::DisplayRole) {
-        const std::vector<std::string>& row = rows_[toIndex(index.row())];
-        if (toIndex(index.column()) >= row.size())
-            return QString();
-        return cellDisplayText(row[toIndex(index.column())]);
-    }
+    if (role == Qt::DisplayRole)
+        return cellDisplayText(rows_.cell(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole)
         return LeftAligned;
     return {};
@@ -78,59 +289,74 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
 
 int ListModel::insertColumn(int index, std::string_view heading) {
     index = std::clamp(index, 0, columns());
-    beginInsertColumns({}, index, index);
+    if (!quiet_)
+        beginInsertColumns({}, index, index);
     headings_.insert(headings_.begin() + index, std::string(heading));
-    for (std::vector<std::string>& row : rows_)
-        if (toIndex(index) < row.size())
-            row.insert(row.begin() + index, std::string());
-    endInsertColumns();
+    rows_.insertEmptyColumn(index);
+    if (!quiet_)
+        endInsertColumns();
     return index;
 }
 
 void ListModel::removeAllRows() {
-    if (rows_.empty())
+    if (rows_.size() == 0)
         return;
     // One removal rather than a reset: a reset would also reset the header's column widths.
-    beginRemoveRows({}, 0, rows() - 1);
+    if (!quiet_)
+        beginRemoveRows({}, 0, rowTotal() - 1);
     rows_.clear();
-    rows_.shrink_to_fit();
-    endRemoveRows();
+    if (!quiet_)
+        endRemoveRows();
 }
 
 int ListModel::insertRow(int index, std::string_view firstCell) {
-    index = std::clamp(index, 0, rows());
-    beginInsertRows({}, index, index);
-    std::vector<std::string> row;
-    row.emplace_back(firstCell);
-    rows_.insert(rows_.begin() + index, std::move(row));
-    endInsertRows();
+    index = std::clamp(index, 0, rowTotal());
+    if (!quiet_)
+        beginInsertRows({}, index, index);
+    rows_.insert(index, firstCell);
+    if (!quiet_)
+        endInsertRows();
     return index;
 }
 
 void ListModel::setCell(int row, int column, std::string_view text) {
-    if (row < 0 || row >= rows() || column < 0 || column >= columns())
+    if (row < 0 || row >= rowTotal() || column < 0 || column >= columns())
         return;
-    std::vector<std::string>& cells = rows_[toIndex(row)];
-    if (cells.size() <= toIndex(column))
-        cells.resize(toIndex(column) + 1);
-    cells[toIndex(column)].assign(text);
+    rows_.setCell(row, column, text);
+    if (quiet_)
+        return;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 void ListModel::removeRow(int index) {
-    if (index < 0 || index >= rows())
+    if (index < 0 || index >= rowTotal())
         return;
-    beginRemoveRows({}, index, index);
-    rows_.erase(rows_.begin() + index);
-    endRemoveRows();
+    if (!quiet_)
+        beginRemoveRows({}, index, index);
+    rows_.erase(index);
+    if (!quiet_)
+        endRemoveRows();
+}
+
+void ListModel::beginQuietChanges() {
+    if (quiet_)
+        return;
+    beginResetModel();
+    quiet_ = true;
+}
+
+void ListModel::endQuietChanges() {
+    if (!quiet_)
+        return;
+    quiet_ = false;
+    endResetModel();
 }
 
 std::string ListModel::cell(int row, int column) const {
-    if (row < 0 || row >= rows() || column < 0 || column >= columns())
+    if (column >= columns())
         return {};
-    const std::vector<std::string>& cells = rows_[toIndex(row)];
-    return toIndex(column) < cells.size() ? cells[toIndex(column)] : std::string();
+    return std::string(rows_.cell(row, column));
 }
 
 std::string ListModel::heading(int column) const {

@@ -2,11 +2,58 @@
 
 #include <QAbstractTableModel>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace parley::shell::qt {
+
+// The cells of a list's rows, packed: each row is one run of bytes holding its cells up to
+// the last one set (each as its length and its bytes; later cells are empty), and the runs
+// sit side by side in large shared blocks. A full table's 120000 rows thus cost no
+// allocation of their own, and a row built cell by cell, as a rebuild does, grows in place.
+class ListRows {
+public:
+    [[nodiscard]] int size() const noexcept { return static_cast<int>(rows_.size()); }
+    // The cell's bytes; empty for a cell never set or out of range.
+    [[nodiscard]] std::string_view cell(int row, int column) const noexcept;
+
+    // Index arguments out of range are ignored (insert clamps).
+    void insert(int index, std::string_view firstCell);
+    void setCell(int row, int column, std::string_view text);
+    void erase(int index);
+    void clear() noexcept;
+    // Shifts every row's cells from `column` on one column to the right.
+    void insertEmptyColumn(int column);
+
+    // Bytes of the blocks in use, for checks that the space of removed rows comes back.
+    [[nodiscard]] std::size_t blockBytes() const noexcept;
+
+private:
+    struct Row {
+        char* bytes;
+        std::size_t size;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity;
+        std::size_t used;
+    };
+
+    // Room for `size` bytes after the last row placed, in a new block when the last is full.
+    [[nodiscard]] char* allocate(std::size_t size);
+    // True when the row's bytes are the last placed, so it may grow or shrink in place.
+    [[nodiscard]] bool atTail(const Row& row) const noexcept;
+    void release(const Row& row) noexcept;
+    void compactIfWasteful();
+
+    std::vector<Row> rows_;
+    std::vector<Block> blocks_;
+    std::size_t capacityBytes_ = 0; // of all blocks
+    std::size_t liveBytes_ = 0;     // of the rows; the rest of the blocks' used bytes is dead
+};
 
 // The rows of a report-style list: each cell a byte string in the talk table's code page,
 // kept whole and turned into display text only when the view asks for a visible cell.
@@ -31,16 +78,23 @@ public:
     void setCell(int row, int column, std::string_view text);
     void removeRow(int index);
 
+    // Between these, changes send no signal of their own; the end tells the views once, as a
+    // model reset. For many changes to a list that is not on screen.
+    void beginQuietChanges();
+    void endQuietChanges();
+    [[nodiscard]] bool quiet() const noexcept { return quiet_; }
+
     [[nodiscard]] std::string cell(int row, int column) const;
     [[nodiscard]] std::string heading(int column) const;
+    [[nodiscard]] const ListRows& rows() const noexcept { return rows_; }
 
 private:
-    [[nodiscard]] int rows() const noexcept { return static_cast<int>(rows_.size()); }
+    [[nodiscard]] int rowTotal() const noexcept { return rows_.size(); }
     [[nodiscard]] int columns() const noexcept { return static_cast<int>(headings_.size()); }
 
     std::vector<std::string> headings_;
-    // Cells past the end of a row's vector are empty.
-    std::vector<std::vector<std::string>> rows_;
+    ListRows rows_;
+    bool quiet_ = false;
 };
 
 // What a cell shows: its first DisplayLimit bytes, line breaks as spaces (a row has room for

@@ -181,6 +181,11 @@ std::string QtDialogWindow::title() const {
 }
 
 void QtDialogWindow::showControl(int id, bool show) {
+    // A list batches the row changes made while it is hidden.
+    if (const auto list = lists_.find(id); list != lists_.end()) {
+        list->second->setShown(show);
+        return;
+    }
     if (QWidget* w = controlWidget(id))
         w->setVisible(show);
 }

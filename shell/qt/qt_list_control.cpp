@@ -29,24 +29,108 @@ QtListControl::QtListControl(QTreeView& view) : view_(view), model_(new ListMode
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void QtListControl::setShown(bool shown) {
+    if (!shown) {
+        view_.setVisible(false);
+        shown_ = false;
+        return;
+    }
+    // The view takes the gathered changes while still hidden, so restoring its current row
+    // scrolls nothing and the first paint already shows the new rows.
+    endHiddenChanges();
+    shown_ = true;
+    view_.setVisible(true);
+}
+
+void QtListControl::beforeRowChange() {
+    if (shown_ || hidden_)
+        return;
+    HiddenChanges state;
+    state.selectedRow = nextSelectedRow(-1);
+    const QModelIndex current = view_.currentIndex();
+    state.currentRow = current.isValid() ? current.row() : -1;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        state.columnWidths.push_back(view_.columnWidth(column));
+    hidden_ = std::move(state);
+    model_->beginQuietChanges();
+}
+
+void QtListControl::endHiddenChanges() {
+    if (!hidden_)
+        return;
+    const HiddenChanges state = std::move(*hidden_);
+    hidden_.reset();
+    // The reset clears the selection and the current row and may lay the header out anew.
+    model_->endQuietChanges();
+    QHeaderView* header = view_.header();
+    const int columns = std::min(header->count(), static_cast<int>(state.columnWidths.size()));
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, state.columnWidths[static_cast<std::size_t>(column)]);
+    QItemSelectionModel* selection = view_.selectionModel();
+    const int rows = model_->rowCount();
+    if (state.currentRow >= 0 && state.currentRow < rows)
+        selection->setCurrentIndex(model_->index(state.currentRow, 0),
+                                   QItemSelectionModel::NoUpdate);
+    if (state.selectedRow >= 0 && state.selectedRow < rows)
+        selection->select(model_->index(state.selectedRow, 0),
+                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void QtListControl::insertColumn(int index, std::string_view heading, int widthPixels) {
     const int column = model_->insertColumn(index, heading);
+    if (hidden_) {
+        // The header learns of the column with the reset; its width is set then.
+        std::vector<int>& widths = hidden_->columnWidths;
+        widths.insert(widths.begin() + std::min(column, static_cast<int>(widths.size())),
+                      widthPixels);
+        return;
+    }
     view_.setColumnWidth(column, widthPixels);
 }
 
 void QtListControl::deleteAllRows() {
+    if (model_->rowCount() == 0)
+        return;
+    beforeRowChange();
+    if (hidden_)
+        hidden_->selectedRow = hidden_->currentRow = -1;
     model_->removeAllRows();
 }
 
 int QtListControl::insertRow(int index, std::string_view firstCell) {
-    return model_->insertRow(index, firstCell);
+    beforeRowChange();
+    const int row = model_->insertRow(index, firstCell);
+    if (hidden_) {
+        // Rows at or after the new one move down by one.
+        for (int* tracked : {&hidden_->selectedRow, &hidden_->currentRow})
+            if (*tracked >= row)
+                ++*tracked;
+    }
+    return row;
 }
 
 void QtListControl::setCellText(int row, int column, std::string_view text) {
+    if (row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
+        return;
+    beforeRowChange();
     model_->setCell(row, column, text);
 }
 
 void QtListControl::deleteRow(int index) {
+    if (index < 0 || index >= model_->rowCount())
+        return;
+    beforeRowChange();
+    if (hidden_) {
+        // As while shown, a removed row's selection goes with it to no other row.
+        for (int* tracked : {&hidden_->selectedRow, &hidden_->currentRow}) {
+            if (*tracked == index)
+                *tracked = -1;
+            else if (*tracked > index)
+                --*tracked;
+        }
+        model_->removeRow(index);
+        return;
+    }
     // A removed row takes its selection with it and hands it to no other row. Qt's view would
     // move the current row (and with single selection, select it) to the neighbour and scroll
     // there, laying out every row again on each removal; giving up the current row first
@@ -58,6 +142,8 @@ void QtListControl::deleteRow(int index) {
 }
 
 int QtListControl::nextSelectedRow(int from) const {
+    if (hidden_) // the view's selection waits for the reset; the row is tracked here
+        return hidden_->selectedRow > from ? hidden_->selectedRow : -1;
     const QItemSelectionModel* selection = view_.selectionModel();
     if (selection == nullptr)
         return -1;
@@ -89,6 +175,10 @@ std::string QtListControl::columnHeading(int column) const {
 }
 
 int QtListControl::columnWidth(int column) const {
+    if (hidden_)
+        return column >= 0 && column < static_cast<int>(hidden_->columnWidths.size())
+                   ? hidden_->columnWidths[static_cast<std::size_t>(column)]
+                   : 0;
     return column >= 0 && column < model_->columnCount() ? view_.columnWidth(column) : 0;
 }
 

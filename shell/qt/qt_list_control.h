@@ -2,6 +2,9 @@
 
 #include "shell/list_control.h"
 
+#include <optional>
+#include <vector>
+
 class QTreeView;
 
 namespace parley::shell::qt {
@@ -18,6 +21,11 @@ public:
     [[nodiscard]] QTreeView& view() const noexcept { return view_; }
     [[nodiscard]] ListModel& model() const noexcept { return *model_; }
 
+    // Hides or shows the view. Rows changed while it is hidden reach the view as one model
+    // reset when it is shown again, instead of a signal or two per row; the selection, the
+    // current row and the column widths are carried across that reset.
+    void setShown(bool shown);
+
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
     void deleteAllRows() override;
     int insertRow(int index, std::string_view firstCell) override;
@@ -32,8 +40,21 @@ public:
     [[nodiscard]] int columnWidth(int column) const override;
 
 private:
+    // What the view held when the hidden changes began, kept up with the rows since.
+    struct HiddenChanges {
+        int selectedRow = -1; // -1: none
+        int currentRow = -1;
+        std::vector<int> columnWidths;
+    };
+
+    // Before a change to the rows: while hidden, starts gathering changes (once).
+    void beforeRowChange();
+    void endHiddenChanges();
+
     QTreeView& view_;
     ListModel* model_; // owned by the view
+    bool shown_ = true;
+    std::optional<HiddenChanges> hidden_;
 };
 
 } // namespace parley::shell::qt
