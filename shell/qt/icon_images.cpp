@@ -1,34 +1,16 @@
 #include "shell/qt/icon_images.h"
 
 namespace parley::shell::qt {
-namespace {
-
-int hexValue(char digit) noexcept {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return 0;
-}
-
-} // namespace
 
 QImage iconImage(const resources::IconImage& image) {
+    const std::optional<std::vector<std::uint32_t>> pixels = resources::iconPixels(image);
+    if (!pixels)
+        return {};
     QImage out(image.size, image.size, QImage::Format_ARGB32);
-    out.fill(Qt::transparent);
-    int y = 0;
-    for (std::string_view row : image.rows) {
-        if (y >= image.size)
-            break;
-        for (int x = 0; x < image.size && static_cast<std::size_t>(x) < row.size(); ++x) {
-            const auto colour =
-                static_cast<std::size_t>(hexValue(row[static_cast<std::size_t>(x)]));
-            out.setPixel(x, y, image.palette[colour]);
-        }
-        ++y;
-    }
+    std::size_t next = 0;
+    for (int y = 0; y < image.size; ++y)
+        for (int x = 0; x < image.size; ++x)
+            out.setPixel(x, y, (*pixels)[next++]);
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 namespace parley::shell::qt {
 
+// A null image when the picture is malformed.
 [[nodiscard]] QImage iconImage(const resources::IconImage& image);
 // Every size of the icon resource; a null icon for an unknown id.
 [[nodiscard]] QIcon iconFromResource(int iconId);

@@ -5,13 +5,13 @@
 // divides it, so the pixel art stays sharp, or smoothly from the largest picture otherwise.
 
 #include "resources/icon.h"
+#include "shell/qt/icon_images.h"
 
 #include <QDir>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,28 +19,6 @@
 namespace {
 
 using parley::resources::IconImage;
-
-[[nodiscard]] std::optional<QImage> toImage(const IconImage& icon) {
-    if (icon.size <= 0 || icon.rows.size() != static_cast<std::size_t>(icon.size))
-        return std::nullopt;
-    QImage image(icon.size, icon.size, QImage::Format_ARGB32);
-    for (int y = 0; y < icon.size; ++y) {
-        const std::string_view row = icon.rows[static_cast<std::size_t>(y)];
-        if (row.size() != static_cast<std::size_t>(icon.size))
-            return std::nullopt;
-        for (int x = 0; x < icon.size; ++x) {
-            const char digit = row[static_cast<std::size_t>(x)];
-            const int index = digit >= '0' && digit <= '9'   ? digit - '0'
-                              : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
-                              : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
-                                                             : -1;
-            if (index < 0)
-                return std::nullopt;
-            image.setPixel(x, y, icon.palette[static_cast<std::size_t>(index)]);
-        }
-    }
-    return image;
-}
 
 // The images come largest first.
 [[nodiscard]] QImage imageOfSize(std::span<const QImage> images, int size) {
@@ -67,13 +45,13 @@ int main(int argc, char** argv) {
     }
     std::vector<QImage> images;
     for (const IconImage& picture : pictures) {
-        std::optional<QImage> image = toImage(picture);
-        if (!image) {
+        QImage image = parley::shell::qt::iconImage(picture);
+        if (image.isNull()) {
             std::fprintf(stderr, "icon_png: the %dx%d picture is malformed\n", picture.size,
                          picture.size);
             return 1;
         }
-        images.push_back(*image);
+        images.push_back(std::move(image));
     }
 
     const QString outputDir = QString::fromLocal8Bit(argv[1]);
