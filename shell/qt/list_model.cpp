@@ -22,6 +22,8 @@ constexpr std::size_t BlockSize = 256 * 1024;
 // A cell's length is stored in 7-bit groups, low first, each but the last with its top bit
 // set: one byte for the usual short texts, never a limit on a long one.
 std::size_t lengthBytes(std::size_t length) {
+    if (length < 0x80)
+        return 1;
     std::size_t bytes = 1;
     for (; length >= 0x80; length >>= 7)
         ++bytes;
@@ -29,6 +31,10 @@ std::size_t lengthBytes(std::size_t length) {
 }
 
 char* putLength(char* out, std::size_t length) {
+    if (length < 0x80) {
+        *out = static_cast<char>(length);
+        return out + 1;
+    }
     for (; length >= 0x80; length >>= 7)
         *out++ = static_cast<char>((length & 0x7F) | 0x80);
     *out++ = static_cast<char>(length);
@@ -43,39 +49,30 @@ char* putCell(char* out, std::string_view text) {
 }
 
 // Where a row's cell lies: [begin, end) holds its length and its bytes, which start at data.
-// For a cell past the last one stored, found is false and stored counts the row's cells.
 struct CellPlace {
     std::size_t begin = 0;
     std::size_t data = 0;
     std::size_t end = 0;
-    int stored = 0;
-    bool found = false;
 };
 
+// Precondition: the row stores more than `column` cells.
 CellPlace locate(const char* bytes, std::size_t size, int column) {
     CellPlace place;
-    std::size_t at = 0;
-    while (at < size) {
+    for (int stored = 0;; ++stored) {
         std::size_t length = 0;
-        std::size_t data = at;
+        std::size_t data = place.begin;
         for (unsigned shift = 0; data < size; shift += 7) {
             const auto byte = static_cast<unsigned char>(bytes[data++]);
             length |= static_cast<std::size_t>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0)
                 break;
         }
-        const std::size_t end = std::min(size, data + length);
-        if (place.stored == column) {
-            place.begin = at;
-            place.data = data;
-            place.end = end;
-            place.found = true;
+        place.data = data;
+        place.end = std::min(size, data + length);
+        if (stored == column || place.end == size)
             return place;
-        }
-        at = end;
-        ++place.stored;
+        place.begin = place.end;
     }
-    return place;
 }
 
 } // namespace
@@ -84,9 +81,9 @@ std::string_view ListRows::cell(int row, int column) const noexcept {
     if (row < 0 || row >= size() || column < 0)
         return {};
     const Row& r = rows_[toIndex(row)];
-    const CellPlace place = locate(r.bytes, r.size, column);
-    if (!place.found)
+    if (column >= r.cells)
         return {};
+    const CellPlace place = locate(r.bytes, r.size, column);
     return {r.bytes + place.data, place.end - place.data};
 }
 
@@ -95,7 +92,7 @@ void ListRows::insert(int index, std::string_view firstCell) {
     const std::size_t bytes = lengthBytes(firstCell.size()) + firstCell.size();
     char* out = allocate(bytes);
     putCell(out, firstCell);
-    rows_.insert(rows_.begin() + index, Row{out, bytes});
+    rows_.insert(rows_.begin() + index, Row{out, bytes, 1});
     liveBytes_ += bytes;
 }
 
@@ -103,33 +100,41 @@ void ListRows::setCell(int row, int column, std::string_view text) {
     if (row < 0 || row >= size() || column < 0)
         return;
     Row& r = rows_[toIndex(row)];
-    const CellPlace place = locate(r.bytes, r.size, column);
     const std::size_t cellBytes = lengthBytes(text.size()) + text.size();
 
-    if (!place.found) {
+    if (column >= r.cells) {
         if (text.empty())
             return; // cells past the stored ones are empty already
-        // Empty cells up to the new one, then the new one, after the row's bytes.
-        const std::size_t padding = toIndex(column - place.stored);
+        // Empty cells up to the new one, then the new one, after the row's bytes: in place
+        // when the row was the last placed, as a row being built is.
+        const std::size_t padding = toIndex(column - r.cells);
         const std::size_t grow = padding + cellBytes;
-        if (atTail(r) && blocks_.back().capacity - blocks_.back().used >= grow) {
-            char* out = allocate(grow);
-            std::memset(out, 0, padding);
-            putCell(out + padding, text);
+        char* out = nullptr;
+        Block* last = blocks_.empty() ? nullptr : &blocks_.back();
+        if (last != nullptr && r.bytes + r.size == last->bytes.get() + last->used &&
+            last->capacity - last->used >= grow) {
+            out = r.bytes + r.size;
+            last->used += grow;
         } else {
-            char* out = allocate(r.size + grow);
-            std::memcpy(out, r.bytes, r.size);
-            std::memset(out + r.size, 0, padding);
-            putCell(out + r.size + padding, text);
-            r.bytes = out;
+            char* moved = allocate(r.size + grow);
+            std::memcpy(moved, r.bytes, r.size);
+            r.bytes = moved;
+            out = moved + r.size;
         }
+        if (padding > 0) {
+            std::memset(out, 0, padding);
+            out += padding;
+        }
+        putCell(out, text);
         r.size += grow;
+        r.cells = column + 1;
         liveBytes_ += grow;
         return;
     }
 
     // The row moves to new room: its old bytes (and the text, should it lie there) stay
     // intact until the copy is made.
+    const CellPlace place = locate(r.bytes, r.size, column);
     const std::size_t suffix = r.size - place.end;
     const std::size_t newSize = place.begin + cellBytes + suffix;
     char* out = allocate(newSize);
@@ -138,7 +143,8 @@ void ListRows::setCell(int row, int column, std::string_view text) {
     if (suffix > 0)
         std::memcpy(next, r.bytes + place.end, suffix);
     liveBytes_ = liveBytes_ - r.size + newSize;
-    r = Row{out, newSize};
+    r.bytes = out;
+    r.size = newSize;
     compactIfWasteful();
 }
 
@@ -157,23 +163,44 @@ void ListRows::clear() noexcept {
     // The row index keeps its room for the rebuild that usually follows; the blocks go.
     rows_.clear();
     blocks_.clear();
+    spare_.clear();
     capacityBytes_ = 0;
     liveBytes_ = 0;
+}
+
+void ListRows::clearKeepingRoom() noexcept {
+    rows_.clear();
+    for (Block& block : blocks_) {
+        if (block.capacity != BlockSize)
+            continue; // a block of one large row is not worth keeping
+        block.used = 0;
+        spare_.push_back(std::move(block));
+    }
+    blocks_.clear();
+    capacityBytes_ = 0;
+    liveBytes_ = 0;
+}
+
+void ListRows::releaseSpareRoom() noexcept {
+    spare_.clear();
+    spare_.shrink_to_fit();
 }
 
 void ListRows::insertEmptyColumn(int column) {
     if (column < 0)
         return;
     for (Row& r : rows_) {
-        const CellPlace place = locate(r.bytes, r.size, column);
-        if (!place.found)
+        if (column >= r.cells)
             continue;
+        const CellPlace place = locate(r.bytes, r.size, column);
         char* out = allocate(r.size + 1);
         std::memcpy(out, r.bytes, place.begin);
         out[place.begin] = 0;
         std::memcpy(out + place.begin + 1, r.bytes + place.begin, r.size - place.begin);
         liveBytes_ += 1;
-        r = Row{out, r.size + 1};
+        r.bytes = out;
+        r.size += 1;
+        ++r.cells;
     }
     compactIfWasteful();
 }
@@ -184,10 +211,15 @@ std::size_t ListRows::blockBytes() const noexcept {
 
 char* ListRows::allocate(std::size_t size) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
-        const std::size_t capacity = std::max(BlockSize, size);
-        // Left unwritten, so untouched room costs no memory.
-        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
-        capacityBytes_ += capacity;
+        if (size <= BlockSize && !spare_.empty()) {
+            blocks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        } else {
+            const std::size_t capacity = std::max(BlockSize, size);
+            // Left unwritten, so untouched room costs no memory.
+            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+        }
+        capacityBytes_ += blocks_.back().capacity;
     }
     Block& block = blocks_.back();
     char* out = block.bytes.get() + block.used;
@@ -257,6 +289,12 @@ int ListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rowTotal();
 }
 
+QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= rowTotal() || column < 0 || column >= columns())
+        return {};
+    return createIndex(row, column);
+}
+
 int ListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columns();
 }
@@ -302,11 +340,14 @@ void ListModel::removeAllRows() {
     if (rows_.size() == 0)
         return;
     // One removal rather than a reset: a reset would also reset the header's column widths.
-    if (!quiet_)
-        beginRemoveRows({}, 0, rowTotal() - 1);
+    if (quiet_) {
+        // Quiet changes are usually a rebuild: the rows that follow reuse the room.
+        rows_.clearKeepingRoom();
+        return;
+    }
+    beginRemoveRows({}, 0, rowTotal() - 1);
     rows_.clear();
-    if (!quiet_)
-        endRemoveRows();
+    endRemoveRows();
 }
 
 int ListModel::insertRow(int index, std::string_view firstCell) {
@@ -350,6 +391,7 @@ void ListModel::endQuietChanges() {
     if (!quiet_)
         return;
     quiet_ = false;
+    rows_.releaseSpareRoom();
     endResetModel();
 }
 

@@ -25,16 +25,22 @@ public:
     void setCell(int row, int column, std::string_view text);
     void erase(int index);
     void clear() noexcept;
+    // As clear, but the blocks stay for rows added next, until releaseSpareRoom: a rebuild
+    // then writes into memory already mapped instead of giving it back and mapping it anew.
+    void clearKeepingRoom() noexcept;
+    void releaseSpareRoom() noexcept;
     // Shifts every row's cells from `column` on one column to the right.
     void insertEmptyColumn(int column);
 
-    // Bytes of the blocks in use, for checks that the space of removed rows comes back.
+    // Bytes of the blocks in use (spare ones not counted), for checks that the space of removed
+    // rows comes back.
     [[nodiscard]] std::size_t blockBytes() const noexcept;
 
 private:
     struct Row {
         char* bytes;
         std::size_t size;
+        int cells; // stored, the last of them set
     };
     struct Block {
         std::unique_ptr<char[]> bytes;
@@ -51,6 +57,7 @@ private:
 
     std::vector<Row> rows_;
     std::vector<Block> blocks_;
+    std::vector<Block> spare_;      // emptied blocks of BlockSize, for allocate to take first
     std::size_t capacityBytes_ = 0; // of all blocks
     std::size_t liveBytes_ = 0;     // of the rows; the rest of the blocks' used bytes is dead
 };
@@ -65,6 +72,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    // As the base class answers, without its calls back for the counts: the view asks for an
+    // index per row whenever it lays the rows out.
+    [[nodiscard]] QModelIndex index(int row, int column,
+                                    const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
@@ -87,9 +98,10 @@ public:
     [[nodiscard]] std::string cell(int row, int column) const;
     [[nodiscard]] std::string heading(int column) const;
     [[nodiscard]] const ListRows& rows() const noexcept { return rows_; }
+    [[nodiscard]] int rowTotal() const noexcept { return rows_.size(); }
+    [[nodiscard]] int columnTotal() const noexcept { return columns(); }
 
 private:
-    [[nodiscard]] int rowTotal() const noexcept { return rows_.size(); }
     [[nodiscard]] int columns() const noexcept { return static_cast<int>(headings_.size()); }
 
     std::vector<std::string> headings_;

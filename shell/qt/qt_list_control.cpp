@@ -42,9 +42,7 @@ void QtListControl::setShown(bool shown) {
     view_.setVisible(true);
 }
 
-void QtListControl::beforeRowChange() {
-    if (shown_ || hidden_)
-        return;
+void QtListControl::beginHiddenChanges() {
     HiddenChanges state;
     state.selectedRow = nextSelectedRow(-1);
     const QModelIndex current = view_.currentIndex();
@@ -89,7 +87,7 @@ void QtListControl::insertColumn(int index, std::string_view heading, int widthP
 }
 
 void QtListControl::deleteAllRows() {
-    if (model_->rowCount() == 0)
+    if (model_->rowTotal() == 0)
         return;
     beforeRowChange();
     if (hidden_)
@@ -110,14 +108,14 @@ int QtListControl::insertRow(int index, std::string_view firstCell) {
 }
 
 void QtListControl::setCellText(int row, int column, std::string_view text) {
-    if (row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
+    if (row < 0 || row >= model_->rowTotal() || column < 0 || column >= model_->columnTotal())
         return;
     beforeRowChange();
     model_->setCell(row, column, text);
 }
 
 void QtListControl::deleteRow(int index) {
-    if (index < 0 || index >= model_->rowCount())
+    if (index < 0 || index >= model_->rowTotal())
         return;
     beforeRowChange();
     if (hidden_) {

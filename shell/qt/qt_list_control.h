@@ -48,7 +48,11 @@ private:
     };
 
     // Before a change to the rows: while hidden, starts gathering changes (once).
-    void beforeRowChange();
+    void beforeRowChange() {
+        if (!shown_ && !hidden_)
+            beginHiddenChanges();
+    }
+    void beginHiddenChanges();
     void endHiddenChanges();
 
     QTreeView& view_;
