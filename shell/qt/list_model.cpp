@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace parley::shell::qt {
 namespace {
@@ -111,11 +112,16 @@ void ListRows::setCell(int row, int column, std::string_view text) {
         const std::size_t grow = padding + cellBytes;
         char* out = nullptr;
         Block* last = blocks_.empty() ? nullptr : &blocks_.back();
-        if (last != nullptr && r.bytes + r.size == last->bytes.get() + last->used &&
-            last->capacity - last->used >= grow) {
+        const bool tail = last != nullptr && r.bytes + r.size == last->bytes.get() + last->used;
+        if (tail && last->capacity - last->used >= grow) {
             out = r.bytes + r.size;
             last->used += grow;
         } else {
+            // A row leaving the end of a full block gives its room back there (its bytes
+            // stay readable: the row moves to another block), so the block ends with a live
+            // row and removals from the end keep handing room back.
+            if (tail)
+                last->used -= r.size;
             char* moved = allocate(r.size + grow);
             std::memcpy(moved, r.bytes, r.size);
             r.bytes = moved;
@@ -168,14 +174,16 @@ void ListRows::clear() noexcept {
     liveBytes_ = 0;
 }
 
-void ListRows::clearKeepingRoom() noexcept {
+void ListRows::clearKeepingRoom() {
     rows_.clear();
-    for (Block& block : blocks_) {
-        if (block.capacity != BlockSize)
-            continue; // a block of one large row is not worth keeping
+    // Blocks of one large row each are not worth keeping.
+    std::erase_if(blocks_, [](const Block& block) { return block.capacity != BlockSize; });
+    for (Block& block : blocks_)
         block.used = 0;
-        spare_.push_back(std::move(block));
-    }
+    if (spare_.empty())
+        spare_.swap(blocks_);
+    else
+        std::move(blocks_.begin(), blocks_.end(), std::back_inserter(spare_));
     blocks_.clear();
     capacityBytes_ = 0;
     liveBytes_ = 0;

@@ -27,7 +27,7 @@ public:
     void clear() noexcept;
     // As clear, but the blocks stay for rows added next, until releaseSpareRoom: a rebuild
     // then writes into memory already mapped instead of giving it back and mapping it anew.
-    void clearKeepingRoom() noexcept;
+    void clearKeepingRoom();
     void releaseSpareRoom() noexcept;
     // Shifts every row's cells from `column` on one column to the right.
     void insertEmptyColumn(int column);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -150,6 +151,155 @@ TEST(QtListControl, HidingAndShowingKeepsTheSelection) {
     });
 }
 
+// Counts what the model tells its views.
+struct ModelSignals {
+    int resets = 0;
+    int rowChanges = 0; // insertions, removals and cell changes
+
+    explicit ModelSignals(QAbstractItemModel& model) {
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this] { ++rowChanges; });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this] { ++rowChanges; });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [this] { ++rowChanges; });
+    }
+};
+
+void fill(ListControl& list, int rows) {
+    for (int i = 0; i < rows; ++i) {
+        list.insertRow(list.rowCount(), std::to_string(i));
+        list.setCellText(i, 2, "text " + std::to_string(i));
+    }
+}
+
+TEST(QtListControl, AHideAndShowWithNoChangeLeavesTheViewAlone) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        fill(list, 200);
+        select(view, 120);
+        view.scrollTo(view.model()->index(120, 0), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        const int scrolled = view.verticalScrollBar()->value();
+        ModelSignals seen(*view.model());
+        dialog.showControl(ListId, false);
+        list.setCellText(999, 1, "no such row");
+        list.deleteRow(-1);
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        EXPECT_EQ(seen.resets, 0) << "nothing changed, so nothing is reset";
+        EXPECT_EQ(list.nextSelectedRow(-1), 120);
+        EXPECT_EQ(view.currentIndex().row(), 120);
+        EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    });
+}
+
+TEST(QtListControl, RowsChangedWhileHiddenReachTheViewAsOneReset) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        ModelSignals seen(*view.model());
+        dialog.showControl(ListId, false);
+        fill(list, 300);
+        list.deleteRow(299);
+        EXPECT_EQ(seen.rowChanges, 0);
+        EXPECT_EQ(seen.resets, 0) << "the view hears of it when shown";
+        dialog.showControl(ListId, true);
+        EXPECT_EQ(seen.rowChanges, 0);
+        EXPECT_EQ(seen.resets, 1);
+
+        // Right after showing, the view, the control and the painted rows agree.
+        ASSERT_EQ(list.rowCount(), 299);
+        EXPECT_EQ(view.model()->rowCount(), 299);
+        EXPECT_EQ(list.cellText(298, 0), "298");
+        EXPECT_EQ(list.cellText(298, 2), "text 298");
+        EXPECT_EQ(view.model()->index(298, 2).data().toString(), QStringLiteral("text 298"));
+        QApplication::processEvents();
+        EXPECT_EQ(view.indexAt(QPoint(5, 2)).row(), 0);
+        view.scrollToBottom();
+        QApplication::processEvents();
+        EXPECT_TRUE(view.visualRect(view.model()->index(298, 0)).isValid());
+
+        // Shown again, changes go one by one as before.
+        list.insertRow(list.rowCount(), "shown");
+        EXPECT_EQ(seen.rowChanges, 1);
+        EXPECT_EQ(seen.resets, 1);
+    });
+}
+
+TEST(QtListControl, TheSelectionFollowsItsRowThroughHiddenChanges) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        fill(list, 10);
+        select(view, 4);
+        dialog.showControl(ListId, false);
+        fill(list, 0);
+        for (int i = 0; i < 50; ++i)
+            list.insertRow(list.rowCount(), "appended");
+        list.insertRow(0, "before");
+        list.insertRow(0, "before");
+        list.deleteRow(1);
+        list.deleteRow(8);
+        EXPECT_EQ(list.nextSelectedRow(-1), 5) << "read while hidden, it is where its row went";
+        dialog.showControl(ListId, true);
+        EXPECT_EQ(list.nextSelectedRow(-1), 5) << "right after showing";
+        EXPECT_EQ(list.nextSelectedRow(5), -1);
+        EXPECT_EQ(list.cellText(5, 0), "4");
+        EXPECT_EQ(view.currentIndex().row(), 5);
+        EXPECT_TRUE(view.selectionModel()->isRowSelected(5, {}));
+    });
+}
+
+TEST(QtListControl, HiddenRemovalsOfTheSelectedRowLeaveNoSelection) {
+    struct Case {
+        const char* what;
+        std::function<void(ListControl&)> change;
+    };
+    const Case cases[] = {
+        {"deleteRow of the selected row",
+         [](ListControl& list) {
+             list.deleteRow(3);
+             list.insertRow(3, "new 3");
+         }},
+        {"deleteAllRows and a refill",
+         [](ListControl& list) {
+             list.deleteAllRows();
+             fill(list, 10);
+         }},
+    };
+    for (const Case& c : cases) {
+        withList([&](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+            fill(list, 10);
+            select(view, 3);
+            dialog.showControl(ListId, false);
+            c.change(list);
+            EXPECT_EQ(list.nextSelectedRow(-1), -1) << c.what << ", hidden";
+            dialog.showControl(ListId, true);
+            EXPECT_EQ(list.nextSelectedRow(-1), -1) << c.what;
+            EXPECT_FALSE(view.selectionModel()->hasSelection()) << c.what;
+            EXPECT_FALSE(view.currentIndex().isValid()) << c.what;
+            EXPECT_EQ(list.rowCount(), 10) << c.what;
+        });
+    }
+}
+
+TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        fill(list, 20);
+        view.header()->resizeSection(1, 133); // as a drag of the header divider does
+        dialog.showControl(ListId, false);
+        list.deleteAllRows();
+        fill(list, 40);
+        list.insertColumn(3, "Extra", 77);
+        EXPECT_EQ(list.columnWidth(1), 133) << "read while hidden";
+        EXPECT_EQ(list.columnWidth(3), 77);
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        const int expected[] = {50, 133, 400, 77};
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(list.columnWidth(column), expected[column]) << "column " << column;
+            EXPECT_EQ(view.header()->sectionSize(column), expected[column]) << "column " << column;
+        }
+        EXPECT_EQ(list.columnHeading(3), "Extra");
+        EXPECT_EQ(list.cellText(39, 2), "text 39");
+        EXPECT_EQ(list.cellText(39, 3), "");
+    });
+}
+
 TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
     withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
         for (int i = 0; i < 3; ++i)
@@ -163,6 +313,96 @@ TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
                                        {ListId, Notification::DoubleClicked}}));
         EXPECT_EQ(list.nextSelectedRow(-1), 1);
     });
+}
+
+// The packed rows on their own, where their bookkeeping can go wrong: cell lengths of one and
+// of several length bytes, cells set out of order, replaced, shifted, and rows removed.
+TEST(ListRows, CellsKeepTheirBytesHoweverTheyAreSet) {
+    const std::string cells[] = {
+        "",
+        "a",
+        std::string(127, 'x'),
+        std::string(128, 'y'),
+        std::string("nul\0inside\x80\xFF", 17),
+        std::string(20000, 'z'),
+    };
+    qt::ListRows rows;
+    for (int i = 0; i < 600; ++i) {
+        const std::string& first = cells[static_cast<std::size_t>(i) % std::size(cells)];
+        rows.insert(i, first);
+        // Column 2 before column 1, so column 1 starts as an empty cell in between.
+        rows.setCell(i, 2, cells[static_cast<std::size_t>(i + 1) % std::size(cells)]);
+        rows.setCell(i, 1, cells[static_cast<std::size_t>(i + 2) % std::size(cells)]);
+    }
+    rows.insert(0, "front");
+    rows.setCell(0, 3, "past the others");
+    for (int i = 1; i <= 600; ++i) {
+        const auto at = static_cast<std::size_t>(i - 1);
+        ASSERT_EQ(rows.cell(i, 0), cells[at % std::size(cells)]) << "row " << i;
+        ASSERT_EQ(rows.cell(i, 1), cells[(at + 2) % std::size(cells)]) << "row " << i;
+        ASSERT_EQ(rows.cell(i, 2), cells[(at + 1) % std::size(cells)]) << "row " << i;
+        ASSERT_EQ(rows.cell(i, 3), "") << "row " << i;
+    }
+    EXPECT_EQ(rows.cell(0, 1), "");
+    EXPECT_EQ(rows.cell(0, 3), "past the others");
+
+    // A middle cell replaced by a longer and a shorter one leaves its neighbours whole.
+    rows.setCell(5, 1, std::string(300, 'L'));
+    EXPECT_EQ(rows.cell(5, 1), std::string(300, 'L'));
+    rows.setCell(5, 1, "s");
+    EXPECT_EQ(rows.cell(5, 1), "s");
+    EXPECT_EQ(rows.cell(5, 0), cells[4 % std::size(cells)]);
+    EXPECT_EQ(rows.cell(5, 2), cells[5 % std::size(cells)]);
+
+    rows.insertEmptyColumn(1);
+    EXPECT_EQ(rows.cell(5, 1), "");
+    EXPECT_EQ(rows.cell(5, 2), "s");
+    EXPECT_EQ(rows.cell(5, 3), cells[5 % std::size(cells)]);
+    EXPECT_EQ(rows.cell(0, 4), "past the others");
+    EXPECT_EQ(rows.cell(5, -1), "");
+    EXPECT_EQ(rows.cell(601, 0), "");
+}
+
+TEST(ListRows, TheRoomOfRemovedRowsComesBack) {
+    constexpr int Count = 20000;
+    const std::string text(100, 't');
+    const auto build = [&](qt::ListRows& rows) {
+        for (int i = 0; i < Count; ++i) {
+            rows.insert(i, std::to_string(i));
+            rows.setCell(i, 2, text);
+        }
+    };
+
+    qt::ListRows fromTheEnd;
+    build(fromTheEnd);
+    const std::size_t full = fromTheEnd.blockBytes();
+    ASSERT_GT(full, Count * text.size());
+    for (int i = Count - 1; i >= Count / 2; --i)
+        fromTheEnd.erase(i);
+    EXPECT_LT(fromTheEnd.blockBytes(), full * 3 / 4) << "rows removed last-first hand back room";
+    EXPECT_EQ(fromTheEnd.cell(Count / 2 - 1, 0), std::to_string(Count / 2 - 1));
+
+    qt::ListRows fromTheFront;
+    build(fromTheFront);
+    for (int i = 0; i < Count * 9 / 10; ++i)
+        fromTheFront.erase(0);
+    EXPECT_LT(fromTheFront.blockBytes(), full / 2) << "the rows left are packed anew";
+    ASSERT_EQ(fromTheFront.size(), Count / 10);
+    for (int i = 0; i < fromTheFront.size(); ++i) {
+        ASSERT_EQ(fromTheFront.cell(i, 0), std::to_string(Count * 9 / 10 + i));
+        ASSERT_EQ(fromTheFront.cell(i, 2), text);
+    }
+    while (fromTheFront.size() > 0)
+        fromTheFront.erase(fromTheFront.size() / 2);
+    EXPECT_EQ(fromTheFront.blockBytes(), 0U);
+
+    // A rebuild into kept room needs no more than the first build did.
+    fromTheEnd.clearKeepingRoom();
+    EXPECT_EQ(fromTheEnd.size(), 0);
+    build(fromTheEnd);
+    fromTheEnd.releaseSpareRoom();
+    EXPECT_EQ(fromTheEnd.blockBytes(), full);
+    EXPECT_EQ(fromTheEnd.cell(Count - 1, 2), text);
 }
 
 class PaintCounter final : public QObject {
