@@ -347,12 +347,12 @@ int ListModel::insertColumn(int index, std::string_view heading) {
 void ListModel::removeAllRows() {
     if (rows_.size() == 0)
         return;
-    // One removal rather than a reset: a reset would also reset the header's column widths.
     if (quiet_) {
         // Quiet changes are usually a rebuild: the rows that follow reuse the room.
         rows_.clearKeepingRoom();
         return;
     }
+    // One removal rather than a reset: a reset would also reset the header's column widths.
     beginRemoveRows({}, 0, rowTotal() - 1);
     rows_.clear();
     endRemoveRows();
