@@ -93,7 +93,10 @@ void ListRows::insert(int index, std::string_view firstCell) {
     const std::size_t bytes = lengthBytes(firstCell.size()) + firstCell.size();
     char* out = allocate(bytes);
     putCell(out, firstCell);
-    rows_.insert(rows_.begin() + index, Row{out, bytes, 1});
+    if (index == size())
+        rows_.push_back(Row{out, bytes, 1});
+    else
+        rows_.insert(rows_.begin() + index, Row{out, bytes, 1});
     liveBytes_ += bytes;
 }
 
@@ -218,21 +221,30 @@ std::size_t ListRows::blockBytes() const noexcept {
 }
 
 char* ListRows::allocate(std::size_t size) {
-    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
-        if (size <= BlockSize && !spare_.empty()) {
-            blocks_.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        } else {
-            const std::size_t capacity = std::max(BlockSize, size);
-            // Left unwritten, so untouched room costs no memory.
-            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+    if (!blocks_.empty()) {
+        Block& last = blocks_.back();
+        if (last.capacity - last.used >= size) {
+            char* out = last.bytes.get() + last.used;
+            last.used += size;
+            return out;
         }
-        capacityBytes_ += blocks_.back().capacity;
+    }
+    return allocateInNewBlock(size);
+}
+
+char* ListRows::allocateInNewBlock(std::size_t size) {
+    if (size <= BlockSize && !spare_.empty()) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    } else {
+        const std::size_t capacity = std::max(BlockSize, size);
+        // Left unwritten, so untouched room costs no memory.
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
     }
     Block& block = blocks_.back();
-    char* out = block.bytes.get() + block.used;
-    block.used += size;
-    return out;
+    capacityBytes_ += block.capacity;
+    block.used = size;
+    return block.bytes.get();
 }
 
 bool ListRows::atTail(const Row& row) const noexcept {
@@ -358,22 +370,13 @@ void ListModel::removeAllRows() {
     endRemoveRows();
 }
 
-int ListModel::insertRow(int index, std::string_view firstCell) {
-    index = std::clamp(index, 0, rowTotal());
-    if (!quiet_)
-        beginInsertRows({}, index, index);
+void ListModel::insertRowTold(int index, std::string_view firstCell) {
+    beginInsertRows({}, index, index);
     rows_.insert(index, firstCell);
-    if (!quiet_)
-        endInsertRows();
-    return index;
+    endInsertRows();
 }
 
-void ListModel::setCell(int row, int column, std::string_view text) {
-    if (row < 0 || row >= rowTotal() || column < 0 || column >= columns())
-        return;
-    rows_.setCell(row, column, text);
-    if (quiet_)
-        return;
+void ListModel::tellCellChanged(int row, int column) {
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -50,6 +51,7 @@ private:
 
     // Room for `size` bytes after the last row placed, in a new block when the last is full.
     [[nodiscard]] char* allocate(std::size_t size);
+    [[nodiscard]] char* allocateInNewBlock(std::size_t size);
     // True when the row's bytes are the last placed, so it may grow or shrink in place.
     [[nodiscard]] bool atTail(const Row& row) const noexcept;
     void release(const Row& row) noexcept;
@@ -85,8 +87,23 @@ public:
     // Index arguments out of range are ignored (insertRow and insertColumn clamp).
     int insertColumn(int index, std::string_view heading);
     void removeAllRows();
-    int insertRow(int index, std::string_view firstCell);
-    void setCell(int row, int column, std::string_view text);
+    // Inline, as a rebuild calls them once or twice per row.
+    int insertRow(int index, std::string_view firstCell) {
+        index = std::clamp(index, 0, rowTotal());
+        if (quiet_) {
+            rows_.insert(index, firstCell);
+            return index;
+        }
+        insertRowTold(index, firstCell);
+        return index;
+    }
+    void setCell(int row, int column, std::string_view text) {
+        if (row < 0 || row >= rowTotal() || column < 0 || column >= columns())
+            return;
+        rows_.setCell(row, column, text);
+        if (!quiet_)
+            tellCellChanged(row, column);
+    }
     void removeRow(int index);
 
     // Between these, changes send no signal of their own; the end tells the views once, as a
@@ -102,6 +119,8 @@ public:
     [[nodiscard]] int columnTotal() const noexcept { return columns(); }
 
 private:
+    void insertRowTold(int index, std::string_view firstCell);
+    void tellCellChanged(int row, int column);
     [[nodiscard]] int columns() const noexcept { return static_cast<int>(headings_.size()); }
 
     std::vector<std::string> headings_;
