@@ -10,7 +10,7 @@ namespace parley::resources {
 inline constexpr int NoControlId = -1;
 
 enum class ControlKind {
-    Label,         // left-aligned static text
+    Label, // left-aligned static text
     PushButton,
     LineEdit,      // single-line edit box
     MultiLineEdit, // multi-line edit box
@@ -21,11 +21,11 @@ enum class ControlKind {
 enum ControlStyle : std::uint32_t {
     Visible = 1u << 0,
     TabStop = 1u << 1,
-    DefaultButton = 1u << 2,   // the dialog's default push button
+    DefaultButton = 1u << 2, // the dialog's default push button
     Border = 1u << 3,
     VerticalScroll = 1u << 4,
     AutoHorizontalScroll = 1u << 5, // scrolls sideways while typing; no word wrap
-    WantReturn = 1u << 6,      // Enter inserts a line break
+    WantReturn = 1u << 6,           // Enter inserts a line break
     ReportView = 1u << 7,
     SingleSelection = 1u << 8,
     NoSortHeader = 1u << 9,
@@ -38,7 +38,7 @@ enum DialogStyle : std::uint32_t {
     SystemMenu = 1u << 2, // window menu with its close box
     ModalFrame = 1u << 3, // fixed size
     VisibleWindow = 1u << 4,
-    AppWindow = 1u << 5,  // its own taskbar button
+    AppWindow = 1u << 5, // its own taskbar button
 };
 
 struct ControlLayout {
@@ -54,8 +54,8 @@ struct DialogLayout {
     std::string_view caption;
     std::string_view fontName;
     int fontPoints;
-    int width, height;  // dialog units
-    std::uint32_t style; // DialogStyle bits
+    int width, height;                       // dialog units
+    std::uint32_t style;                     // DialogStyle bits
     std::span<const ControlLayout> controls; // in layout order, which is the tab order
 };
 

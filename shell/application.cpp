@@ -7,17 +7,25 @@ Application* theInstance = nullptr;
 
 } // namespace
 
-Application::Application() noexcept { theInstance = this; }
+Application::Application() noexcept {
+    theInstance = this;
+}
 
 Application::~Application() {
     if (theInstance == this)
         theInstance = nullptr;
 }
 
-Application* Application::instance() noexcept { return theInstance; }
+Application* Application::instance() noexcept {
+    return theInstance;
+}
 
-bool Application::onCommand(unsigned) { return false; }
+bool Application::onCommand(unsigned) {
+    return false;
+}
 
-bool enable3dControls() noexcept { return true; }
+bool enable3dControls() noexcept {
+    return true;
+}
 
 } // namespace parley::shell

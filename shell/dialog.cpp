@@ -4,7 +4,6 @@
 #include "shell/control_number.h"
 #include "shell/windowing.h"
 
-
 namespace parley::shell {
 
 Dialog::Dialog(int layoutId) : layoutId_(layoutId) {}
@@ -146,26 +145,48 @@ void Dialog::handleCommand(int controlId, Notification notification) {
         onCancel();
 }
 
-void Dialog::handleCancel() { onCancel(); }
+void Dialog::handleCancel() {
+    onCancel();
+}
 
-void Dialog::handleSystemCommand(const SystemCommandEvent& event) { onSystemCommand(event); }
+void Dialog::handleSystemCommand(const SystemCommandEvent& event) {
+    onSystemCommand(event);
+}
 
-void Dialog::handleTimer(const TimerEvent& event) { onTimer(event); }
+void Dialog::handleTimer(const TimerEvent& event) {
+    onTimer(event);
+}
 
-void Dialog::handlePaint(Painter& painter) { onPaint(painter); }
+void Dialog::handlePaint(Painter& painter) {
+    onPaint(painter);
+}
 
-bool Dialog::onInitDialog() { return true; }
+bool Dialog::onInitDialog() {
+    return true;
+}
 
-bool Dialog::onCommand(int, Notification) { return false; }
+bool Dialog::onCommand(int, Notification) {
+    return false;
+}
 
-void Dialog::onOk() { endDialog(IdOk); }
+void Dialog::onOk() {
+    endDialog(IdOk);
+}
 
-void Dialog::onCancel() { endDialog(IdCancel); }
+void Dialog::onCancel() {
+    endDialog(IdCancel);
+}
 
-void Dialog::onSystemCommand(const SystemCommandEvent& event) { defaultHandling(event); }
+void Dialog::onSystemCommand(const SystemCommandEvent& event) {
+    defaultHandling(event);
+}
 
-void Dialog::onTimer(const TimerEvent& event) { defaultHandling(event); }
+void Dialog::onTimer(const TimerEvent& event) {
+    defaultHandling(event);
+}
 
-void Dialog::onPaint(Painter& painter) { painter.defaultPainting(); }
+void Dialog::onPaint(Painter& painter) {
+    painter.defaultPainting();
+}
 
 } // namespace parley::shell

@@ -61,9 +61,8 @@ public:
     // display name and pattern ending in "||"; the first type is selected. A typed name
     // without extension gets defaultExtension; Save asks before overwriting; Open does not
     // demand that the file exists. The chosen full path, or nothing when cancelled.
-    [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
-                                                        std::string_view defaultExtension,
-                                                        std::string_view filter);
+    [[nodiscard]] std::optional<std::string>
+    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter);
     // The list control with that id, or nullptr.
     [[nodiscard]] ListControl* listControl(int id);
     [[nodiscard]] bool hasSystemMenu() const;
@@ -87,15 +86,14 @@ protected:
     // The command table lookup: true when the table handled the command. What it does not
     // handle goes to the base: a click on id 1 runs onOk(), on id 2 onCancel().
     virtual bool onCommand(int controlId, Notification notification);
-    virtual void onOk();     // base: endDialog(IdOk)
-    virtual void onCancel(); // base: endDialog(IdCancel)
+    virtual void onOk();                                           // base: endDialog(IdOk)
+    virtual void onCancel();                                       // base: endDialog(IdCancel)
     virtual void onSystemCommand(const SystemCommandEvent& event); // base: defaultHandling
     virtual void onTimer(const TimerEvent& event);                 // base: defaultHandling
     virtual void onPaint(Painter& painter);                        // base: default painting
 
     // One row of a dialog's command table.
-    template <class D>
-    struct Command {
+    template <class D> struct Command {
         int controlId;
         Notification notification;
         void (D::*handler)();

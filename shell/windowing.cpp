@@ -7,8 +7,12 @@ Windowing* installed = nullptr;
 
 } // namespace
 
-void Windowing::install(Windowing* windowing) noexcept { installed = windowing; }
+void Windowing::install(Windowing* windowing) noexcept {
+    installed = windowing;
+}
 
-Windowing& Windowing::current() noexcept { return *installed; }
+Windowing& Windowing::current() noexcept {
+    return *installed;
+}
 
 } // namespace parley::shell

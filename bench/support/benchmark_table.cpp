@@ -33,8 +33,7 @@ void fillBenchmarkTable(talktable::EntryTable& table, std::uint32_t count, std::
     }
 }
 
-std::uint64_t writeBenchmarkFile(const std::string& path, std::uint32_t count,
-                                 std::uint32_t seed) {
+std::uint64_t writeBenchmarkFile(const std::string& path, std::uint32_t count, std::uint32_t seed) {
     talktable::EntryTable table;
     fillBenchmarkTable(table, count, seed);
     talktable::TalkTableFile file;
