@@ -323,7 +323,7 @@ TEST(ListRows, CellsKeepTheirBytesHoweverTheyAreSet) {
         "a",
         std::string(127, 'x'),
         std::string(128, 'y'),
-        std::string("nul\0inside\x80\xFF", 17),
+        std::string("nul\0inside\x80\xFF", 12),
         std::string(20000, 'z'),
     };
     qt::ListRows rows;
