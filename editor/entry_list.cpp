@@ -1,6 +1,8 @@
 #include "editor/main_dialog.h"
 
-#include <string>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
 
 namespace parley::editor {
 namespace {
@@ -35,8 +37,14 @@ void MainDialog::rebuildEntryList() {
 }
 
 void MainDialog::insertNumberRow(std::uint32_t index) {
-    if (shell::ListControl* rows = list())
-        static_cast<void>(rows->insertRow(rowOf(index), std::to_string(index)));
+    if (shell::ListControl* rows = list()) {
+        // Decimal digits of a 32-bit number fit ten bytes; no string to allocate per row.
+        char digits[10];
+        const auto written = std::to_chars(digits, digits + sizeof digits, index);
+        static_cast<void>(rows->insertRow(
+            rowOf(index),
+            std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))));
+    }
 }
 
 void MainDialog::updateEntryRow(std::uint32_t index) {

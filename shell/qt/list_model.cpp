@@ -20,35 +20,6 @@ const QVariant LeftAligned(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
 // holds little.
 constexpr std::size_t BlockSize = 256 * 1024;
 
-// A cell's length is stored in 7-bit groups, low first, each but the last with its top bit
-// set: one byte for the usual short texts, never a limit on a long one.
-std::size_t lengthBytes(std::size_t length) {
-    if (length < 0x80)
-        return 1;
-    std::size_t bytes = 1;
-    for (; length >= 0x80; length >>= 7)
-        ++bytes;
-    return bytes;
-}
-
-char* putLength(char* out, std::size_t length) {
-    if (length < 0x80) {
-        *out = static_cast<char>(length);
-        return out + 1;
-    }
-    for (; length >= 0x80; length >>= 7)
-        *out++ = static_cast<char>((length & 0x7F) | 0x80);
-    *out++ = static_cast<char>(length);
-    return out;
-}
-
-char* putCell(char* out, std::string_view text) {
-    out = putLength(out, text.size());
-    if (!text.empty())
-        std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 // Where a row's cell lies: [begin, end) holds its length and its bytes, which start at data.
 struct CellPlace {
     std::size_t begin = 0;
@@ -88,7 +59,7 @@ std::string_view ListRows::cell(int row, int column) const noexcept {
     return {r.bytes + place.data, place.end - place.data};
 }
 
-void ListRows::insert(int index, std::string_view firstCell) {
+void ListRows::insertPlaced(int index, std::string_view firstCell) {
     index = std::clamp(index, 0, size());
     const std::size_t bytes = lengthBytes(firstCell.size()) + firstCell.size();
     char* out = allocate(bytes);
@@ -100,7 +71,7 @@ void ListRows::insert(int index, std::string_view firstCell) {
     liveBytes_ += bytes;
 }
 
-void ListRows::setCell(int row, int column, std::string_view text) {
+void ListRows::setCellPlaced(int row, int column, std::string_view text) {
     if (row < 0 || row >= size() || column < 0)
         return;
     Row& r = rows_[toIndex(row)];
@@ -183,10 +154,8 @@ void ListRows::clearKeepingRoom() {
     std::erase_if(blocks_, [](const Block& block) { return block.capacity != BlockSize; });
     for (Block& block : blocks_)
         block.used = 0;
-    if (spare_.empty())
-        spare_.swap(blocks_);
-    else
-        std::move(blocks_.begin(), blocks_.end(), std::back_inserter(spare_));
+    // The block list keeps its own room too, for the rebuild to refill.
+    std::move(blocks_.begin(), blocks_.end(), std::back_inserter(spare_));
     blocks_.clear();
     capacityBytes_ = 0;
     liveBytes_ = 0;
@@ -245,11 +214,6 @@ char* ListRows::allocateInNewBlock(std::size_t size) {
     capacityBytes_ += block.capacity;
     block.used = size;
     return block.bytes.get();
-}
-
-bool ListRows::atTail(const Row& row) const noexcept {
-    return !blocks_.empty() &&
-           row.bytes + row.size == blocks_.back().bytes.get() + blocks_.back().used;
 }
 
 void ListRows::release(const Row& row) noexcept {

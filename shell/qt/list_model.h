@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,47 @@ public:
     // The cell's bytes; empty for a cell never set or out of range.
     [[nodiscard]] std::string_view cell(int row, int column) const noexcept;
 
-    // Index arguments out of range are ignored (insert clamps).
-    void insert(int index, std::string_view firstCell);
-    void setCell(int row, int column, std::string_view text);
+    // Index arguments out of range are ignored (insert clamps). Inline for the way a rebuild
+    // fills the rows: each added at the end, then its cells set in order, each written
+    // straight after the last one placed.
+    void insert(int index, std::string_view firstCell) {
+        if (index == size()) {
+            const std::size_t bytes = lengthBytes(firstCell.size()) + firstCell.size();
+            if (char* out = roomAtEnd(bytes)) {
+                putCell(out, firstCell);
+                rows_.push_back(Row{out, bytes, 1});
+                liveBytes_ += bytes;
+                return;
+            }
+        }
+        insertPlaced(index, firstCell);
+    }
+    void setCell(int row, int column, std::string_view text) {
+        if (row >= 0 && row == size() - 1) {
+            Row& r = rows_.back();
+            if (column >= r.cells) {
+                if (text.empty())
+                    return; // cells past the stored ones are empty already
+                // Empty cells (one zero byte each) up to the new one, then the new one.
+                const auto padding = static_cast<std::size_t>(column - r.cells);
+                const std::size_t grow = padding + lengthBytes(text.size()) + text.size();
+                if (atTail(r) && blocks_.back().capacity - blocks_.back().used >= grow) {
+                    char* out = r.bytes + r.size;
+                    if (padding > 0) {
+                        std::memset(out, 0, padding);
+                        out += padding;
+                    }
+                    putCell(out, text);
+                    blocks_.back().used += grow;
+                    r.size += grow;
+                    r.cells = column + 1;
+                    liveBytes_ += grow;
+                    return;
+                }
+            }
+        }
+        setCellPlaced(row, column, text);
+    }
     void erase(int index);
     void clear() noexcept;
     // As clear, but the blocks stay for rows added next, until releaseSpareRoom: a rebuild
@@ -49,11 +88,45 @@ private:
         std::size_t used;
     };
 
+    // A cell's length is stored in 7-bit groups, low first, each but the last with its top
+    // bit set: one byte for the usual short texts, never a limit on a long one.
+    [[nodiscard]] static std::size_t lengthBytes(std::size_t length) noexcept {
+        std::size_t bytes = 1;
+        for (; length >= 0x80; length >>= 7)
+            ++bytes;
+        return bytes;
+    }
+    static char* putCell(char* out, std::string_view text) noexcept {
+        std::size_t length = text.size();
+        for (; length >= 0x80; length >>= 7)
+            *out++ = static_cast<char>((length & 0x7F) | 0x80);
+        *out++ = static_cast<char>(length);
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    // Room for `size` bytes after the last row placed in the last block; null when it has none.
+    [[nodiscard]] char* roomAtEnd(std::size_t size) noexcept {
+        if (blocks_.empty())
+            return nullptr;
+        Block& last = blocks_.back();
+        if (last.capacity - last.used < size)
+            return nullptr;
+        char* out = last.bytes.get() + last.used;
+        last.used += size;
+        return out;
+    }
+    // The general cases of insert and setCell: any position, any length, any block.
+    void insertPlaced(int index, std::string_view firstCell);
+    void setCellPlaced(int row, int column, std::string_view text);
     // Room for `size` bytes after the last row placed, in a new block when the last is full.
     [[nodiscard]] char* allocate(std::size_t size);
     [[nodiscard]] char* allocateInNewBlock(std::size_t size);
     // True when the row's bytes are the last placed, so it may grow or shrink in place.
-    [[nodiscard]] bool atTail(const Row& row) const noexcept;
+    [[nodiscard]] bool atTail(const Row& row) const noexcept {
+        return !blocks_.empty() &&
+               row.bytes + row.size == blocks_.back().bytes.get() + blocks_.back().used;
+    }
     void release(const Row& row) noexcept;
     void compactIfWasteful();
 
@@ -100,6 +173,11 @@ public:
     void setCell(int row, int column, std::string_view text) {
         if (row < 0 || row >= rowTotal() || column < 0 || column >= columns())
             return;
+        setCellInRange(row, column, text);
+    }
+    // For callers that have checked the indexes already.
+    // Preconditions: 0 <= row < rowTotal(), 0 <= column < columnTotal().
+    void setCellInRange(int row, int column, std::string_view text) {
         rows_.setCell(row, column, text);
         if (!quiet_)
             tellCellChanged(row, column);

@@ -100,9 +100,11 @@ int QtListControl::insertRow(int index, std::string_view firstCell) {
     const int row = model_->insertRow(index, firstCell);
     if (hidden_) {
         // Rows at or after the new one move down by one.
-        for (int* tracked : {&hidden_->selectedRow, &hidden_->currentRow})
-            if (*tracked >= row)
-                ++*tracked;
+        HiddenChanges& state = *hidden_;
+        if (state.selectedRow >= row)
+            ++state.selectedRow;
+        if (state.currentRow >= row)
+            ++state.currentRow;
     }
     return row;
 }
@@ -111,7 +113,7 @@ void QtListControl::setCellText(int row, int column, std::string_view text) {
     if (row < 0 || row >= model_->rowTotal() || column < 0 || column >= model_->columnTotal())
         return;
     beforeRowChange();
-    model_->setCell(row, column, text);
+    model_->setCellInRange(row, column, text);
 }
 
 void QtListControl::deleteRow(int index) {
