@@ -1,11 +1,15 @@
 // Loading and saving the 120000-entry table, each next to its limit measured in the same run:
-//   load: one read() of the whole file plus one allocation and copy per text, each new text
-//         replacing the old one at once;
+//   load: the file into an empty table, against one read() of the whole file plus one
+//         allocation and copy per text into empty slots (the emptying is not timed on either
+//         side, so both sides do the stated work and nothing else);
 //   save: one write() of the same bytes to a new file.
 // Open and close are counted on both sides. Saves are measured with fsync on both sides (a real
-// save syncs) and, for comparison, with fsync left out on both sides. Two further limits show
-// what the safety rules themselves cost: a load that keeps the old texts until all new ones
-// exist, and a bare write() whose file replaces the old by rename. Ratios of the medians are
+// save syncs) and, for comparison, with fsync left out on both sides. Further lines show a load
+// that replaces the same file already in the table: against a limit that frees each old text
+// just before allocating its new one (the allocator then hands the same block straight back,
+// which no load of a different file gets), and against a limit that keeps the old texts until
+// all new ones exist, as a load that changes nothing on failure must. A bare write() whose file
+// replaces the old by rename shows what the safe save's rename costs. Ratios of the medians are
 // printed at the end.
 
 #include "bench/support/benchmark_table.h"
@@ -55,6 +59,54 @@ void fail(benchmark::State& state, const std::string& what) {
     state.SkipWithError((what + ": " + std::strerror(errno)).c_str());
 }
 
+// Empties the table untimed: its texts go back to the allocator as a user's previous table's
+// would before a first load.
+void emptyTable(EntryTable& table) {
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+}
+
+void loadTableIntoEmpty(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyTable(fixture->table);
+        state.ResumeTiming();
+        TalkTableFile file;
+        if (!file.openForReading(fixture->tablePath).ok() || !file.readInto(fixture->table).ok()) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+}
+
+void loadLimitFromEmpty(benchmark::State& state) {
+    const std::size_t count = fixture->textSize.size();
+    auto texts = std::make_unique<std::unique_ptr<char[]>[]>(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = count; i-- > 0;)
+            texts[i].reset();
+        state.ResumeTiming();
+        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(state, "open");
+        const std::size_t size = fixture->fileBytes.size();
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
+        const ssize_t got = ::read(fd, bytes.get(), size);
+        ::close(fd);
+        if (got != static_cast<ssize_t>(size))
+            return fail(state, "read");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t textSize = fixture->textSize[i];
+            texts[i] = std::make_unique_for_overwrite<char[]>(textSize + 1);
+            std::memcpy(texts[i].get(), bytes.get() + fixture->textAt[i], textSize);
+            texts[i][textSize] = '\0';
+        }
+        benchmark::DoNotOptimize(texts.get());
+    }
+}
+
+// The table already holds the file, as when the same file is opened again.
 void loadTable(benchmark::State& state) {
     for (auto _ : state) {
         TalkTableFile file;
@@ -249,9 +301,15 @@ int main(int argc, char** argv) {
     fixture = f.get();
 
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("load/table", loadTable)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("load/limit", loadLimit)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("load/limit_keeping_old", loadLimitKeepingOld)
+    benchmark::RegisterBenchmark("load_into_empty/table", loadTableIntoEmpty)
+        ->Unit(ms)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("load_into_empty/limit", loadLimitFromEmpty)
+        ->Unit(ms)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("reload/table", loadTable)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("reload/limit", loadLimit)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("reload/limit_keeping_old", loadLimitKeepingOld)
         ->Unit(ms)
         ->UseRealTime();
     benchmark::RegisterBenchmark("save_fsync/table", saveTable<true>)->Unit(ms)->UseRealTime();
@@ -267,10 +325,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nratios of medians (same run); the targets apply to the first two lines:\n");
-    printRatio(reporter, "load", "load/table", "load/limit", 1.5);
+    printRatio(reporter, "load into empty table", "load_into_empty/table", "load_into_empty/limit",
+               1.5);
     printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
     std::printf("for comparison:\n");
-    printRatio(reporter, "load, keeping old", "load/table", "load/limit_keeping_old", 1.5);
+    printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
+    printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old", 1.5);
     printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit", 1.5);
     printRatio(reporter, "save, neither, replace", "save_nofsync/table",
                "save_nofsync/limit_replacing", 1.5);
