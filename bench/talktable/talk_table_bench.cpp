@@ -5,12 +5,12 @@
 //   save: one write() of the same bytes to a new file.
 // Open and close are counted on both sides. Saves are measured with fsync on both sides (a real
 // save syncs) and, for comparison, with fsync left out on both sides. Further lines show a load
-// that replaces the same file already in the table: against a limit that frees each old text
-// just before allocating its new one (the allocator then hands the same block straight back,
-// which no load of a different file gets), and against a limit that keeps the old texts until
-// all new ones exist, as a load that changes nothing on failure must. A bare write() whose file
-// replaces the old by rename shows what the safe save's rename costs. Ratios of the medians are
-// printed at the end.
+// that replaces the same file already in the table: against a limit that replaces each old
+// text as soon as its new one exists (the allocator then gets back blocks of the very sizes it
+// is about to hand out again, which no load of a different file gets), and against a limit
+// that keeps the old texts until all new ones exist, as a load that changes nothing on failure
+// must. A bare write() whose file replaces the old by rename shows what the safe save's rename
+// costs. Ratios of the medians are printed at the end.
 
 #include "bench/support/benchmark_table.h"
 #include "talktable/file_system.h"
@@ -66,16 +66,45 @@ void emptyTable(EntryTable& table) {
         table.removeLastEntry();
 }
 
-void loadTableIntoEmpty(benchmark::State& state) {
+// Into an empty table, or (EmptyFirst false) over the same file already in the table, as when
+// it is opened again.
+template <bool EmptyFirst> void loadTable(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        emptyTable(fixture->table);
-        state.ResumeTiming();
+        if (EmptyFirst) {
+            state.PauseTiming();
+            emptyTable(fixture->table);
+            state.ResumeTiming();
+        }
         TalkTableFile file;
         if (!file.openForReading(fixture->tablePath).ok() || !file.readInto(fixture->table).ok()) {
             state.SkipWithError("load failed");
             break;
         }
+    }
+}
+
+// The limit's one read() of the whole file; null when it fails.
+std::unique_ptr<char[]> readFileOnce() {
+    const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const std::size_t size = fixture->fileBytes.size();
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    const ssize_t got = ::read(fd, bytes.get(), size);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(size))
+        return nullptr;
+    return bytes;
+}
+
+// One allocation and copy per text; each replaces what its slot held once it exists.
+void copyTexts(const char* bytes, std::unique_ptr<char[]>* slots) {
+    for (std::size_t i = 0; i < fixture->textSize.size(); ++i) {
+        const std::size_t textSize = fixture->textSize[i];
+        auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
+        std::memcpy(text.get(), bytes + fixture->textAt[i], textSize);
+        text[textSize] = '\0';
+        slots[i] = std::move(text);
     }
 }
 
@@ -87,56 +116,21 @@ void loadLimitFromEmpty(benchmark::State& state) {
         for (std::size_t i = count; i-- > 0;)
             texts[i].reset();
         state.ResumeTiming();
-        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(state, "open");
-        const std::size_t size = fixture->fileBytes.size();
-        auto bytes = std::make_unique_for_overwrite<char[]>(size);
-        const ssize_t got = ::read(fd, bytes.get(), size);
-        ::close(fd);
-        if (got != static_cast<ssize_t>(size))
+        const auto bytes = readFileOnce();
+        if (bytes == nullptr)
             return fail(state, "read");
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t textSize = fixture->textSize[i];
-            texts[i] = std::make_unique_for_overwrite<char[]>(textSize + 1);
-            std::memcpy(texts[i].get(), bytes.get() + fixture->textAt[i], textSize);
-            texts[i][textSize] = '\0';
-        }
+        copyTexts(bytes.get(), texts.get());
         benchmark::DoNotOptimize(texts.get());
     }
 }
 
-// The table already holds the file, as when the same file is opened again.
-void loadTable(benchmark::State& state) {
+void loadLimitReplacing(benchmark::State& state) {
+    auto texts = std::make_unique<std::unique_ptr<char[]>[]>(fixture->textSize.size());
     for (auto _ : state) {
-        TalkTableFile file;
-        if (!file.openForReading(fixture->tablePath).ok() || !file.readInto(fixture->table).ok()) {
-            state.SkipWithError("load failed");
-            break;
-        }
-    }
-}
-
-void loadLimit(benchmark::State& state) {
-    const std::size_t count = fixture->textSize.size();
-    auto texts = std::make_unique<std::unique_ptr<char[]>[]>(count);
-    for (auto _ : state) {
-        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(state, "open");
-        const std::size_t size = fixture->fileBytes.size();
-        auto bytes = std::make_unique_for_overwrite<char[]>(size);
-        const ssize_t got = ::read(fd, bytes.get(), size);
-        ::close(fd);
-        if (got != static_cast<ssize_t>(size))
+        const auto bytes = readFileOnce();
+        if (bytes == nullptr)
             return fail(state, "read");
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t textSize = fixture->textSize[i];
-            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
-            std::memcpy(text.get(), bytes.get() + fixture->textAt[i], textSize);
-            text[textSize] = '\0';
-            texts[i] = std::move(text);
-        }
+        copyTexts(bytes.get(), texts.get());
         benchmark::DoNotOptimize(texts.get());
     }
 }
@@ -147,21 +141,11 @@ void loadLimitKeepingOld(benchmark::State& state) {
     const std::size_t count = fixture->textSize.size();
     auto texts = std::make_unique<std::unique_ptr<char[]>[]>(count);
     for (auto _ : state) {
-        const int fd = ::open(fixture->tablePath.c_str(), O_RDONLY | O_CLOEXEC);
-        const std::size_t size = fixture->fileBytes.size();
-        auto bytes = std::make_unique_for_overwrite<char[]>(size);
-        const ssize_t got = ::read(fd, bytes.get(), size);
-        ::close(fd);
-        if (got != static_cast<ssize_t>(size))
+        const auto bytes = readFileOnce();
+        if (bytes == nullptr)
             return fail(state, "read");
         auto fresh = std::make_unique<std::unique_ptr<char[]>[]>(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t textSize = fixture->textSize[i];
-            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
-            std::memcpy(text.get(), bytes.get() + fixture->textAt[i], textSize);
-            text[textSize] = '\0';
-            fresh[i] = std::move(text);
-        }
+        copyTexts(bytes.get(), fresh.get());
         for (std::size_t i = 0; i < count; ++i)
             texts[i] = std::move(fresh[i]);
         benchmark::DoNotOptimize(texts.get());
@@ -301,14 +285,12 @@ int main(int argc, char** argv) {
     fixture = f.get();
 
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("load_into_empty/table", loadTableIntoEmpty)
-        ->Unit(ms)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark("load_into_empty/table", loadTable<true>)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("load_into_empty/limit", loadLimitFromEmpty)
         ->Unit(ms)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("reload/table", loadTable)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("reload/limit", loadLimit)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("reload/table", loadTable<false>)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("reload/limit", loadLimitReplacing)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("reload/limit_keeping_old", loadLimitKeepingOld)
         ->Unit(ms)
         ->UseRealTime();
