@@ -18,9 +18,9 @@ namespace {
 using resources::ControlKind;
 using resources::ControlLayout;
 
-QWidget* makeWidget(const ControlLayout& spec, QWidget& parent) {
-    const QString text = decodeCp1252(spec.text);
-    switch (spec.kind) {
+QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
+    const QString text = decodeCp1252(layout.text);
+    switch (layout.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, &parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -32,34 +32,34 @@ QWidget* makeWidget(const ControlLayout& spec, QWidget& parent) {
         auto* button = new QPushButton(text, &parent);
         // Enter is the dialog's to handle (see DialogWidget); no button claims it itself.
         button->setAutoDefault(false);
-        button->setDefault((spec.style & resources::DefaultButton) != 0);
+        button->setDefault((layout.style & resources::DefaultButton) != 0);
         return button;
     }
     case ControlKind::LineEdit: {
         auto* edit = new QLineEdit(text, &parent);
         // The program reads the text and cuts it to its own buffers; the box cuts nothing.
         edit->setMaxLength(std::numeric_limits<int>::max());
-        edit->setFrame((spec.style & resources::Border) != 0);
+        edit->setFrame((layout.style & resources::Border) != 0);
         return edit;
     }
     case ControlKind::MultiLineEdit: {
         auto* edit = new QPlainTextEdit(&parent);
-        edit->setPlainText(multiLineToWidget(spec.text));
+        edit->setPlainText(multiLineToWidget(layout.text));
         edit->setTabChangesFocus(true);
-        edit->setLineWrapMode((spec.style & resources::AutoHorizontalScroll)
+        edit->setLineWrapMode((layout.style & resources::AutoHorizontalScroll)
                                   ? QPlainTextEdit::NoWrap
                                   : QPlainTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy((spec.style & resources::VerticalScroll)
+        edit->setVerticalScrollBarPolicy((layout.style & resources::VerticalScroll)
                                              ? Qt::ScrollBarAlwaysOn
                                              : Qt::ScrollBarAsNeeded);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        if (!(spec.style & resources::Border))
+        if (!(layout.style & resources::Border))
             edit->setFrameShape(QFrame::NoFrame);
         return edit;
     }
     case ControlKind::ListView: {
         auto* view = new QTreeView(&parent);
-        if (!(spec.style & resources::Border))
+        if (!(layout.style & resources::Border))
             view->setFrameShape(QFrame::NoFrame);
         return view;
     }
@@ -69,17 +69,17 @@ QWidget* makeWidget(const ControlLayout& spec, QWidget& parent) {
 
 } // namespace
 
-QWidget* createControl(const ControlLayout& spec, QWidget& parent, const DialogUnits& units) {
-    QWidget* widget = makeWidget(spec, parent);
-    if (spec.id != resources::NoControlId)
-        widget->setObjectName(QStringLiteral("control-%1").arg(spec.id));
-    widget->setGeometry(units.toPixels(spec.x, spec.y, spec.width, spec.height));
-    if (spec.kind == ControlKind::Label)
+QWidget* createControl(const ControlLayout& layout, QWidget& parent, const DialogUnits& units) {
+    QWidget* widget = makeWidget(layout, parent);
+    if (layout.id != resources::NoControlId)
+        widget->setObjectName(QStringLiteral("control-%1").arg(layout.id));
+    widget->setGeometry(units.toPixels(layout.x, layout.y, layout.width, layout.height));
+    if (layout.kind == ControlKind::Label)
         widget->setFocusPolicy(Qt::NoFocus);
     else
-        widget->setFocusPolicy((spec.style & resources::TabStop) ? Qt::StrongFocus
-                                                                 : Qt::ClickFocus);
-    if (!(spec.style & resources::Visible))
+        widget->setFocusPolicy((layout.style & resources::TabStop) ? Qt::StrongFocus
+                                                                   : Qt::ClickFocus);
+    if (!(layout.style & resources::Visible))
         widget->setHidden(true);
     return widget;
 }

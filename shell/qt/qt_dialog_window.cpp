@@ -68,23 +68,23 @@ QtDialogWindow::~QtDialogWindow() {
 void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
     const DialogUnits units(widget_->font());
     QWidget* previousTabStop = nullptr;
-    for (const resources::ControlLayout& spec : layout.controls) {
-        QWidget* control = createControl(spec, *widget_, units);
-        controls_.push_back({spec.id, spec.kind, control});
+    for (const resources::ControlLayout& controlLayout : layout.controls) {
+        QWidget* control = createControl(controlLayout, *widget_, units);
+        controls_.push_back({controlLayout.id, controlLayout.kind, control});
         widget_->watchKeys(*control);
 
         if (auto* button = qobject_cast<QPushButton*>(control)) {
-            if (spec.style & resources::DefaultButton)
+            if (controlLayout.style & resources::DefaultButton)
                 widget_->setDefaultButton(button);
-            const int id = spec.id;
+            const int id = controlLayout.id;
             QObject::connect(button, &QPushButton::clicked, widget_,
                              [this, id] { dialog_.handleCommand(id, Notification::Clicked); });
-        } else if (spec.kind == ControlKind::MultiLineEdit &&
-                   (spec.style & resources::WantReturn)) {
+        } else if (controlLayout.kind == ControlKind::MultiLineEdit &&
+                   (controlLayout.style & resources::WantReturn)) {
             widget_->takesLineBreaks(*control);
         } else if (auto* view = qobject_cast<QTreeView*>(control)) {
-            lists_[spec.id] = std::make_unique<QtListControl>(*view);
-            const int id = spec.id;
+            lists_[controlLayout.id] = std::make_unique<QtListControl>(*view);
+            const int id = controlLayout.id;
             QObject::connect(view, &QAbstractItemView::doubleClicked, widget_, [this, id] {
                 dialog_.handleCommand(id, Notification::DoubleClicked);
             });
