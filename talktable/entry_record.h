@@ -10,6 +10,17 @@ namespace parley::talktable {
 // Capacity of the table; valid entry numbers are 0 to MaxEntries - 1.
 inline constexpr std::uint32_t MaxEntries = 120000;
 
+// The file's 32-bit fields are little-endian, whatever the machine.
+[[nodiscard]] inline std::uint32_t loadLittle32(const std::uint8_t* at) noexcept {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+inline void storeLittle32(std::uint8_t* at, std::uint32_t value) noexcept {
+    for (std::size_t i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 // One entry's record, held as exactly the 40 bytes it has in the file, so that loading and
 // saving move whole records. Multi-byte fields are little-endian in memory as on disk.
 struct EntryRecord {
@@ -55,14 +66,10 @@ struct EntryRecord {
     void refreshFlags() noexcept { bytes[FlagsAt] = miscNameEmpty() ? 7 : 6; }
 
     [[nodiscard]] std::uint32_t load32(std::size_t at) const noexcept {
-        return static_cast<std::uint32_t>(bytes[at]) |
-               static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-               static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-               static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+        return loadLittle32(bytes.data() + at);
     }
     void store32(std::size_t at, std::uint32_t value) noexcept {
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        storeLittle32(bytes.data() + at, value);
     }
 
     friend bool operator==(const EntryRecord&, const EntryRecord&) = default;

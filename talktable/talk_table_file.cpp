@@ -30,16 +30,6 @@ constexpr int MaxTempAttempts = 100;
 // whole file.
 constexpr std::size_t WriteBlockSize = std::size_t{1} << 20;
 
-std::uint32_t load32(const unsigned char* at) noexcept {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-void store32(unsigned char* at, std::uint32_t value) noexcept {
-    for (std::size_t i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 std::string describe(int error) {
     return std::strerror(error);
 }
@@ -267,7 +257,7 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
     if (size < HeaderSize)
         return notTalkTable("The file is only " + std::to_string(size) +
                             " bytes long, shorter than the 20-byte header of a talk table.");
-    const std::uint32_t count = load32(bytes.get() + CountAt);
+    const std::uint32_t count = loadLittle32(bytes.get() + CountAt);
     if (count > MaxEntries)
         return notTalkTable("The file says it holds " + std::to_string(count) +
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
@@ -280,12 +270,12 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
 
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
     const unsigned char* const records = bytes.get() + HeaderSize;
-    const std::uint64_t textData = load32(bytes.get() + TextDataAt);
+    const std::uint64_t textData = loadLittle32(bytes.get() + TextDataAt);
     std::uint64_t totalTextSize = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
-        const std::uint64_t textSize = load32(record + EntryRecord::StringSizeAt);
-        const std::uint64_t textAt = textData + load32(record + EntryRecord::StringOffsetAt);
+        const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
+        const std::uint64_t textAt = textData + loadLittle32(record + EntryRecord::StringOffsetAt);
         // An empty text takes no byte from anywhere, so where it points does not matter.
         if (textSize > 0 && textAt + textSize > size)
             return notTalkTable("The text of entry " + std::to_string(i) +
@@ -303,11 +293,11 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
     try {
         for (; built < count; ++built) {
             const unsigned char* record = records + std::size_t{EntryRecord::Size} * built;
-            const std::size_t textSize = load32(record + EntryRecord::StringSizeAt);
+            const std::size_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
             auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
             if (textSize > 0) {
                 const std::size_t textAt = static_cast<std::size_t>(
-                    textData + load32(record + EntryRecord::StringOffsetAt));
+                    textData + loadLittle32(record + EntryRecord::StringOffsetAt));
                 std::memcpy(text.get(), bytes.get() + textAt, textSize);
             }
             text[textSize] = '\0';
@@ -434,9 +424,9 @@ FileResult TalkTableFile::writeTable(const EntryTable& table) {
     const std::uint32_t count = table.count;
     unsigned char header[HeaderSize] = {};
     std::memcpy(header, Signature, sizeof Signature);
-    store32(header + CountAt, count);
-    store32(header + TextDataAt,
-            static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
+    storeLittle32(header + CountAt, count);
+    storeLittle32(header + TextDataAt,
+                  static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
     bool written = true;
     int error = 0;
     try {

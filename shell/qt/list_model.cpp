@@ -84,18 +84,15 @@ void ListRows::setCellPlaced(int row, int column, std::string_view text) {
         // when the row was the last placed, as a row being built is.
         const std::size_t padding = toIndex(column - r.cells);
         const std::size_t grow = padding + cellBytes;
-        char* out = nullptr;
-        Block* last = blocks_.empty() ? nullptr : &blocks_.back();
-        const bool tail = last != nullptr && r.bytes + r.size == last->bytes.get() + last->used;
-        if (tail && last->capacity - last->used >= grow) {
-            out = r.bytes + r.size;
-            last->used += grow;
-        } else {
+        const bool tail = atTail(r);
+        // At the tail, the room at the end of the block starts right after the row's bytes.
+        char* out = tail ? roomAtEnd(grow) : nullptr;
+        if (out == nullptr) {
             // A row leaving the end of a full block gives its room back there (its bytes
             // stay readable: the row moves to another block), so the block ends with a live
             // row and removals from the end keep handing room back.
             if (tail)
-                last->used -= r.size;
+                blocks_.back().used -= r.size;
             char* moved = allocate(r.size + grow);
             std::memcpy(moved, r.bytes, r.size);
             r.bytes = moved;
@@ -190,14 +187,8 @@ std::size_t ListRows::blockBytes() const noexcept {
 }
 
 char* ListRows::allocate(std::size_t size) {
-    if (!blocks_.empty()) {
-        Block& last = blocks_.back();
-        if (last.capacity - last.used >= size) {
-            char* out = last.bytes.get() + last.used;
-            last.used += size;
-            return out;
-        }
-    }
+    if (char* out = roomAtEnd(size))
+        return out;
     return allocateInNewBlock(size);
 }
 
