@@ -21,6 +21,21 @@ using testing::writtenForm;
 
 constexpr std::uint32_t TwoRecords = 20 + 2 * 40;
 
+// A file of the given bytes in a fresh folder, the sample table to load it into and a reader
+// on a file system that counts open files and can be told to fail.
+struct FileToRead {
+    explicit FileToRead(std::string_view bytes) : path(folder.file("t.tlk")) {
+        testing::writeFile(path, bytes);
+        fillSampleTable(table);
+    }
+
+    TempFolder folder;
+    std::string path;
+    FaultyFileSystem files;
+    EntryTable table;
+    TalkTableFile file{files};
+};
+
 struct OddButValid {
     const char* name;
     std::string file;
@@ -73,18 +88,13 @@ std::vector<OddButValid> oddButValidFiles() {
 TEST(Reading, OddButValidFilesLoadAndSaveInTheWrittenForm) {
     for (const OddButValid& c : oddButValidFiles()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        const std::string path = folder.file("odd.tlk");
-        testing::writeFile(path, c.file);
-        FaultyFileSystem files;
-        EntryTable table;
-        fillSampleTable(table);
+        FileToRead in(c.file);
+        EntryTable& table = in.table;
 
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForReading(path).ok());
-        const FileResult loaded = file.readInto(table);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult loaded = in.file.readInto(table);
         ASSERT_TRUE(loaded.ok()) << loaded.reason();
-        EXPECT_EQ(files.openCount(), 0u);
+        EXPECT_EQ(in.files.openCount(), 0u);
         ASSERT_EQ(table.entryCount(), c.records.size());
         for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
             EXPECT_EQ(testing::recordBytes(c.records[i]),
@@ -95,10 +105,10 @@ TEST(Reading, OddButValidFilesLoadAndSaveInTheWrittenForm) {
             EXPECT_EQ(std::string(table.entryText(i)), c.texts[i].substr(0, c.texts[i].find('\0')));
         }
 
-        ASSERT_TRUE(file.openForWriting(path).ok());
-        ASSERT_TRUE(file.writeFrom(table).ok());
+        ASSERT_TRUE(in.file.openForWriting(in.path).ok());
+        ASSERT_TRUE(in.file.writeFrom(table).ok());
         const std::string expected = writtenForm(c.records, c.texts);
-        EXPECT_EQ(testing::readFile(path), expected);
+        EXPECT_EQ(testing::readFile(in.path), expected);
         // The table's offsets now match the file just written.
         std::uint32_t offset = 0;
         for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
@@ -156,21 +166,15 @@ std::vector<Malformed> malformedFiles() {
 TEST(Reading, MalformedFilesAreRefusedAndLeaveTheTableAsItWas) {
     for (const Malformed& c : malformedFiles()) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        const std::string path = folder.file("bad.tlk");
-        testing::writeFile(path, c.file);
-        FaultyFileSystem files;
-        EntryTable table;
-        fillSampleTable(table);
-        const testing::TableContent before = contentOf(table);
+        FileToRead in(c.file);
+        const testing::TableContent before = contentOf(in.table);
 
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForReading(path).ok());
-        const FileResult result = file.readInto(table);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult result = in.file.readInto(in.table);
         EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
         EXPECT_FALSE(result.reason().empty());
-        EXPECT_TRUE(contentOf(table) == before);
-        EXPECT_EQ(files.openCount(), 0u);
+        EXPECT_TRUE(contentOf(in.table) == before);
+        EXPECT_EQ(in.files.openCount(), 0u);
     }
 }
 
@@ -193,35 +197,27 @@ TEST(Reading, MissingFileCannotBeOpenedAndChangesNothing) {
 TEST(Reading, FailingReadIsReportedAndLeavesTheTableAsItWas) {
     for (int skip : {0, 1}) {
         SCOPED_TRACE(skip == 0 ? "first read" : "read after the first block");
-        TempFolder folder;
-        const std::string path = folder.file("t.tlk");
-        testing::writeFile(path, writtenForm({{}}, {"text"}));
-        FaultyFileSystem files;
-        files.failOn(FaultyFileSystem::Call::Read, EIO, skip);
-        EntryTable table;
-        fillSampleTable(table);
-        const testing::TableContent before = contentOf(table);
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForReading(path).ok());
-        const FileResult result = file.readInto(table);
+        FileToRead in(writtenForm({{}}, {"text"}));
+        in.files.failOn(FaultyFileSystem::Call::Read, EIO, skip);
+        const testing::TableContent before = contentOf(in.table);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult result = in.file.readInto(in.table);
         EXPECT_EQ(result.status(), FileStatus::ReadFailed);
         EXPECT_EQ(result.reason(), std::strerror(EIO));
-        EXPECT_TRUE(contentOf(table) == before);
-        EXPECT_EQ(files.openCount(), 0u);
+        EXPECT_TRUE(contentOf(in.table) == before);
+        EXPECT_EQ(in.files.openCount(), 0u);
     }
 }
 
 TEST(Reading, FileOpenedButNeverReadIsClosedWithTheReader) {
-    TempFolder folder;
-    const std::string path = folder.file("t.tlk");
-    testing::writeFile(path, writtenForm({}, {}));
-    FaultyFileSystem files;
+    FileToRead in(writtenForm({}, {}));
     {
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForReading(path).ok());
-        EXPECT_EQ(files.openCount(), 1u);
+        // A reader of its own, so that it can end before the file system it reads from.
+        TalkTableFile file(in.files);
+        ASSERT_TRUE(file.openForReading(in.path).ok());
+        EXPECT_EQ(in.files.openCount(), 1u);
     }
-    EXPECT_EQ(files.openCount(), 0u);
+    EXPECT_EQ(in.files.openCount(), 0u);
 }
 
 } // namespace
