@@ -1,11 +1,11 @@
 #include "fuzz/reader_check.h"
 
 #include "fuzz/memory_file_system.h"
+#include "fuzz/table_content.h"
 #include "talktable/talk_table_file.h"
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace parley::fuzz {
 
@@ -43,20 +43,6 @@ bool consistentWithHeader(std::string_view bytes) {
     }
     return total <= 0xFFFFFFFFu;
 }
-
-struct Snapshot {
-    std::uint32_t count = 0;
-    std::vector<EntryRecord> records;
-    std::vector<std::string> texts;
-
-    explicit Snapshot(const EntryTable& table) : count(table.entryCount()) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            records.push_back(table.entryRecord(i));
-            texts.emplace_back(table.entryTextBytes(i));
-        }
-    }
-    bool operator==(const Snapshot&) const = default;
-};
 
 std::string checkTexts(const EntryTable& table) {
     for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
@@ -123,7 +109,7 @@ std::string checkSaveCycle(MemoryFileSystem& files, EntryTable& table) {
     EntryTable& reloaded = reloadedTable();
     if (!file.openForReading("saved.tlk").ok() || !file.readInto(reloaded).ok())
         return "a saved file could not be loaded again";
-    if (Snapshot(reloaded) != Snapshot(table))
+    if (contentOf(reloaded) != contentOf(table))
         return "a saved file loads as a different table";
     if (!file.openForWriting("again.tlk").ok() || !file.writeFrom(reloaded).ok())
         return "a reloaded table could not be saved";
@@ -144,7 +130,7 @@ std::string checkReaderOn(std::string_view bytes) {
     table.setMiscName(0, "held");
     table.setEntryText(0, "held before loading");
     table.appendBlankEntry();
-    const Snapshot before(table);
+    const TableContent before = contentOf(table);
 
     TalkTableFile file(files);
     if (!file.openForReading("input.tlk").ok())
@@ -159,7 +145,7 @@ std::string checkReaderOn(std::string_view bytes) {
             return "a refusal does not say the file is not a talk table";
         if (consistent)
             return "a file consistent with its header was refused: " + result.reason();
-        if (Snapshot(table) != before)
+        if (contentOf(table) != before)
             return "a refused file changed the table";
         return {};
     }

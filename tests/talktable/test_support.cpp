@@ -81,16 +81,6 @@ std::string writtenForm(std::vector<RecordBytes> records, const std::vector<std:
     return talkTableBytes(records, textData, static_cast<std::uint32_t>(20 + 40 * records.size()));
 }
 
-TableContent contentOf(const talktable::EntryTable& table) {
-    TableContent content;
-    content.count = table.entryCount();
-    for (std::uint32_t i = 0; i < content.count; ++i) {
-        content.records.push_back(table.entryRecord(i));
-        content.texts.emplace_back(table.entryTextBytes(i));
-    }
-    return content;
-}
-
 void fillSampleTable(talktable::EntryTable& table) {
     for (std::uint32_t i = 0; i < 3; ++i) {
         table.appendBlankEntry();

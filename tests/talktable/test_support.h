@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fuzz/table_content.h"
 #include "talktable/entry_table.h"
 
 #include <cstdint>
@@ -52,16 +53,10 @@ talkTableBytes(const std::vector<RecordBytes>& records, std::string_view textDat
 [[nodiscard]] std::string writtenForm(std::vector<RecordBytes> records,
                                       const std::vector<std::string>& texts);
 
-// Everything in the table that a load may change, for before/after comparisons.
-struct TableContent {
-    std::uint32_t count = 0;
-    std::vector<talktable::EntryRecord> records;
-    std::vector<std::string> texts;
-
-    bool operator==(const TableContent&) const = default;
-};
-
-[[nodiscard]] TableContent contentOf(const talktable::EntryTable& table);
+// Everything in the table that a load may change, for before/after comparisons; the fuzzer's
+// checks compare tables with the same.
+using fuzz::contentOf;
+using fuzz::TableContent;
 
 // A table of three entries with names, texts and odd flag bytes, for checking that a failed
 // step leaves it alone.
