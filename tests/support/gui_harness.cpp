@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace parley::testing {
@@ -55,19 +56,53 @@ void forgetWatch(QTimer* poll) {
 // A watch must not outlive its test: it would answer, or fail, in the next one. One still
 // waiting when its test ends means the window never came and its answer's checks never ran.
 void cancelPendingWatches() {
-    for (const QPointer<QTimer>& poll : pendingWatches()) {
+    for (const QPointer<QTimer>& poll : std::exchange(pendingWatches(), {})) {
         if (poll.isNull())
             continue;
         ADD_FAILURE() << "the test ended before a modal window it waited for became active; "
                          "its answer never ran";
-        poll->stop();
-        poll->deleteLater();
+        forgetWatch(poll);
     }
-    pendingWatches().clear();
+}
+
+// Ends a modal window on a failure path: a dialog with done(ClosedByHarness), anything else
+// by hiding it.
+void closeModal(QWidget* modal) {
+    if (QDialog* d = asDialog(modal))
+        d->done(ClosedByHarness);
+    else
+        modal->hide();
 }
 
 QTimer* startWatch(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
-                   int timeoutMs);
+                   int timeoutMs) {
+    auto* poll = new QTimer();
+    poll->setInterval(10);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(
+        poll, &QTimer::timeout, poll,
+        [poll, deadline, timeoutMs, match = std::move(match), answer = std::move(answer)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal &&
+                match(modal)) {
+                forgetWatch(poll);
+                answer(modal);
+                return;
+            }
+            if (Clock::now() > deadline) {
+                forgetWatch(poll);
+                ADD_FAILURE() << "the expected modal window did not become active "
+                                 "within "
+                              << timeoutMs << " ms (active modal: "
+                              << (modal ? modal->objectName().toStdString() : std::string("none"))
+                              << ")";
+                closeAllModals();
+            }
+        });
+    pendingWatches().emplace_back(poll);
+    poll->start();
+    return poll;
+}
 
 // Ends the process when one test runs past its deadline with the event loop blocked, where
 // no timer can fire any more. The deadline is set by a GoogleTest listener per test.
@@ -198,40 +233,6 @@ std::function<bool(QWidget*)> isFileDialog() {
     return [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; };
 }
 
-namespace {
-
-QTimer* startWatch(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
-                   int timeoutMs) {
-    auto* poll = new QTimer();
-    poll->setInterval(10);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QObject::connect(
-        poll, &QTimer::timeout, poll,
-        [poll, deadline, timeoutMs, match = std::move(match), answer = std::move(answer)] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal &&
-                match(modal)) {
-                forgetWatch(poll);
-                answer(modal);
-                return;
-            }
-            if (Clock::now() > deadline) {
-                forgetWatch(poll);
-                ADD_FAILURE() << "the expected modal window did not become active "
-                                 "within "
-                              << timeoutMs << " ms (active modal: "
-                              << (modal ? modal->objectName().toStdString() : std::string("none"))
-                              << ")";
-                closeAllModals();
-            }
-        });
-    pendingWatches().emplace_back(poll);
-    poll->start();
-    return poll;
-}
-
-} // namespace
-
 void whenActive(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
                 int timeoutMs) {
     (void)startWatch(std::move(match), std::move(answer), timeoutMs);
@@ -261,10 +262,7 @@ int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body, 
                                break;
                            ADD_FAILURE()
                                << "a window was still open above the dialog after the test body";
-                           if (QDialog* d = asDialog(modal))
-                               d->done(ClosedByHarness);
-                           else
-                               modal->hide();
+                           closeModal(modal);
                        }
                        // The dialog's own cancel path, as Esc would; a dialog that refuses is
                        // ended.
@@ -344,10 +342,7 @@ void closeAllModals() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr)
             return;
-        if (QDialog* d = asDialog(modal))
-            d->done(ClosedByHarness);
-        else
-            modal->hide();
+        closeModal(modal);
     }
 }
 
