@@ -78,10 +78,15 @@ TEST(GuiHarness, TheSoftWatchdogEndsAHangingNestedModal) {
     EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
 }
 
-// Run on their own by CTest, which expects them to fail in the harness's words: a watch left
-// waiting at the end of a test, and a test that blocks the event loop past the hard limit.
+// Run on their own by CTest, which expects them to fail in the harness's words: a watch for a
+// modal window or a popup menu left waiting at the end of a test, and a test that blocks the
+// event loop past the hard limit.
 TEST(GuiHarness, DISABLED_LeavesAWatchPending) {
     testing::whenActive(testing::isMessageBox(), [](QWidget*) {});
+}
+
+TEST(GuiHarness, DISABLED_LeavesAPopupWatchPending) {
+    testing::whenPopupMenu([](QMenu*) {});
 }
 
 TEST(GuiHarness, DISABLED_BlocksTheEventLoop) {

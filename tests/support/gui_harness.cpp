@@ -40,7 +40,7 @@ QDialog* asDialog(QWidget* widget) {
     return qobject_cast<QDialog*>(widget);
 }
 
-// The polls of whenActive() that have not answered yet.
+// The polls of whenActive(), whenPopupMenu() and runDialog() that have not answered yet.
 std::vector<QPointer<QTimer>>& pendingWatches() {
     static std::vector<QPointer<QTimer>> watches;
     return watches;
@@ -59,7 +59,7 @@ void cancelPendingWatches() {
     for (const QPointer<QTimer>& poll : std::exchange(pendingWatches(), {})) {
         if (poll.isNull())
             continue;
-        ADD_FAILURE() << "the test ended before a modal window it waited for became active; "
+        ADD_FAILURE() << "the test ended before a window it waited for became active; "
                          "its answer never ran";
         forgetWatch(poll);
     }
@@ -74,25 +74,43 @@ void closeModal(QWidget* modal) {
         modal->hide();
 }
 
-QTimer* startWatch(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
-                   int timeoutMs) {
+// The window a watch may answer now, or nullptr: the active modal window once it is visible
+// and the active window, or the open popup once it is visible.
+using ReadyWindow = QWidget* (*)();
+
+QWidget* readyModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal
+               ? modal
+               : nullptr;
+}
+
+QWidget* readyPopup() {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup != nullptr && popup->isVisible() ? popup : nullptr;
+}
+
+// Polls `ready` until it gives a window that `match` accepts, then runs `answer` on it. Past
+// timeoutMs: ADD_FAILURE, naming `what`, and close every modal window. Pending until then.
+QTimer* startWatch(ReadyWindow ready, const char* what, std::function<bool(QWidget*)> match,
+                   std::function<void(QWidget*)> answer, int timeoutMs) {
     auto* poll = new QTimer();
     poll->setInterval(10);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     QObject::connect(
         poll, &QTimer::timeout, poll,
-        [poll, deadline, timeoutMs, match = std::move(match), answer = std::move(answer)] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal &&
-                match(modal)) {
+        [poll, ready, what, deadline, timeoutMs, match = std::move(match),
+         answer = std::move(answer)] {
+            QWidget* window = ready();
+            if (window != nullptr && match(window)) {
                 forgetWatch(poll);
-                answer(modal);
+                answer(window);
                 return;
             }
             if (Clock::now() > deadline) {
                 forgetWatch(poll);
-                ADD_FAILURE() << "the expected modal window did not become active "
-                                 "within "
+                QWidget* modal = QApplication::activeModalWidget();
+                ADD_FAILURE() << "the expected " << what << " did not become active within "
                               << timeoutMs << " ms (active modal: "
                               << (modal ? modal->objectName().toStdString() : std::string("none"))
                               << ")";
@@ -235,7 +253,13 @@ std::function<bool(QWidget*)> isFileDialog() {
 
 void whenActive(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
                 int timeoutMs) {
-    (void)startWatch(std::move(match), std::move(answer), timeoutMs);
+    (void)startWatch(readyModal, "modal window", std::move(match), std::move(answer), timeoutMs);
+}
+
+void whenPopupMenu(std::function<void(QMenu*)> answer, int timeoutMs) {
+    (void)startWatch(
+        readyPopup, "popup menu", [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; },
+        [answer = std::move(answer)](QWidget* w) { answer(qobject_cast<QMenu*>(w)); }, timeoutMs);
 }
 
 int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body, int timeoutMs) {
@@ -248,31 +272,29 @@ int runDialog(shell::Dialog& dialog, const std::function<void(QWidget*)>& body, 
     softWatchdog.start(timeoutMs);
 
     bool bodyRan = false;
-    const QPointer<QTimer> watch =
-        startWatch([&dialog](QWidget* w) { return w == dialogWidget(dialog); },
-                   [&dialog, &body, &bodyRan](QWidget* w) {
-                       const QPointer<QWidget> window = w;
-                       bodyRan = true;
-                       body(w);
-                       if (window.isNull() || !window->isVisible())
-                           return;
-                       // Whatever the body left open above the dialog goes first, innermost first.
-                       while (QWidget* modal = QApplication::activeModalWidget()) {
-                           if (modal == window)
-                               break;
-                           ADD_FAILURE()
-                               << "a window was still open above the dialog after the test body";
-                           closeModal(modal);
-                       }
-                       // The dialog's own cancel path, as Esc would; a dialog that refuses is
-                       // ended.
-                       if (!window.isNull() && window->isVisible())
-                           dialog.handleCancel();
-                       if (!window.isNull() && window->isVisible())
-                           if (QDialog* d = asDialog(window))
-                               d->done(shell::IdCancel);
-                   },
-                   timeoutMs);
+    const QPointer<QTimer> watch = startWatch(
+        readyModal, "modal window", [&dialog](QWidget* w) { return w == dialogWidget(dialog); },
+        [&dialog, &body, &bodyRan](QWidget* w) {
+            const QPointer<QWidget> window = w;
+            bodyRan = true;
+            body(w);
+            if (window.isNull() || !window->isVisible())
+                return;
+            // Whatever the body left open above the dialog goes first, innermost first.
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (modal == window)
+                    break;
+                ADD_FAILURE() << "a window was still open above the dialog after the test body";
+                closeModal(modal);
+            }
+            // The dialog's own cancel path, as Esc would; a dialog that refuses is ended.
+            if (!window.isNull() && window->isVisible())
+                dialog.handleCancel();
+            if (!window.isNull() && window->isVisible())
+                if (QDialog* d = asDialog(window))
+                    d->done(shell::IdCancel);
+        },
+        timeoutMs);
 
     const int code = dialog.runModal();
     softWatchdog.stop();

@@ -46,6 +46,11 @@ template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
 void whenActive(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer,
                 int timeoutMs = 5000);
 
+// Schedules `answer` to run once a popup menu is open and visible, as whenActive() does for
+// modal windows: call it before the action that opens the menu; none within timeoutMs fails
+// the test and closes every modal window.
+void whenPopupMenu(std::function<void(QMenu*)> answer, int timeoutMs = 5000);
+
 // Runs dialog.runModal() and calls body with its window once it is active; closes the
 // dialog (through its cancel path) if it still runs after body. A soft watchdog fails the
 // test and closes all modals after timeoutMs. Returns runModal()'s code.

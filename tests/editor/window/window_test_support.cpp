@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace parley::testing {
@@ -104,28 +102,6 @@ NoModalGuard::NoModalGuard(QWidget* window) {
 
 NoModalGuard::~NoModalGuard() {
     poll_.stop();
-}
-
-void whenPopupMenu(std::function<void(QMenu*)> answer, int timeoutMs) {
-    auto* poll = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, timeoutMs, answer = std::move(answer)] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu != nullptr && menu->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(menu);
-            return;
-        }
-        if (clock->elapsed() > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "no popup menu appeared";
-        }
-    });
-    poll->start();
 }
 
 QAbstractItemView* entryView(QWidget* window) {

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 class QAbstractItemView;
-class QMenu;
 class QWidget;
 
 namespace parley::testing {
@@ -76,9 +74,6 @@ public:
 private:
     QTimer poll_;
 };
-
-// Runs `answer` once a popup menu shows; fails the test if none does within timeoutMs.
-void whenPopupMenu(std::function<void(QMenu*)> answer, int timeoutMs = 5000);
 
 // The entry list of a running main window and what its rows show.
 [[nodiscard]] QAbstractItemView* entryView(QWidget* window);
