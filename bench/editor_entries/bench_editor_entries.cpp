@@ -3,9 +3,13 @@
 // 30000 one, and within 2x of the rebuild of as many rows.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise, e.g.:
-//   bench_editor_entries --benchmark_repetitions=5
+//   bench_editor_entries --benchmark_repetitions=9 (five, interleaved, by default)
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/event_wait.h"
+#include "bench/support/median_reporter.h"
+#include "editor/entry_edit_dialog.h"
+#include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_windowing.h"
 #include "shell/windowing.h"
@@ -20,12 +24,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,14 @@ using Clock = std::chrono::steady_clock;
 EntryTable* table = nullptr;
 MainDialog* mainDialog = nullptr;
 
-// Every measured time in milliseconds, by operation and count, for the ratios at the end.
-std::map<std::string, std::map<std::int64_t, std::vector<double>>> measured;
+constexpr int GiveUpMs = 60000;
 
 QWidget* control(QWidget* window, int id) {
     return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
+QString layoutName(int layoutId) {
+    return QStringLiteral("layout-%1").arg(layoutId);
 }
 
 void click(QWidget* window, int id) {
@@ -68,12 +73,13 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (QAbstractButton* yes = box->button(QMessageBox::Yes))
                 yes->click();
-        } else if (modal->objectName() == "layout-130") {
-            if (auto* field = qobject_cast<QLineEdit*>(control(modal, 1007)))
+        } else if (modal->objectName() == layoutName(parley::editor::EntryNumberLayout)) {
+            if (auto* field =
+                    qobject_cast<QLineEdit*>(control(modal, parley::editor::EntryNumberBoxId)))
                 field->setText(number_);
-            click(modal, 1004);
-        } else if (modal->objectName() == "layout-129") {
-            click(modal, 1004);
+            click(modal, parley::editor::EntryNumberOkId);
+        } else if (modal->objectName() == layoutName(parley::editor::EntryEditLayout)) {
+            click(modal, parley::editor::EntryEditOkId);
         }
     }
 
@@ -81,32 +87,41 @@ private:
     QTimer timer_;
 };
 
-void emptyTable() {
-    while (table->entryCount() > 0)
-        table->removeLastEntry();
+// An empty table and an empty list.
+void emptyTableAndList() {
+    parley::bench::emptyTable(*table);
     mainDialog->rebuildEntryList();
 }
 
 void fillTable(std::uint32_t count) {
-    emptyTable();
+    parley::bench::emptyTable(*table);
     parley::bench::fillBenchmarkTable(*table, count);
     mainDialog->rebuildEntryList();
     QCoreApplication::processEvents();
 }
 
-// Times `work` up to the moment `done` holds, handling the window's events meanwhile.
+bool listShown() {
+    return mainDialog->controlVisible(parley::editor::EntryListId);
+}
+
+// Times `work` up to the moment `done` holds, handling the window's events meanwhile (at least
+// once); negative when `done` never held.
 double timeUntil(const std::function<void()>& work, const std::function<bool()>& done) {
     const Clock::time_point start = Clock::now();
     work();
-    do
-        QCoreApplication::processEvents();
-    while (!done());
+    QCoreApplication::processEvents();
+    if (!parley::bench::processUntil(done, GiveUpMs))
+        return -1.0;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void record(benchmark::State& state, const char* name, double milliseconds) {
+// Records one iteration's time; a failed one is reported as an error and timed not at all.
+void record(benchmark::State& state, double milliseconds, bool succeeded, const char* failure) {
+    if (!succeeded || milliseconds < 0) {
+        state.SkipWithError(milliseconds < 0 ? "the awaited state never came" : failure);
+        return;
+    }
     state.SetIterationTime(milliseconds / 1000.0);
-    measured[name][state.range(0)].push_back(milliseconds);
 }
 
 // New with the last number of `count` entries on an empty table: the gap filled with blank
@@ -114,14 +129,11 @@ void record(benchmark::State& state, const char* name, double milliseconds) {
 void NewGapFill(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
-        emptyTable();
+        emptyTableAndList();
         QCoreApplication::processEvents();
         const Answerer answerer(count - 1);
-        const double ms = timeUntil([] { mainDialog->newCommand(); },
-                                    [] { return mainDialog->controlVisible(1000); });
-        if (table->entryCount() != count)
-            state.SkipWithError("New did not fill the table");
-        record(state, "new_gap_fill", ms);
+        const double ms = timeUntil([] { mainDialog->newCommand(); }, listShown);
+        record(state, ms, table->entryCount() == count, "New did not fill the table");
     }
 }
 
@@ -134,9 +146,7 @@ void DeleteAll(benchmark::State& state) {
         const std::string normal = mainDialog->normalTitle();
         const double ms = timeUntil([] { mainDialog->deleteCommand(); },
                                     [&] { return mainDialog->title() == normal; });
-        if (table->entryCount() != 0)
-            state.SkipWithError("Delete did not empty the table");
-        record(state, "delete_all", ms);
+        record(state, ms, table->entryCount() == 0, "Delete did not empty the table");
     }
 }
 
@@ -145,9 +155,8 @@ void RebuildList(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         fillTable(count);
-        const double ms = timeUntil([] { mainDialog->rebuildEntryList(); },
-                                    [] { return mainDialog->controlVisible(1000); });
-        record(state, "rebuild_list", ms);
+        const double ms = timeUntil([] { mainDialog->rebuildEntryList(); }, listShown);
+        record(state, ms, true, "");
     }
 }
 
@@ -160,26 +169,19 @@ BENCHMARK(RebuildList)->Apply(counts);
 BENCHMARK(NewGapFill)->Apply(counts);
 BENCHMARK(DeleteAll)->Apply(counts);
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
-}
-
-void printRatios() {
+void printRatios(const parley::bench::MedianReporter& reporter) {
+    const auto median = [&](const char* name, int count) {
+        return reporter.median(std::string(name) + "/" + std::to_string(count)).value_or(0.0);
+    };
     std::printf("\nMedians (ms) and ratios, measured in this run:\n");
     std::printf("%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
                 "120000/30000", "vs rebuild");
-    const auto rebuild = median(measured["rebuild_list"][120000]);
-    for (const char* name : {"rebuild_list", "new_gap_fill", "delete_all"}) {
-        auto& byCount = measured[name];
-        const double small = median(byCount[30000]);
-        const double large = median(byCount[120000]);
-        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small,
-                    median(byCount[60000]), large, small > 0 ? large / small : 0.0,
-                    rebuild > 0 ? large / rebuild : 0.0);
+    const double rebuild = median("RebuildList", 120000);
+    for (const char* name : {"RebuildList", "NewGapFill", "DeleteAll"}) {
+        const double small = median(name, 30000);
+        const double large = median(name, 120000);
+        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
+                    large, small > 0 ? large / small : 0.0, rebuild > 0 ? large / rebuild : 0.0);
     }
 }
 
@@ -192,7 +194,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions, interleaved, unless the command line says otherwise.
+    std::vector<char*> args =
+        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(5));
+    int argCount = static_cast<int>(args.size());
+    benchmark::Initialize(&argCount, args.data());
+    parley::bench::MedianReporter reporter;
 
     EntryTable entries;
     MainDialog window(entries);
@@ -200,12 +207,12 @@ int main(int argc, char** argv) {
     mainDialog = &window;
     // The benchmarks need the running window: its list exists only while it runs.
     QTimer::singleShot(0, [&] {
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
         window.endDialog(0);
     });
     window.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
-    printRatios();
+    printRatios(reporter);
     return 0;
 }

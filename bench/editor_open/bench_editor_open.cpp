@@ -6,7 +6,10 @@
 //   bench_editor_open [Google Benchmark flags]
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/event_wait.h"
+#include "bench/support/median_reporter.h"
 #include "editor/main_dialog.h"
+#include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
 #include "talktable/entry_table.h"
 #include "talktable/talk_table_file.h"
@@ -28,7 +31,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -55,12 +57,7 @@ long peakResidentKiB() {
 }
 
 QWidget* windowOf(const MainDialog& dialog) {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QStringLiteral("layout-%1").arg(parley::editor::MainLayout) &&
-            widget->isVisible())
-            return widget;
-    static_cast<void>(dialog);
-    return nullptr;
+    return parley::shell::qt::dialogWidget(dialog);
 }
 
 QAbstractItemView* listOf(QWidget* window) {
@@ -68,16 +65,9 @@ QAbstractItemView* listOf(QWidget* window) {
         QStringLiteral("control-%1").arg(parley::editor::EntryListId));
 }
 
-// Processes events until `done` holds; false when it never did.
+// Handles events until `done` holds; false when it never did.
 bool processUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > GiveUpMs)
-            return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return parley::bench::processUntil(done, GiveUpMs, QEventLoop::WaitForMoreEvents, 5);
 }
 
 // Watches the paints of one widget.
@@ -154,38 +144,20 @@ void EditorOpen(benchmark::State& state) {
     }
 }
 
+// Like the editor's, this table lives across the repetitions, so both sides replace a table
+// that holds the file already.
+parley::talktable::EntryTable* coreTable = nullptr;
+
 void CoreLoad(benchmark::State& state) {
-    parley::talktable::EntryTable table;
     for (auto _ : state) {
         parley::talktable::TalkTableFile file;
-        if (!file.openForReading(benchmarkFile).ok() || !file.readInto(table).ok()) {
+        if (!file.openForReading(benchmarkFile).ok() || !file.readInto(*coreTable).ok()) {
             state.SkipWithError("the core load failed");
             break;
         }
-        benchmark::DoNotOptimize(table.entryCount());
+        benchmark::DoNotOptimize(coreTable->entryCount());
     }
-    table.releaseAllTexts();
 }
-
-// Keeps the median of every benchmark while printing as usual.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians; // milliseconds
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            // A single repetition has no aggregates: its one run stands in for the median.
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate || medians.count(name) == 0)
-                medians[name] = run.GetAdjustedRealTime();
-        }
-    }
-};
 
 // Runs `body` inside the main window's modal run, then ends the run.
 int withMainWindow(MainDialog& dialog, const std::function<int(QWidget*)>& body) {
@@ -283,10 +255,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Five repetitions unless the command line says otherwise (a later flag wins).
-    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5")};
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
+    // Five repetitions, interleaved, unless the command line says otherwise.
+    std::vector<char*> args =
+        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(5));
     int argCount = static_cast<int>(args.size());
     benchmark::Initialize(&argCount, args.data());
 
@@ -305,7 +276,9 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(3);
 
-        MedianReporter reporter;
+        parley::bench::MedianReporter reporter;
+        parley::talktable::EntryTable coreEntries;
+        coreTable = &coreEntries;
         parley::talktable::EntryTable table;
         MainDialog dialog(table);
         runningDialog = &dialog;
@@ -314,12 +287,12 @@ int main(int argc, char** argv) {
             return 0;
         });
         runningDialog = nullptr;
+        coreTable = nullptr;
         table.releaseAllTexts();
+        coreEntries.releaseAllTexts();
 
-        const double open =
-            reporter.medians.count("EditorOpen") ? reporter.medians["EditorOpen"] : -1.0;
-        const double core =
-            reporter.medians.count("CoreLoad") ? reporter.medians["CoreLoad"] : -1.0;
+        const double open = reporter.median("EditorOpen").value_or(-1.0);
+        const double core = reporter.median("CoreLoad").value_or(-1.0);
         std::printf("\nfile: %u entries, %.1f MB\n", BenchmarkEntries,
                     static_cast<double>(fileBytes) / 1e6);
         if (open > 0 && core > 0)

@@ -47,4 +47,9 @@ std::uint64_t writeBenchmarkFile(const std::string& path, std::uint32_t count, s
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+void emptyTable(talktable::EntryTable& table) {
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+}
+
 } // namespace parley::bench

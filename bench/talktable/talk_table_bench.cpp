@@ -13,6 +13,7 @@
 // costs. Ratios of the medians are printed at the end.
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/median_reporter.h"
 #include "talktable/file_system.h"
 #include "talktable/talk_table_file.h"
 
@@ -24,8 +25,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -59,19 +60,13 @@ void fail(benchmark::State& state, const std::string& what) {
     state.SkipWithError((what + ": " + std::strerror(errno)).c_str());
 }
 
-// Empties the table untimed: its texts go back to the allocator as a user's previous table's
-// would before a first load.
-void emptyTable(EntryTable& table) {
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
-}
-
 // Into an empty table, or (EmptyFirst false) over the same file already in the table, as when
 // it is opened again.
 template <bool EmptyFirst> void loadTable(benchmark::State& state) {
     for (auto _ : state) {
         if (EmptyFirst) {
             state.PauseTiming();
+            // Untimed: the texts go back to the allocator as before a first Open.
             emptyTable(fixture->table);
             state.ResumeTiming();
         }
@@ -199,28 +194,15 @@ void saveLimitReplacing(benchmark::State& state) {
     }
 }
 
-// Shows the usual console table and keeps each benchmark's median for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    std::map<std::string, double> medians;
-};
-
 void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
                 const std::string& limit, double target) {
-    const auto m = reporter.medians.find(measured);
-    const auto l = reporter.medians.find(limit);
-    if (m == reporter.medians.end() || l == reporter.medians.end() || l->second <= 0)
+    const std::optional<double> m = reporter.median(measured);
+    const std::optional<double> l = reporter.median(limit);
+    if (!m || !l || *l <= 0)
         return;
-    const double ratio = m->second / l->second;
-    std::printf("  %-24s median %8.2f ms, limit %8.2f ms, ratio %.2f (%s %.1f)\n", what, m->second,
-                l->second, ratio, ratio <= target ? "within" : "above", target);
+    const double ratio = *m / *l;
+    std::printf("  %-24s median %8.2f ms, limit %8.2f ms, ratio %.2f (%s %.1f)\n", what, *m, *l,
+                ratio, ratio <= target ? "within" : "above", target);
 }
 
 bool prepare(Fixture& f) {
@@ -246,7 +228,8 @@ bool prepare(Fixture& f) {
     std::fclose(in);
     if (got != size)
         return false;
-    const std::size_t textData = 20 + std::size_t{40} * f.table.entryCount();
+    const std::size_t textData =
+        talktable::loadLittle32(reinterpret_cast<const std::uint8_t*>(f.fileBytes.data()) + 16);
     for (std::uint32_t i = 0; i < f.table.entryCount(); ++i) {
         f.textAt.push_back(textData + f.table.entryRecord(i).stringOffset());
         f.textSize.push_back(f.table.entryRecord(i).stringSize());
@@ -261,17 +244,10 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    // Medians need repetitions; ten unless asked otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    std::string repetitions = "--benchmark_repetitions=10";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions.data());
-        args.push_back(aggregatesOnly.data());
-    }
+    // Medians need repetitions: ten unless asked otherwise, each reported as its aggregates.
+    std::vector<std::string> defaults = interleavedRepetitions(10);
+    defaults.push_back("--benchmark_report_aggregates_only=true");
+    std::vector<char*> args = withDefaultFlags(argc, argv, defaults);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

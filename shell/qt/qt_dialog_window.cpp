@@ -255,4 +255,9 @@ void QtDialogWindow::defaultSystemCommand(unsigned command) {
         dialog_.handleCancel();
 }
 
+QWidget* dialogWidget(const Dialog& dialog) {
+    auto* window = dynamic_cast<QtDialogWindow*>(dialog.window());
+    return window != nullptr ? window->widget() : nullptr;
+}
+
 } // namespace parley::shell::qt

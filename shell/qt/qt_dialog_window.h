@@ -73,4 +73,8 @@ private:
     std::string title_;
 };
 
+// The widget of a running dialog's window, or nullptr when it is not running (for tests and
+// benchmarks, which drive the real widgets).
+[[nodiscard]] QWidget* dialogWidget(const Dialog& dialog);
+
 } // namespace parley::shell::qt

@@ -1,0 +1,48 @@
+#include "bench/support/median_reporter.h"
+
+#include <memory>
+
+namespace parley::bench {
+
+void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            continue;
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty())
+            name += "/" + run.run_name.args;
+        if (run.run_type == Run::RT_Aggregate || medians_.count(name) == 0)
+            medians_[name] = run.GetAdjustedRealTime();
+    }
+}
+
+std::optional<double> MedianReporter::median(const std::string& name) const {
+    const auto found = medians_.find(name);
+    if (found == medians_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<char*> withDefaultFlags(int argc, char** argv,
+                                    const std::vector<std::string>& defaults) {
+    static std::vector<std::unique_ptr<std::string>> kept;
+    std::vector<char*> args;
+    args.push_back(argv[0]);
+    for (const std::string& flag : defaults) {
+        kept.push_back(std::make_unique<std::string>(flag));
+        args.push_back(kept.back()->data());
+    }
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    return args;
+}
+
+std::vector<std::string> interleavedRepetitions(int repetitions) {
+    return {"--benchmark_enable_random_interleaving=true",
+            "--benchmark_repetitions=" + std::to_string(repetitions)};
+}
+
+} // namespace parley::bench

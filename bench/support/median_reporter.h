@@ -1,0 +1,34 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parley::bench {
+
+// Prints as the console reporter does and keeps each benchmark's median time (real or manual,
+// in the benchmark's unit) under its name: the registered name, then "/" and its arguments if
+// it has any. Failed runs are left out; a benchmark run only once stands for its own median.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    [[nodiscard]] std::optional<double> median(const std::string& name) const;
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+// The command line with `defaults` placed before the user's own flags, so that whatever the
+// user gives wins. The strings live as long as the program.
+[[nodiscard]] std::vector<char*> withDefaultFlags(int argc, char** argv,
+                                                  const std::vector<std::string>& defaults);
+
+// Default flags shared by the benchmarks: repetitions taken in random order across the
+// benchmarks of a run, so that the two sides of each ratio see the same moments of a noisy
+// machine, with `repetitions` of each.
+[[nodiscard]] std::vector<std::string> interleavedRepetitions(int repetitions);
+
+} // namespace parley::bench
