@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +23,7 @@ namespace {
 using testdialogs::RecordingDialog;
 using testing::answerFileDialog;
 using testing::answerMessageBox;
+using testing::clickButton;
 using testing::control;
 using testing::isFileDialog;
 using testing::isMessageBox;
@@ -33,12 +33,6 @@ using testing::whenActive;
 constexpr int MainLayout = 102;
 constexpr int OpenButton = 1001;
 constexpr std::string_view Filter = "Duskmarch TLK Files (*.tlk)|*.tlk|All Files (*.*)|*.*||";
-
-void click(QWidget* window, int id) {
-    auto* button = control<QPushButton>(window, id);
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 struct BoxCase {
     unsigned style;
@@ -77,7 +71,7 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
                 else
                     answerMessageBox(box, c.press);
             });
-            click(window, OpenButton);
+            clickButton(window, OpenButton);
         });
         EXPECT_EQ(answer, c.expected) << "style " << c.style << ", pressed " << c.press;
     }
@@ -98,7 +92,7 @@ TEST(QtTimer, FiresWhileANestedModalRuns) {
             timersDuringBox = dialog.timers.size();
             answerMessageBox(box, AnswerOk);
         });
-        click(window, OpenButton);
+        clickButton(window, OpenButton);
         const std::size_t afterStop = dialog.timers.size();
         QTest::qWait(100);
         EXPECT_EQ(dialog.timers.size(), afterStop) << "a stopped timer sends nothing";
@@ -168,7 +162,7 @@ protected:
                 else
                     answerFileDialog(w, typed);
             });
-            click(window, OpenButton);
+            clickButton(window, OpenButton);
         });
         return chosen;
     }

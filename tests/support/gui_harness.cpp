@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -230,6 +231,12 @@ QWidget* control(QWidget* window, int id) {
     if (window == nullptr)
         return nullptr;
     return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
+void clickButton(QWidget* window, int id) {
+    auto* button = control<QPushButton>(window, id);
+    ASSERT_NE(button, nullptr) << "no push button " << id;
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QMenu* windowMenu(QWidget* window) {

@@ -31,6 +31,10 @@ template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
     return qobject_cast<T*>(control(window, id));
 }
 
+// Presses a push button of a dialog window by its control id with the mouse; the command it
+// starts runs to its end. A missing button fails the test.
+void clickButton(QWidget* window, int id);
+
 // The window menu ("system menu") of a dialog window (objectName "system-menu"), or nullptr.
 // Its first item is Close; the program's items follow.
 [[nodiscard]] QMenu* windowMenu(QWidget* window);

@@ -15,6 +15,7 @@
 namespace parley::editor::test {
 namespace {
 
+using parley::testing::clickButton;
 using talktable::EntryRecord;
 
 using DeleteTest = MainWindowTest;
@@ -46,7 +47,7 @@ TEST_F(DeleteTest, OneOrNoEntryGoesWithoutAQuestion) {
             Seen prompt;
             answerNumberPrompt(prompt, c.typed, c.how);
             const UnexpectedModals guard(window, isPrompt);
-            press(window, DeleteButtonId);
+            clickButton(window, DeleteButtonId);
             ASSERT_TRUE(parley::testing::waitFor([&] { return prompt.opened; }));
             QTest::qWait(30);
             EXPECT_EQ(prompt.field, "1");
@@ -74,7 +75,7 @@ TEST_F(DeleteTest, SeveralEntriesGoAfterYes) {
             Seen question;
             answerNumberPrompt(prompt, QString(c.typed));
             answerMessage(question, shell::AnswerYes);
-            press(window, DeleteButtonId);
+            clickButton(window, DeleteButtonId);
             ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == c.left; }))
                 << c.typed;
             EXPECT_EQ(question.text, std::string("You are about to delete the last ") + c.named +
@@ -98,7 +99,7 @@ TEST_F(DeleteTest, NoToTheQuestionKeepsEverything) {
         Seen question;
         answerNumberPrompt(prompt, "3");
         answerMessage(question, shell::AnswerNo);
-        press(window, DeleteButtonId);
+        clickButton(window, DeleteButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return question.opened; }));
         EXPECT_EQ(question.text, "You are about to delete the last 3 entries. Are you sure?");
         QTest::qWait(30);
@@ -118,14 +119,14 @@ TEST_F(DeleteTest, NewAfterDeleteMakesFreshBlankEntries) {
         Seen question;
         answerNumberPrompt(prompt, "5");
         answerMessage(question, shell::AnswerYes);
-        press(window, DeleteButtonId);
+        clickButton(window, DeleteButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 5; }));
 
         Seen again;
         Seen editor;
         answerNumberPrompt(again, "7");
         answerEditor(editor, Leave::CancelButton);
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 8; }));
         EXPECT_EQ(editor.name, "");
         EXPECT_EQ(editor.field, "");

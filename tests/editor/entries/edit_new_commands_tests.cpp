@@ -18,6 +18,7 @@
 namespace parley::editor::test {
 namespace {
 
+using parley::testing::clickButton;
 using talktable::EntryRecord;
 using talktable::MaxEntries;
 
@@ -136,7 +137,7 @@ TEST_F(NewTest, OnAnEmptyTableThePresetZeroAddsEntryZero) {
         answerNumberPrompt(prompt, std::nullopt);
         answerEditor(editor, Leave::OkButton,
                      [](QWidget* box) { setBoxes(box, "first", "hello\nthere"); });
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 1; }));
         EXPECT_EQ(prompt.field, "0");
         EXPECT_EQ(editor.title, "Entry #0");
@@ -165,7 +166,7 @@ TEST_F(NewTest, BeyondTheEndFillsTheGapWithBlankEntries) {
             EXPECT_TRUE(mainDialog.controlVisible(EntryListId));
             setBoxes(box, "five", "5");
         });
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 6; }));
         EXPECT_EQ(prompt.field, "3");
         EXPECT_EQ(editor.title, "Entry #5");
@@ -188,7 +189,7 @@ TEST_F(NewTest, BelowTheCountEditsThatEntryAndKeepsTheSelection) {
         answerNumberPrompt(prompt, "1");
         answerEditor(editor, Leave::OkButton,
                      [](QWidget* box) { textBox(box)->setPlainText("changed"); });
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return editor.opened; }));
         EXPECT_EQ(editor.title, "Entry #1");
         EXPECT_EQ(editor.name, "name1");
@@ -212,7 +213,7 @@ TEST_F(NewTest, NumbersFrom120000AreRefused) {
             const UnexpectedModals guard(window, [](QWidget* modal) {
                 return modal->objectName() == "layout-130" || modal->inherits("QMessageBox");
             });
-            press(window, NewButtonId);
+            clickButton(window, NewButtonId);
             ASSERT_TRUE(parley::testing::waitFor([&] { return message.opened; })) << typed;
             EXPECT_EQ(message.text, "Maximum entry number exceeded");
             EXPECT_EQ(message.title, "120000 limit");
@@ -235,7 +236,7 @@ TEST_F(NewTest, EscapeInThePromptAddsEntryCount) {
         answerNumberPrompt(prompt, "2", Leave::EscapeKey);
         answerEditor(editor, Leave::CancelButton,
                      [](QWidget* box) { setBoxes(box, "dropped", "dropped"); });
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 11; }));
         EXPECT_EQ(editor.title, "Entry #10");
         EXPECT_EQ(table.entryRecord(10), blankRecord());
@@ -253,7 +254,7 @@ TEST_F(NewTest, Number119999FillsTheTable) {
         answerNumberPrompt(prompt, "119999");
         answerEditor(editor, Leave::OkButton,
                      [](QWidget* box) { setBoxes(box, "last", "the end"); });
-        press(window, NewButtonId);
+        clickButton(window, NewButtonId);
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == MaxEntries; }));
         EXPECT_EQ(editor.title, "Entry #119999");
         EXPECT_EQ(rowCount(), static_cast<int>(MaxEntries));
@@ -269,7 +270,7 @@ TEST_F(NewTest, Number119999FillsTheTable) {
             Seen reopened;
             answerNumberPrompt(again, QString(typed));
             answerEditor(reopened, Leave::CancelButton);
-            press(window, NewButtonId);
+            clickButton(window, NewButtonId);
             ASSERT_TRUE(parley::testing::waitFor([&] { return reopened.opened; }));
             EXPECT_EQ(reopened.title, std::string("Entry #") + typed);
             EXPECT_EQ(table.entryCount(), MaxEntries);

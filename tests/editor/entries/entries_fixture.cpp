@@ -2,7 +2,6 @@
 
 #include "tests/support/gui_harness.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 
 namespace parley::editor::test {
 
+using parley::testing::clickButton;
 using parley::testing::control;
 
 const char* leaveName(Leave how) {
@@ -51,12 +51,6 @@ QWidget* focusedIn(QWidget* dialog) {
 
 } // namespace
 
-void press(QWidget* dialog, int buttonId) {
-    auto* button = control<QAbstractButton>(dialog, buttonId);
-    ASSERT_NE(button, nullptr) << "no button " << buttonId;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 void clickRow(QWidget* mainWindow, int row) {
     QAbstractItemView* view = listView(mainWindow);
     ASSERT_NE(view, nullptr);
@@ -73,13 +67,13 @@ void leave(QWidget* dialog, Leave how) {
     ASSERT_NE(dialog, nullptr);
     switch (how) {
     case Leave::OkButton:
-        press(dialog, OkId);
+        clickButton(dialog, OkId);
         return;
     case Leave::EnterKey:
         QTest::keyClick(focusedIn(dialog), Qt::Key_Return);
         return;
     case Leave::CancelButton:
-        press(dialog, CancelId);
+        clickButton(dialog, CancelId);
         return;
     case Leave::EscapeKey:
         QTest::keyClick(focusedIn(dialog), Qt::Key_Escape);

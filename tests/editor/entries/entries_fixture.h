@@ -32,8 +32,6 @@ enum class Leave { OkButton, EnterKey, CancelButton, EscapeKey, CloseBox };
 
 // Leaves a running dialog window that way (Enter from its focused control).
 void leave(QWidget* dialog, Leave how);
-// Clicks a push button of a dialog window.
-void press(QWidget* dialog, int buttonId);
 // Clicks, or double-clicks, a row of the main window's list, scrolled into view first.
 void clickRow(QWidget* mainWindow, int row);
 void doubleClickRow(QWidget* mainWindow, int row);

@@ -6,8 +6,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QPushButton>
-#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -125,12 +123,6 @@ QStringList rowTexts(QWidget* window) {
         rows << cellText(window, row, 0) + "|" + cellText(window, row, 1) + "|" +
                     cellText(window, row, 2);
     return rows;
-}
-
-void clickButton(QWidget* window, int id) {
-    auto* button = control<QPushButton>(window, id);
-    ASSERT_NE(button, nullptr) << "no push button " << id;
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 } // namespace parley::testing

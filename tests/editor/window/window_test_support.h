@@ -82,7 +82,4 @@ private:
 // All rows as "cell0|cell1|cell2".
 [[nodiscard]] QStringList rowTexts(QWidget* window);
 
-// Presses a push button of a dialog window with the mouse; the command runs to its end.
-void clickButton(QWidget* window, int id);
-
 } // namespace parley::testing
