@@ -3,7 +3,7 @@
 
 #include "tests/editor/window/main_window_fixture.h"
 
-#include "talktable/file_system.h"
+#include "tests/talktable/faulty_file_system.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -299,50 +299,27 @@ TEST_F(FileCommandsTest, TwoSavesWithinTwoSecondsKeepSavedUntilTwoSecondsAfterTh
     });
 }
 
-// The real file system, except that once armed one step of a save fails.
-class FailingSaves : public talktable::PosixFileSystem {
-public:
-    enum class Step { None, Write, Flush, Replace };
-    Step failing = Step::None;
-
-    ssize_t write(int fd, const void* buffer, std::size_t size) override {
-        if (failing == Step::Write) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return PosixFileSystem::write(fd, buffer, size);
-    }
-    int fsync(int fd) override {
-        if (failing == Step::Flush) {
-            errno = EIO;
-            return -1;
-        }
-        return PosixFileSystem::fsync(fd);
-    }
-    int rename(const char* from, const char* to) override {
-        if (failing == Step::Replace) {
-            errno = EACCES;
-            return -1;
-        }
-        return PosixFileSystem::rename(from, to);
-    }
-};
-
 TEST_F(FileCommandsTest, AFailedSaveSaysWhyNeverSaysSavedAndLeavesTheFileAsItWas) {
-    const std::vector<std::pair<FailingSaves::Step, const char*>> cases{
-        {FailingSaves::Step::Write, "No space left on device"},
-        {FailingSaves::Step::Flush, "Input/output error"},
-        {FailingSaves::Step::Replace, "Permission denied"}};
-    for (const auto& [step, why] : cases) {
+    // Once armed, one step of the save fails: the write, the flush or the replace.
+    using Call = FaultyFileSystem::Call;
+    struct Case {
+        Call call;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {{Call::Write, ENOSPC, "No space left on device"},
+                          {Call::Fsync, EIO, "Input/output error"},
+                          {Call::Rename, EACCES, "Permission denied"}};
+    for (const auto& [call, error, why] : cases) {
         SCOPED_TRACE(why);
-        FailingSaves files;
+        FaultyFileSystem files;
         useFileSystem(&files);
         // The file on disk differs from the table, so any write to it would show.
         const std::string onDisk = talkTableBytes({{"old", "what the disk holds"}});
         run([&](QWidget* window) {
             openAndSettle(window, small);
             writeFileBytes(small, onDisk);
-            files.failing = step;
+            files.failOn(call, error);
             TitleLog log(window);
             bool told = false;
             whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
