@@ -12,6 +12,7 @@
 # a failure a screenshot of the screen is left in WORK_DIR. PARLEY_E2E_WM=none runs without a
 # window manager (default: openbox when it is installed).
 set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
 
 if [ "$#" -ne 3 ]; then
     echo "usage: real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
@@ -45,21 +46,10 @@ wm_pid=''
 app_pid=''
 main=''
 display=''
+window=''
 started=$SECONDS
 
 log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
-
-stop_process() { # pid: TERM, a bounded wait, then KILL
-    local pid="$1" i
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for i in $(seq 30); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 
 cleanup() {
     trap - ERR
@@ -85,75 +75,13 @@ fail() {
 }
 trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
 
-# xdotool with a bound: a stuck X server must not hang the run.
-xdo() { timeout 10 xdotool "$@"; }
-
-start_xvfb() {
-    local n i
-    for n in $(seq 90 250); do
-        # A lock file or a socket means another server holds the number.
-        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
-            continue
-        fi
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for i in $(seq 100); do
-            # Gone: another server took the number between the check and the start.
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            if timeout 5 xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$xvfb_pid"; then
-                display=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-        stop_process "$xvfb_pid"
-        xvfb_pid=''
-    done
-    return 1
-}
-
 start_window_manager() {
-    local i
     if [ "${PARLEY_E2E_WM:-openbox}" = none ] || ! command -v openbox >/dev/null 2>&1; then
         log "no window manager"
         return 0
     fi
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    for i in $(seq 100); do
-        if timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-            log "openbox running"
-            return 0
-        fi
-        kill -0 "$wm_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "openbox did not come up (see $work/openbox.log)"
-}
-
-program_alive() { kill -0 "$app_pid" 2>/dev/null; }
-
-# The program's visible windows whose title matches the regex, one id a line.
-program_windows() {
-    xdo search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null || true
-}
-
-# Waits for exactly one visible window of the program with a title matching the anchored
-# regex; its id goes to $window.
-window=''
-wait_window() { # regex seconds what
-    local regex="$1" seconds="$2" what="$3" ids deadline=$((SECONDS + $2))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        program_alive || fail "the program ended while waiting for $what"
-        ids="$(program_windows "$regex")"
-        if [ -n "$ids" ]; then
-            [ "$(wc -l <<<"$ids")" -eq 1 ] || fail "more than one window for $what: $ids"
-            window="$ids"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$what did not appear within ${seconds}s (title regex $regex)"
+    start_openbox || fail "openbox did not come up (see $work/openbox.log)"
+    log "openbox running"
 }
 
 # Waits for a visible window of the program other than the main window and its own popups
