@@ -1,5 +1,6 @@
 // The Delete command in the running main window.
 
+#include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
@@ -21,7 +22,7 @@ using talktable::EntryRecord;
 using DeleteTest = MainWindowTest;
 
 bool isPrompt(QWidget* modal) {
-    return modal->objectName() == "layout-130";
+    return parley::testing::isLayout(EntryNumberLayout)(modal);
 }
 
 // Counts that end up as one entry, or none: removed at once, no question, title unchanged.

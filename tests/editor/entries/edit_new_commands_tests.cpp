@@ -1,5 +1,6 @@
 // The Edit (double-click) and New commands in the running main window.
 
+#include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
@@ -211,7 +212,8 @@ TEST_F(NewTest, NumbersFrom120000AreRefused) {
             answerNumberPrompt(prompt, QString(typed));
             answerMessage(message, shell::AnswerOk);
             const UnexpectedModals guard(window, [](QWidget* modal) {
-                return modal->objectName() == "layout-130" || modal->inherits("QMessageBox");
+                return parley::testing::isLayout(EntryNumberLayout)(modal) ||
+                       modal->inherits("QMessageBox");
             });
             clickButton(window, NewButtonId);
             ASSERT_TRUE(parley::testing::waitFor([&] { return message.opened; })) << typed;

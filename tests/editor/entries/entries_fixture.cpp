@@ -1,5 +1,7 @@
 #include "tests/editor/entries/entries_fixture.h"
 
+#include "editor/entry_edit_dialog.h"
+#include "editor/entry_number_dialog.h"
 #include "tests/support/gui_harness.h"
 
 #include <QAbstractItemView>
@@ -35,8 +37,8 @@ const char* leaveName(Leave how) {
 
 namespace {
 
-constexpr int OkId = 1004;
-constexpr int CancelId = 1005;
+// leave() presses OK by one id in the editor and in the number prompt alike.
+static_assert(EntryEditOkId == EntryNumberOkId);
 
 QPoint rowCentre(QAbstractItemView* view, int row) {
     const QModelIndex index = view->model()->index(row, 0);
@@ -67,13 +69,13 @@ void leave(QWidget* dialog, Leave how) {
     ASSERT_NE(dialog, nullptr);
     switch (how) {
     case Leave::OkButton:
-        clickButton(dialog, OkId);
+        clickButton(dialog, EntryEditOkId);
         return;
     case Leave::EnterKey:
         QTest::keyClick(focusedIn(dialog), Qt::Key_Return);
         return;
     case Leave::CancelButton:
-        clickButton(dialog, CancelId);
+        clickButton(dialog, EntryEditCancelId);
         return;
     case Leave::EscapeKey:
         QTest::keyClick(focusedIn(dialog), Qt::Key_Escape);
@@ -89,13 +91,13 @@ void leave(QWidget* dialog, Leave how) {
 }
 
 QPlainTextEdit* textBox(QWidget* editor) {
-    return control<QPlainTextEdit>(editor, 1003);
+    return control<QPlainTextEdit>(editor, EntryTextBoxId);
 }
 QLineEdit* nameBox(QWidget* editor) {
-    return control<QLineEdit>(editor, 1002);
+    return control<QLineEdit>(editor, MiscNameBoxId);
 }
 QLineEdit* numberBox(QWidget* prompt) {
-    return control<QLineEdit>(prompt, 1007);
+    return control<QLineEdit>(prompt, EntryNumberBoxId);
 }
 QAbstractItemView* listView(QWidget* mainWindow) {
     return control<QAbstractItemView>(mainWindow, EntryListId);
@@ -109,7 +111,7 @@ QString boxText(std::string_view bytes) {
 }
 
 void answerNumberPrompt(Seen& seen, std::optional<QString> typed, Leave how) {
-    parley::testing::whenActive(parley::testing::isLayout(130),
+    parley::testing::whenActive(parley::testing::isLayout(EntryNumberLayout),
                                 [&seen, typed = std::move(typed), how](QWidget* prompt) {
                                     seen.opened = true;
                                     seen.title = prompt->windowTitle().toStdString();
@@ -126,7 +128,7 @@ void answerNumberPrompt(Seen& seen, std::optional<QString> typed, Leave how) {
 }
 
 void answerEditor(Seen& seen, Leave how, const std::function<void(QWidget*)>& edit) {
-    parley::testing::whenActive(parley::testing::isLayout(129),
+    parley::testing::whenActive(parley::testing::isLayout(EntryEditLayout),
                                 [&seen, how, edit](QWidget* editor) {
                                     seen.opened = true;
                                     seen.title = editor->windowTitle().toStdString();

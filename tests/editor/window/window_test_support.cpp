@@ -1,5 +1,6 @@
 #include "tests/editor/window/window_test_support.h"
 
+#include "editor/main_dialog.h"
 #include "tests/support/gui_harness.h"
 
 #include <QAbstractItemModel>
@@ -103,7 +104,7 @@ NoModalGuard::~NoModalGuard() {
 }
 
 QAbstractItemView* entryView(QWidget* window) {
-    return control<QAbstractItemView>(window, 1000);
+    return control<QAbstractItemView>(window, editor::EntryListId);
 }
 
 int rowCount(QWidget* window) {
