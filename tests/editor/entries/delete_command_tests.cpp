@@ -131,10 +131,8 @@ TEST_F(DeleteTest, NewAfterDeleteMakesFreshBlankEntries) {
         ASSERT_TRUE(parley::testing::waitFor([&] { return table.entryCount() == 8; }));
         EXPECT_EQ(editor.name, "");
         EXPECT_EQ(editor.field, "");
-        EntryRecord blank;
-        blank.bytes[0] = 7;
         for (std::uint32_t i = 5; i < 8; ++i) {
-            EXPECT_EQ(table.entryRecord(i), blank) << i;
+            EXPECT_EQ(table.entryRecord(i), blankRecord()) << i;
             EXPECT_STREQ(table.entryText(i), "") << i;
         }
         expectListMatchesTable();

@@ -23,12 +23,6 @@ using parley::testing::clickButton;
 using talktable::EntryRecord;
 using talktable::MaxEntries;
 
-EntryRecord blankRecord() {
-    EntryRecord record;
-    record.bytes[0] = 7;
-    return record;
-}
-
 void setBoxes(QWidget* editor, const char* name, const char* text) {
     nameBox(editor)->setText(name);
     textBox(editor)->setPlainText(text);

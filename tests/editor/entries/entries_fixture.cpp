@@ -103,6 +103,12 @@ QAbstractItemView* listView(QWidget* mainWindow) {
     return control<QAbstractItemView>(mainWindow, EntryListId);
 }
 
+talktable::EntryRecord blankRecord() {
+    talktable::EntryRecord record;
+    record.bytes[0] = 7;
+    return record;
+}
+
 std::string boxBytes(const QString& text) {
     return text.toLatin1().toStdString();
 }

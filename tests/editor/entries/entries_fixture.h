@@ -5,6 +5,7 @@
 // code.
 
 #include "editor/main_dialog.h"
+#include "talktable/entry_record.h"
 #include "talktable/entry_table.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ void doubleClickRow(QWidget* mainWindow, int row);
 [[nodiscard]] QLineEdit* nameBox(QWidget* editor);
 [[nodiscard]] QLineEdit* numberBox(QWidget* prompt);
 [[nodiscard]] QAbstractItemView* listView(QWidget* mainWindow);
+
+// The record of a blank entry: byte 0 is 7, every other byte 0.
+[[nodiscard]] talktable::EntryRecord blankRecord();
 
 // The box texts as the program's bytes (Windows-1252, line breaks as the toolkit holds them).
 [[nodiscard]] std::string boxBytes(const QString& text);
