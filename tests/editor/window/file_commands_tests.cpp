@@ -27,9 +27,6 @@ using editor::TitlePrefix;
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
-QString normalTitleFor(const std::string& file) {
-    return q(std::string(TitlePrefix) + file);
-}
 
 const std::vector<FixtureEntry> SmallTable{
     {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};

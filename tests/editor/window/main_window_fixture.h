@@ -6,6 +6,7 @@
 #include "tests/editor/window/window_test_support.h"
 #include "tests/support/gui_harness.h"
 
+#include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -18,6 +19,11 @@
 namespace parley::testing {
 
 inline constexpr const char* FirstTitle = "Duskmarch Parleybook V1.1";
+
+// The title the main window shows with `file` open and nothing under way.
+[[nodiscard]] inline QString normalTitleFor(const std::string& file) {
+    return QString::fromStdString(std::string(editor::TitlePrefix) + file);
+}
 
 // A main window on a table of its own, made the application's main window so that the
 // dialogs it opens are owned by it as in the program.
@@ -62,7 +68,7 @@ protected:
     // Opens `file` and waits for the normal title that follows a successful load.
     void openAndSettle(QWidget* window, const std::string& file) {
         openFile(window, file);
-        const QString normal = QString::fromStdString(std::string(editor::TitlePrefix) + file);
+        const QString normal = normalTitleFor(file);
         EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normal; }, 5000))
             << window->windowTitle().toStdString();
     }
