@@ -222,11 +222,6 @@ int runGuiTests(int argc, char** argv, int hardLimitSeconds) {
     return result;
 }
 
-QWidget* dialogWidget(const shell::Dialog& dialog) {
-    auto* window = dynamic_cast<shell::qt::QtDialogWindow*>(dialog.window());
-    return window != nullptr ? window->widget() : nullptr;
-}
-
 QWidget* control(QWidget* window, int id) {
     if (window == nullptr)
         return nullptr;

@@ -3,6 +3,8 @@
 // Drives the real Qt widgets of the windowing layer from GUI tests, offscreen. Every wait is
 // bounded: a missing dialog fails the test and closes the open modals instead of hanging.
 
+#include "shell/qt/qt_dialog_window.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,10 +12,6 @@ class QMenu;
 
 #include <functional>
 #include <string>
-
-namespace parley::shell {
-class Dialog;
-}
 
 namespace parley::testing {
 
@@ -24,7 +22,7 @@ namespace parley::testing {
 int runGuiTests(int argc, char** argv, int hardLimitSeconds = 120);
 
 // The top-level widget of a running dialog (objectName "layout-<id>"), or nullptr.
-[[nodiscard]] QWidget* dialogWidget(const shell::Dialog& dialog);
+using shell::qt::dialogWidget;
 // A control of a dialog window by its control id (objectName "control-<id>"), or nullptr.
 [[nodiscard]] QWidget* control(QWidget* window, int id);
 template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
