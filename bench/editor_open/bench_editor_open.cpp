@@ -255,9 +255,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Five repetitions, interleaved, unless the command line says otherwise.
+    // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
+    // from run to run than the load, and five gave medians that moved with it.
     std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(5));
+        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(11));
     int argCount = static_cast<int>(args.size());
     benchmark::Initialize(&argCount, args.data());
 
