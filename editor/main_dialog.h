@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/entry_cells.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
@@ -89,6 +90,7 @@ private:
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
+    EntryCells entryCells_{table_};
     std::string currentPath_;
     int windowIcon_ = WindowIcon;
 };

@@ -40,32 +40,18 @@ QString cellDisplayText(std::string_view bytes) {
     return shown;
 }
 
-int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rowTotal();
-}
-
-QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || row < 0 || row >= rowTotal() || column < 0 || column >= columns())
-        return {};
-    return createIndex(row, column);
-}
-
-int ListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columns();
-}
-
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowTotal() || index.column() >= columns())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return cellDisplayText(rows_.cell(index.row(), index.column()));
+        return cellDisplayText(cellBytes(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole)
         return LeftAligned;
     return {};
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columns())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
         return decodeCp1252(headings_[toIndex(section)]);
@@ -81,47 +67,96 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
 }
 
 int ListModel::insertColumn(int index, std::string_view heading) {
-    index = std::clamp(index, 0, columns());
+    index = std::clamp(index, 0, columnCount());
     if (!quiet_)
         beginInsertColumns({}, index, index);
     headings_.insert(headings_.begin() + index, std::string(heading));
-    rows_.insertEmptyColumn(index);
+    if (held_)
+        held_->insertEmptyColumn(index);
+    // The columns from the new one on move one to the right, the source's marks with them.
+    if (index < SourceColumnLimit) {
+        const auto below = static_cast<unsigned>((1U << index) - 1);
+        for (ListColumns& columns : sourceColumns_)
+            columns = static_cast<ListColumns>((columns & below) | ((columns & ~below) << 1));
+    }
     if (!quiet_)
         endInsertColumns();
     return index;
 }
 
+void ListModel::setCellSource(const ListCellSource* source) {
+    source_ = source;
+    if (!quiet_ && rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 void ListModel::removeAllRows() {
-    if (rows_.size() == 0)
+    if (rowCount() == 0)
         return;
     if (quiet_) {
+        sourceColumns_.clear();
         // Quiet changes are usually a rebuild: the rows that follow reuse the room.
-        rows_.clearKeepingRoom();
+        if (held_)
+            held_->clearKeepingRoom();
         return;
     }
     // One removal rather than a reset: a reset would also reset the header's column widths.
-    beginRemoveRows({}, 0, rowTotal() - 1);
-    rows_.clear();
+    beginRemoveRows({}, 0, rowCount() - 1);
+    sourceColumns_.clear();
+    sourceColumns_.shrink_to_fit();
+    if (held_)
+        held_->clear();
     endRemoveRows();
 }
 
-void ListModel::insertRowTold(int index, std::string_view firstCell) {
-    beginInsertRows({}, index, index);
-    rows_.insert(index, firstCell);
-    endInsertRows();
+int ListModel::insertSourceRows(int index, int count, ListColumns columns) {
+    index = std::clamp(index, 0, rowCount());
+    if (count <= 0)
+        return index;
+    if (!quiet_)
+        beginInsertRows({}, index, index + count - 1);
+    sourceColumns_.insert(sourceColumns_.begin() + index, toIndex(count), columns);
+    if (held_)
+        for (int i = 0; i < count; ++i)
+            held_->insert(index + i, {});
+    if (!quiet_)
+        endInsertRows();
+    return index;
 }
 
-void ListModel::tellCellChanged(int row, int column) {
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+void ListModel::showSourceCells(int row, ListColumns columns) {
+    if (row < 0 || row >= rowCount() || columnCount() == 0)
+        return;
+    sourceColumns_[toIndex(row)] |= columns;
+    // The held texts those cells showed are no longer needed.
+    if (held_)
+        for (int column = 0; column < SourceColumnLimit; ++column)
+            if ((columns & (1U << column)) != 0 && !held_->cell(row, column).empty())
+                held_->setCell(row, column, {});
+    if (!quiet_)
+        tellCellsChanged(row, 0, columnCount() - 1);
+}
+
+void ListModel::holdTexts() {
+    if (held_)
+        return;
+    held_.emplace();
+    for (int i = 0; i < rowCount(); ++i)
+        held_->insert(i, {});
+}
+
+void ListModel::tellCellsChanged(int row, int firstColumn, int lastColumn) {
+    emit dataChanged(index(row, firstColumn), index(row, lastColumn), {Qt::DisplayRole});
 }
 
 void ListModel::removeRow(int index) {
-    if (index < 0 || index >= rowTotal())
+    if (index < 0 || index >= rowCount())
         return;
     if (!quiet_)
         beginRemoveRows({}, index, index);
-    rows_.erase(index);
+    sourceColumns_.erase(sourceColumns_.begin() + index);
+    if (held_)
+        held_->erase(index);
     if (!quiet_)
         endRemoveRows();
 }
@@ -137,18 +172,24 @@ void ListModel::endQuietChanges() {
     if (!quiet_)
         return;
     quiet_ = false;
-    rows_.releaseSpareRoom();
+    if (held_)
+        held_->releaseSpareRoom();
+    // Rows removed while quiet (a Delete of many entries) give their room back.
+    if (sourceColumns_.capacity() / 2 > sourceColumns_.size() + 4096)
+        sourceColumns_.shrink_to_fit();
     endResetModel();
 }
 
-std::string ListModel::cell(int row, int column) const {
-    if (column >= columns())
+std::string_view ListModel::cellBytes(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return std::string(rows_.cell(row, column));
+    if (column < SourceColumnLimit && (sourceColumns_[toIndex(row)] & (1U << column)) != 0)
+        return source_ != nullptr ? source_->cellText(row, column) : std::string_view();
+    return held_ ? held_->cell(row, column) : std::string_view();
 }
 
 std::string ListModel::heading(int column) const {
-    return column >= 0 && column < columns() ? headings_[toIndex(column)] : std::string();
+    return column >= 0 && column < columnCount() ? headings_[toIndex(column)] : std::string();
 }
 
 } // namespace parley::shell::qt

@@ -327,6 +327,121 @@ protected:
     }
 };
 
+// A source of cells like the editor's: row r, column c shows texts[r][c] (empty past them).
+class VectorCells final : public ListCellSource {
+public:
+    std::vector<std::vector<std::string>> texts;
+    bool everyRow = false; // every row shows the cells of texts[0]
+    mutable int asked = 0;
+
+    std::string_view cellText(int row, int column) const override {
+        ++asked;
+        if (everyRow)
+            row = 0;
+        if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= texts.size())
+            return {};
+        const auto& cells = texts[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < cells.size()
+                   ? std::string_view(cells[static_cast<std::size_t>(column)])
+                   : std::string_view();
+    }
+};
+
+constexpr ListColumns AllThree = 0b111;
+
+std::vector<std::string> shownRow(const ListControl& list, int row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < list.columnCount(); ++column)
+        cells.push_back(list.cellText(row, column));
+    return cells;
+}
+
+TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        VectorCells source;
+        source.texts = {{"0", "zero", "first"}, {"1", "one", "second"}, {"2", "two", "third"}};
+        list.setCellSource(&source);
+        EXPECT_EQ(list.insertSourceRows(0, 2, AllThree), 0);
+        EXPECT_EQ(list.insertSourceRows(9, 1, 0b001), 2) << "past the end inserts at the end";
+        EXPECT_EQ(list.insertSourceRows(0, 0, AllThree), 0) << "no rows: nothing changes";
+        ASSERT_EQ(list.rowCount(), 3);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"0", "zero", "first"}));
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "", ""}))
+            << "only the cells asked for show the source";
+
+        // The source's texts are read when shown: a change there shows without a copy.
+        source.texts[1][2] = "changed";
+        EXPECT_EQ(list.cellText(1, 2), "changed");
+        EXPECT_EQ(view.model()->index(1, 2).data().toString(), QStringLiteral("changed"));
+        auto* model = dynamic_cast<qt::ListModel*>(view.model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->holdsTexts());
+
+        list.showSourceCells(2, 0b110);
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "two", "third"}));
+        list.showSourceCells(7, AllThree); // no such row
+
+        // A text set for a cell replaces the source there, and the other rows stay aligned.
+        list.setCellText(0, 1, "held");
+        list.insertRow(1, "own row");
+        ASSERT_EQ(list.rowCount(), 4);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"0", "held", "first"}));
+        EXPECT_EQ(shownRow(list, 1), (std::vector<std::string>{"own row", "", ""}));
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "two", "third"}))
+            << "the source is asked for the row's present index";
+        EXPECT_EQ(shownRow(list, 3), (std::vector<std::string>{"", "", ""}))
+            << "row 3 is past what the source holds";
+        list.showSourceCells(0, 0b010);
+        EXPECT_EQ(list.cellText(0, 1), "zero");
+
+        // A column inserted before the source's columns moves their marks along.
+        list.insertColumn(0, "Extra", 30);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"", "zero", "first", ""}))
+            << "the source is asked by column index, so its cells follow the index";
+        list.deleteRow(0);
+        EXPECT_EQ(list.cellText(0, 1), "own row") << "held cells move with the column too";
+        list.setCellSource(nullptr);
+        EXPECT_EQ(list.cellText(1, 1), "") << "without a source its cells are empty";
+    });
+}
+
+TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
+    static constexpr int Rows = 120000;
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        // Every row the same cells, among them a text of the longest kind.
+        VectorCells source;
+        source.texts = {{"n", "name", std::string(65535, 'w')}};
+        source.everyRow = true;
+        list.setCellSource(&source);
+        ModelSignals seen(*view.model());
+        list.insertSourceRows(0, Rows, AllThree);
+        EXPECT_EQ(seen.rowChanges, 1) << "one insertion for all rows";
+        EXPECT_EQ(list.rowCount(), Rows);
+
+        // Shown, only the painted cells are asked for, however long their texts.
+        source.asked = 0;
+        view.scrollToBottom();
+        PaintCounter counter;
+        view.viewport()->installEventFilter(&counter);
+        view.viewport()->update();
+        EXPECT_TRUE(testing::waitFor([&] { return counter.paints > 0; }, 2000));
+        view.viewport()->removeEventFilter(&counter);
+        EXPECT_GT(source.asked, 0);
+        EXPECT_LT(source.asked, 3 * 1000) << "cells off screen are not read";
+        const QString shown = view.model()->index(Rows - 1, 2).data().toString();
+        EXPECT_EQ(shown.size(), static_cast<qsizetype>(qt::ListModel::DisplayLimit + 1));
+
+        // Hidden, the rows go as one reset, and the selection follows inserted rows.
+        select(view, 5);
+        dialog.showControl(ListId, false);
+        list.insertSourceRows(0, 3, AllThree);
+        EXPECT_EQ(list.nextSelectedRow(-1), 8);
+        dialog.showControl(ListId, true);
+        EXPECT_EQ(list.nextSelectedRow(-1), 8);
+        EXPECT_EQ(list.rowCount(), Rows + 3);
+    });
+}
+
 TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
     withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
         PaintCounter counter;
