@@ -92,7 +92,6 @@ private:
     shell::ListControl* entryList_ = nullptr;
     EntryCells entryCells_{table_};
     std::string currentPath_;
-    int windowIcon_ = WindowIcon;
 };
 
 } // namespace parley::editor
