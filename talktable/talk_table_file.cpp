@@ -1,6 +1,7 @@
 #include "talktable/talk_table_file.h"
 
 #include "talktable/file_system.h"
+#include "talktable/page_buffer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -228,18 +229,19 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
     struct stat info {};
     if (files->fstat(fd, &info) == 0 && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;
-    std::unique_ptr<unsigned char[]> bytes;
+    // In pages of its own: a file whose texts lie in order becomes the table's block of texts.
+    PageBuffer buffer;
     std::size_t size = 0;
     try {
-        bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        buffer = PageBuffer(capacity);
         for (;;) {
             if (size == capacity) {
-                auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity * 2);
-                std::memcpy(larger.get(), bytes.get(), size);
-                bytes = std::move(larger);
+                PageBuffer larger(capacity * 2);
+                std::memcpy(larger.data(), buffer.data(), size);
+                buffer = std::move(larger);
                 capacity *= 2;
             }
-            const ssize_t got = files->read(fd, bytes.get() + size, capacity - size);
+            const ssize_t got = files->read(fd, buffer.data() + size, capacity - size);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -253,11 +255,12 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to read the file.");
     }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.data());
 
     if (size < HeaderSize)
         return notTalkTable("The file is only " + std::to_string(size) +
                             " bytes long, shorter than the 20-byte header of a talk table.");
-    const std::uint32_t count = loadLittle32(bytes.get() + CountAt);
+    const std::uint32_t count = loadLittle32(bytes + CountAt);
     if (count > MaxEntries)
         return notTalkTable("The file says it holds " + std::to_string(count) +
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
@@ -269,8 +272,8 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
                             " bytes, the file has " + std::to_string(size) + ".");
 
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
-    const unsigned char* const records = bytes.get() + HeaderSize;
-    const std::uint64_t textData = loadLittle32(bytes.get() + TextDataAt);
+    const unsigned char* const records = bytes + HeaderSize;
+    const std::uint64_t textData = loadLittle32(bytes + TextDataAt);
     std::uint64_t totalTextSize = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
@@ -287,40 +290,14 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
         return notTalkTable("The texts of the file add up to " + std::to_string(totalTextSize) +
                             " bytes, more than a talk table can address.");
 
-    // Every text is built aside; the table changes only once all of them exist.
-    std::unique_ptr<char[]>* const incoming = table.incomingTexts.get();
-    std::uint32_t built = 0;
+    // The texts are built aside; the table changes only once all of them exist.
     try {
-        for (; built < count; ++built) {
-            const unsigned char* record = records + std::size_t{EntryRecord::Size} * built;
-            const std::size_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
-            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
-            if (textSize > 0) {
-                const std::size_t textAt = static_cast<std::size_t>(
-                    textData + loadLittle32(record + EntryRecord::StringOffsetAt));
-                std::memcpy(text.get(), bytes.get() + textAt, textSize);
-            }
-            text[textSize] = '\0';
-            incoming[built] = std::move(text);
-        }
+        LoadedTexts texts(std::move(buffer), static_cast<std::size_t>(textData), records, count);
+        table.replaceWithLoaded(records, count, std::move(texts));
     } catch (const std::bad_alloc&) {
-        for (std::uint32_t i = 0; i < built; ++i)
-            incoming[i].reset();
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");
     }
-
-    // Nothing can fail from here on. The file's bytes are handed back before the old texts,
-    // while the allocator has few freed small blocks to merge: measurably faster loads.
-    if (count > 0)
-        std::memcpy(table.records.get(), records, std::size_t{EntryRecord::Size} * count);
-    bytes.reset();
-    // The old texts go, and the slots that held the new ones become the table's; the other
-    // set of slots is empty again for the next load.
-    for (std::uint32_t i = 0; i < table.count; ++i)
-        table.texts[i].reset();
-    std::swap(table.texts, table.incomingTexts);
-    table.count = count;
     return FileResult::success();
 }
 
@@ -432,9 +409,11 @@ FileResult TalkTableFile::writeTable(const EntryTable& table) {
     try {
         BlockWriter writer(*files, fd);
         written = writer.append(header, sizeof header) &&
-                  writer.append(table.records.get(), std::size_t{EntryRecord::Size} * count);
-        for (std::uint32_t i = 0; written && i < count; ++i)
-            written = writer.append(table.texts[i].get(), table.records[i].stringSize());
+                  writer.append(table.records, std::size_t{EntryRecord::Size} * count);
+        for (std::uint32_t i = 0; written && i < count; ++i) {
+            const std::string_view text = table.entryTextBytes(i);
+            written = writer.append(text.data(), text.size());
+        }
         written = written && writer.flush();
         error = writer.error();
     } catch (const std::bad_alloc&) {
