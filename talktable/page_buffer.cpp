@@ -23,6 +23,9 @@ std::size_t pagesUp(std::size_t bytes) noexcept {
     return (bytes + page - 1) / page * page;
 }
 
+// From this size on a buffer is worth asking large pages for (two of them on x86-64).
+constexpr std::size_t HugePageWorth = std::size_t{4} << 20;
+
 } // namespace
 
 PageBuffer::PageBuffer(std::size_t size) {
@@ -38,6 +41,11 @@ PageBuffer::PageBuffer(std::size_t size) {
     bytes_ = static_cast<char*>(bytes);
     size_ = size;
     mapped_ = mapped;
+#ifdef MADV_HUGEPAGE
+    // Large buffers fill in far fewer page faults in large pages, where the system has them.
+    if (mapped >= HugePageWorth)
+        (void)::madvise(bytes, mapped, MADV_HUGEPAGE);
+#endif
 }
 
 PageBuffer::~PageBuffer() {
