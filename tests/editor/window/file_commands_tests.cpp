@@ -231,10 +231,8 @@ TEST_F(FileCommandsTest, BothFileDialogsOfferTalkTablesFirstAndAddTheExtension) 
                                                         ? QFileDialog::AcceptOpen
                                                         : QFileDialog::AcceptSave);
                 EXPECT_EQ(fileDialog->defaultSuffix(), "tlk");
-                ASSERT_GE(fileDialog->nameFilters().size(), 2);
-                EXPECT_EQ(fileDialog->nameFilters()[0], "Duskmarch TLK Files (*.tlk)");
-                // The toolkit may spell the catch-all pattern its own way.
-                EXPECT_TRUE(fileDialog->nameFilters()[1].startsWith("All Files"));
+                EXPECT_EQ(fileTypesShown(widget),
+                          QStringList({"Duskmarch TLK Files (*.tlk)", "All Files (*.*)"}));
                 EXPECT_EQ(fileDialog->selectedNameFilter(), "Duskmarch TLK Files (*.tlk)");
                 cancelFileDialog(widget);
             });
