@@ -93,6 +93,15 @@ TEST_P(EditorTextRoundTrip, OkGivesTheBoxTextWithSingleLineFeeds) {
 
 void unchanged(QWidget*) {}
 
+// Pastes `text` into the empty text box with Ctrl+V; it must show as two lines.
+std::function<void(QWidget*)> pasting(const char* text) {
+    return [text](QWidget* window) {
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        QTest::keyClick(textBox(window), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(textBox(window)->document()->blockCount(), 2);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorTextRoundTrip,
     ::testing::Values(RoundTrip{"line_feed", "A\nB", unchanged, "A\nB"},
@@ -106,16 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     QTest::keyClicks(textBox(window), "Y");
                                 },
                                 "X\nY"},
-                      // The box shows a pasted lone line feed as a line break, and a line
-                      // break it keeps: 41 0A 42.
-                      RoundTrip{"pasted_lone_line_feed", "",
+                      // A lone carriage return shows as the symbol for it; OK makes it a
+                      // line feed.
+                      RoundTrip{"lone_carriage_return", "A\rB",
                                 [](QWidget* window) {
-                                    QApplication::clipboard()->setText("A\nB");
-                                    QTest::keyClick(textBox(window), Qt::Key_V,
-                                                    Qt::ControlModifier);
-                                    EXPECT_EQ(textBox(window)->document()->blockCount(), 2);
+                                    EXPECT_EQ(textBox(window)->toPlainText(),
+                                              QString::fromUtf16(u"A\u240DB"));
                                 },
-                                "\x41\x0A\x42"},
+                                "A\nB"},
+                      // The box makes a pasted lone line feed or carriage return a line
+                      // break, and a line break it stays: 41 0A 42.
+                      RoundTrip{"pasted_lone_line_feed", "", pasting("A\nB"), "\x41\x0A\x42"},
+                      RoundTrip{"pasted_lone_carriage_return", "", pasting("A\rB"), "\x41\x0A\x42"},
                       RoundTrip{"box_beyond_65534_characters", "",
                                 [](QWidget* window) {
                                     textBox(window)->setPlainText(QString(70000, QChar('x')));
