@@ -28,7 +28,7 @@ bool MainDialog::onInitDialog() {
             appendSystemMenuItem(about, AboutCommand);
         }
     }
-    setIcons(windowIcon_);
+    setIcons(WindowIcon);
     createEntryColumns();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
@@ -74,7 +74,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
     const shell::Size icon = painter.standardIconSize();
     const shell::Size client = painter.clientSize();
     painter.drawIcon((client.width - icon.width + 1) / 2, (client.height - icon.height + 1) / 2,
-                     windowIcon_);
+                     WindowIcon);
 }
 
 void MainDialog::exitCommand() {
