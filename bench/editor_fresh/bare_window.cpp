@@ -1,11 +1,15 @@
 // The reference for the editor's start-up: a minimal Qt Widgets program with one QTreeView,
-// which prints "ready" when its window first paints and ends there.
+// which prints "ready" when its window first paints and ends there. With --headings the view
+// shows the entry list's three column headings, so that it draws text (and loads fonts) as
+// any window with words in it must.
 
 #include <QApplication>
 #include <QEvent>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +35,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     FirstWindowPaint firstPaint;
     app.installEventFilter(&firstPaint);
+    QStandardItemModel headings(0, 3);
+    headings.setHorizontalHeaderLabels({"ID", "Misc name", "Text"});
     QTreeView view;
+    if (argc > 1 && std::strcmp(argv[1], "--headings") == 0)
+        view.setModel(&headings);
     view.show();
     return QApplication::exec();
 }

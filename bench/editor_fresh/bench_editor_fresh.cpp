@@ -4,7 +4,8 @@
 //               fresh process that read()s the same file into one buffer (open to close);
 //               on the generated 120000-entry file and on one of long CR LF texts;
 //   start-up:   from the start of the process to the main window's first paint, against a
-//               minimal Qt Widgets program with one QTreeView.
+//               minimal Qt Widgets program with one QTreeView, bare and with three column
+//               headings (the bare one draws no text, so it never loads a font).
 // Then the editor's resident memory, each case in a child of its own, three times each:
 // after Open of the file, after the fifth Open of two different files in turn, after Delete
 // of every entry, and after Open of a file whose 120000 records share one 35791-byte text,
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     add("fresh_read/crlf", {reader, files.crlf}, "read_ms");
     add("startup/editor", {child, "startup"}, "", "ready");
     add("startup/bare_tree_view", {PARLEY_BARE_WINDOW}, "", "ready");
+    add("startup/tree_view_with_headings", {PARLEY_BARE_WINDOW, "--headings"}, "", "ready");
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -254,6 +256,8 @@ int main(int argc, char** argv) {
                2.0);
     printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
                "startup/bare_tree_view", 1.1);
+    printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
+               "startup/tree_view_with_headings", 1.1);
     measureMemory(3);
 
     std::error_code ignored;
