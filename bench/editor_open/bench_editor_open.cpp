@@ -1,8 +1,12 @@
 // Open of a full 120000-entry talk table in the real main window, offscreen, until the normal
 // title is back and the list has painted, repeated in one process, side by side with the core
 // load of the same file and with the least any load must do: one read() of the file into a
-// new buffer plus the header and record checks. (First Opens in fresh processes and the
-// editor's memory: bench_editor_fresh.)
+// new buffer plus the header and record checks. Then scrolling the full list by keys (End,
+// Home, Page Down), each key handled and the list repainted at once, with every other row a
+// text of 20, of 300 (past the 260 bytes a cell shows) and of 65535 bytes (the records on one
+// text, which the table holds once; every row on it would pass the 4 GiB that a table's texts
+// may add up to). (First
+// Opens in fresh processes and the editor's memory: bench_editor_fresh.)
 //
 //   bench_editor_open [Google Benchmark flags]
 
@@ -14,7 +18,10 @@
 #include "talktable/entry_table.h"
 #include "talktable/talk_table_file.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -34,6 +41,10 @@ namespace bench = parley::bench;
 constexpr std::uint32_t BenchmarkEntries = 120000;
 
 std::string benchmarkFile;
+// Every other of 120000 records on one text of 20, 300 or 65535 bytes.
+std::string shortTextsFile;
+std::string clippedTextsFile;
+std::string longTextsFile;
 MainDialog* runningDialog = nullptr;
 
 void EditorOpen(benchmark::State& state) {
@@ -68,6 +79,41 @@ void ReadAndCheck(benchmark::State& state) {
             state.SkipWithError("the read and check failed");
             break;
         }
+    }
+}
+
+// Milliseconds per key of End, Home and ten Page Downs on the list, each handled and painted
+// before the next; negative on failure.
+double timedScrollKeys(MainDialog& dialog) {
+    QAbstractItemView* list = bench::listOf(bench::windowOf(dialog));
+    list->setFocus();
+    std::vector<Qt::Key> keys{Qt::Key_End, Qt::Key_Home};
+    keys.insert(keys.end(), 10, Qt::Key_PageDown);
+    QElapsedTimer clock;
+    clock.start();
+    for (const Qt::Key key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        list->viewport()->repaint();
+    }
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (list->currentIndex().row() <= 0)
+        return -1.0;
+    return ms / static_cast<double>(keys.size());
+}
+
+void ScrollKeys(benchmark::State& state, const std::string* file) {
+    for (auto _ : state) {
+        if (bench::timedOpen(*runningDialog, *file) < 0) {
+            state.SkipWithError("Open failed");
+            break;
+        }
+        const double ms = timedScrollKeys(*runningDialog);
+        if (ms < 0) {
+            state.SkipWithError("the keys did not move the current row");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
     }
 }
 
@@ -112,7 +158,12 @@ int main(int argc, char** argv) {
     const std::string folder = folderTemplate;
     benchmarkFile = folder + "/benchmark.tlk";
     const std::uint64_t fileBytes = bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
-    if (fileBytes == 0) {
+    shortTextsFile = folder + "/short-texts.tlk";
+    clippedTextsFile = folder + "/clipped-texts.tlk";
+    longTextsFile = folder + "/long-texts.tlk";
+    if (fileBytes == 0 || bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0 ||
+        bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0 ||
+        bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0) {
         std::fprintf(stderr, "cannot write %s\n", benchmarkFile.c_str());
         return 1;
     }
@@ -142,6 +193,18 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+        benchmark::RegisterBenchmark("ScrollKeys/short_texts", ScrollKeys, &shortTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("ScrollKeys/clipped_texts", ScrollKeys, &clippedTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("ScrollKeys/long_texts", ScrollKeys, &longTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
 
         bench::MedianReporter reporter;
         parley::talktable::EntryTable coreEntries;
@@ -163,11 +226,21 @@ int main(int argc, char** argv) {
         printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
         printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck", 1.5);
         printRatio(reporter, "core load / read() and checks", "CoreLoad", "ReadAndCheck", 1.5);
+        printRatio(reporter, "scroll key, 65535-byte / 300-byte", "ScrollKeys/long_texts",
+                   "ScrollKeys/clipped_texts", 1.0);
+        printRatio(reporter, "scroll key, 65535-byte / 20-byte", "ScrollKeys/long_texts",
+                   "ScrollKeys/short_texts", 1.0);
+        std::printf("  a scroll key with 65535-byte rows: %.2f ms (target: within a 16.7 ms "
+                    "frame)\n",
+                    reporter.median("ScrollKeys/long_texts").value_or(-1.0));
         if (!reporter.median("EditorOpen") || !reporter.median("CoreLoad"))
             status = 1;
     }
 
     std::remove(benchmarkFile.c_str());
+    std::remove(shortTextsFile.c_str());
+    std::remove(clippedTextsFile.c_str());
+    std::remove(longTextsFile.c_str());
     ::rmdir(folder.c_str());
     return status;
 }

@@ -141,8 +141,8 @@ bool readAndCheckFile(const std::string& path) {
     return total <= 0xFFFFFFFFU;
 }
 
-std::uint64_t writeOneTextFile(const std::string& path, std::uint32_t count,
-                               std::uint32_t textSize) {
+std::uint64_t writeOneTextFile(const std::string& path, std::uint32_t count, std::uint32_t textSize,
+                               std::uint32_t step) {
     std::string bytes(20 + std::size_t{40} * count, '\0');
     std::memcpy(bytes.data(), "TLK V3.0", 8);
     auto* header = reinterpret_cast<std::uint8_t*>(bytes.data());
@@ -151,7 +151,8 @@ std::uint64_t writeOneTextFile(const std::string& path, std::uint32_t count,
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t* record = header + 20 + std::size_t{40} * i;
         record[0] = 7;
-        talktable::storeLittle32(record + talktable::EntryRecord::StringSizeAt, textSize);
+        if (i % step == 0)
+            talktable::storeLittle32(record + talktable::EntryRecord::StringSizeAt, textSize);
     }
     bytes.append(textSize, 'x');
     std::FILE* out = std::fopen(path.c_str(), "wb");

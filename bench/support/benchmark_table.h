@@ -35,9 +35,10 @@ void emptyTable(talktable::EntryTable& table);
 // texts' total). False when the file cannot be read or fails a check.
 [[nodiscard]] bool readAndCheckFile(const std::string& path);
 
-// Writes a valid file of `count` records whose texts are all the same `textSize` bytes at
-// offset 0, the worst case for a reader that copies each record's text; answers its size.
+// Writes a valid file of `count` records of which every `step`-th (from the first) has as its
+// text the same `textSize` bytes at offset 0 and the others an empty one: the worst case for
+// a reader that copies each record's text. Answers the file's size (0 on failure).
 [[nodiscard]] std::uint64_t writeOneTextFile(const std::string& path, std::uint32_t count,
-                                             std::uint32_t textSize);
+                                             std::uint32_t textSize, std::uint32_t step = 1);
 
 } // namespace parley::bench
