@@ -79,6 +79,11 @@ std::optional<std::uint32_t> MainDialog::selectedRow() const {
     return static_cast<std::uint32_t>(found);
 }
 
+void MainDialog::selectEntryRow(std::uint32_t index) {
+    if (shell::ListControl* rows = list())
+        rows->selectRow(rowOf(index));
+}
+
 void MainDialog::hideEntryList() {
     showControl(EntryListId, false);
 }

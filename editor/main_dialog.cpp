@@ -77,6 +77,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    forgetHistory(); // the texts it holds go with the table's
     table_.releaseAllTexts();
     endDialog(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/edit_history.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
@@ -51,6 +52,8 @@ public:
     void newCommand();
     void deleteCommand();
     void exitCommand();
+    void undoCommand();
+    void redoCommand();
 
     // Entry list operations.
     void createEntryColumns();
@@ -62,6 +65,8 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
     void hideEntryList();
     void showEntryList();
+    // Selects the row and scrolls it into view.
+    void selectEntryRow(std::uint32_t index);
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -70,6 +75,9 @@ public:
 
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
+
+    // The changes of this run that undo and redo take back and make again.
+    [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
 
 protected:
     bool onInitDialog() override;
@@ -83,6 +91,10 @@ private:
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
     void writeCurrentFile();
+    // A change just made to the table becomes the next step to undo.
+    void recordChange(std::unique_ptr<TableChange> change);
+    // Open replaced the table: no step of the history applies to it any more.
+    void forgetHistory();
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
 
@@ -90,6 +102,7 @@ private:
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
+    EditHistory history_;
     int windowIcon_ = WindowIcon;
 };
 
