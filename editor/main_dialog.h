@@ -103,7 +103,6 @@ private:
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
     EditHistory history_;
-    int windowIcon_ = WindowIcon;
 };
 
 } // namespace parley::editor
