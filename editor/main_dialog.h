@@ -27,6 +27,10 @@ inline constexpr int DeleteButtonId = 1005;
 inline constexpr int ExitButtonId = 1006;
 inline constexpr int TitleTimerId = 0;
 inline constexpr unsigned AboutCommand = 16;
+// Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
+inline constexpr unsigned UndoMenuCommand = 0x200;
+inline constexpr unsigned RedoMenuCommand = 0x210;
+inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
@@ -91,6 +95,11 @@ private:
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
     void writeCurrentFile();
+    // Undo and Redo in the window menu and on their keys; their items follow the history.
+    void appendHistoryMenuItems();
+    void showHistoryInMenu();
+    // Undo or Redo chosen in the window menu (or by its key): true when `command` was one.
+    bool runHistoryMenuCommand(unsigned command);
     // A change just made to the table becomes the next step to undo.
     void recordChange(std::unique_ptr<TableChange> change);
     // Open replaced the table: no step of the history applies to it any more.
