@@ -82,6 +82,8 @@ public:
 
     // The changes of this run that undo and redo take back and make again.
     [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
+    // The table was replaced (Open): no step of the history applies to it any more.
+    void forgetHistory();
 
 protected:
     bool onInitDialog() override;
@@ -102,8 +104,6 @@ private:
     bool runHistoryMenuCommand(unsigned command);
     // A change just made to the table becomes the next step to undo.
     void recordChange(std::unique_ptr<TableChange> change);
-    // Open replaced the table: no step of the history applies to it any more.
-    void forgetHistory();
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
 
