@@ -237,6 +237,9 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedoneByteForByte) {
             ASSERT_NE(after, before);
             expectListMatchesTable();
             expectMenu(window, c.name, "");
+            // Undo and redo leave the title alone, once a Delete's own title has gone.
+            ASSERT_TRUE(parley::testing::waitFor(
+                [&] { return mainDialog.title() == mainDialog.normalTitle(); }));
 
             listView(window)->scrollToTop();
             undo(window, c.way);
@@ -252,6 +255,8 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedoneByteForByte) {
             EXPECT_EQ(contentOf(table), after);
             expectListMatchesTable();
             EXPECT_TRUE(mainDialog.controlVisible(EntryListId));
+            QTest::qWait(30);
+            EXPECT_EQ(mainDialog.title(), mainDialog.normalTitle());
             if (c.selectedAfterRedo >= -1)
                 expectSelected(window, c.selectedAfterRedo);
             expectMenu(window, c.name, "");
