@@ -100,7 +100,7 @@ void MainDialog::deleteCommand() {
 
     TableChangeRows rows(*this);
     if (count == 1) {
-        recordChange(EntriesRemoved::removeLast(table_, rows, 1));
+        recordChange(removeLastEntries(table_, rows, 1));
         return;
     }
 
@@ -111,7 +111,7 @@ void MainDialog::deleteCommand() {
     setTitle("Deleting...");
     hideEntryList();
     // The removed entries go into the step, texts and all, so that undo can put them back.
-    std::unique_ptr<EntriesRemoved> removed = EntriesRemoved::removeLast(table_, rows, count);
+    std::unique_ptr<TableChange> removed = removeLastEntries(table_, rows, count);
     showEntryList();
     startTitleTimer(DeletingTitleMilliseconds);
     recordChange(std::move(removed));

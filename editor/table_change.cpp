@@ -1,6 +1,8 @@
 #include "editor/table_change.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace parley::editor {
 namespace {
@@ -116,6 +118,39 @@ private:
     std::vector<DetachedEntry> added_;
 };
 
+class EntriesRemoved final : public TableChange {
+public:
+    EntriesRemoved(EntryTable& table, EntryRows& rows, std::uint32_t count)
+        : count_(std::min(count, table.entryCount())) {
+        take(table, rows);
+    }
+
+    [[nodiscard]] std::string name() const override { return "delete of " + entriesText(count_); }
+    void undo(EntryTable& table, EntryRows& rows) override {
+        const std::uint32_t first = table.entryCount();
+        {
+            const HiddenWhile hidden(rows, count_);
+            putBack(table, rows, removed_);
+        }
+        if (table.entryCount() > first)
+            rows.selectEntryRow(first);
+    }
+    void redo(EntryTable& table, EntryRows& rows) override {
+        {
+            const HiddenWhile hidden(rows, count_);
+            take(table, rows);
+        }
+        selectLastRow(table, rows);
+    }
+
+private:
+    void take(EntryTable& table, EntryRows& rows) { takeLast(table, rows, count_, removed_); }
+
+    std::uint32_t count_;
+    // While done: the removed entries, the last entry first. Empty while undone.
+    std::vector<DetachedEntry> removed_;
+};
+
 } // namespace
 
 std::unique_ptr<TableChange> entryEdit(std::uint32_t index, DetachedEntry before) {
@@ -126,39 +161,9 @@ std::unique_ptr<TableChange> entriesAdded(std::uint32_t first, std::uint32_t num
     return std::make_unique<EntriesAdded>(first, number);
 }
 
-std::unique_ptr<EntriesRemoved> EntriesRemoved::removeLast(EntryTable& table, EntryRows& rows,
-                                                           std::uint32_t count) {
-    if (count > table.entryCount())
-        count = table.entryCount();
-    std::unique_ptr<EntriesRemoved> change(new EntriesRemoved(count));
-    change->take(table, rows);
-    return change;
-}
-
-std::string EntriesRemoved::name() const {
-    return "delete of " + entriesText(count_);
-}
-
-void EntriesRemoved::take(EntryTable& table, EntryRows& rows) {
-    takeLast(table, rows, count_, removed_);
-}
-
-void EntriesRemoved::undo(EntryTable& table, EntryRows& rows) {
-    const std::uint32_t first = table.entryCount();
-    {
-        const HiddenWhile hidden(rows, count_);
-        putBack(table, rows, removed_);
-    }
-    if (table.entryCount() > first)
-        rows.selectEntryRow(first);
-}
-
-void EntriesRemoved::redo(EntryTable& table, EntryRows& rows) {
-    {
-        const HiddenWhile hidden(rows, count_);
-        take(table, rows);
-    }
-    selectLastRow(table, rows);
+std::unique_ptr<TableChange> removeLastEntries(EntryTable& table, EntryRows& rows,
+                                               std::uint32_t count) {
+    return std::make_unique<EntriesRemoved>(table, rows, count);
 }
 
 } // namespace parley::editor

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace parley::editor {
 
@@ -47,25 +46,9 @@ public:
 // ones before `number` blank; the table holds them all.
 [[nodiscard]] std::unique_ptr<TableChange> entriesAdded(std::uint32_t first, std::uint32_t number);
 
-// Delete of entries from the end of the table.
-class EntriesRemoved final : public TableChange {
-public:
-    // Removes the last `count` entries (at most entryCount), each with its row, the last first;
-    // the list's visibility and the selection are the caller's. Answers the step.
-    [[nodiscard]] static std::unique_ptr<EntriesRemoved>
-    removeLast(talktable::EntryTable& table, EntryRows& rows, std::uint32_t count);
-
-    [[nodiscard]] std::string name() const override;
-    void undo(talktable::EntryTable& table, EntryRows& rows) override;
-    void redo(talktable::EntryTable& table, EntryRows& rows) override;
-
-private:
-    explicit EntriesRemoved(std::uint32_t count) : count_(count) {}
-    void take(talktable::EntryTable& table, EntryRows& rows);
-
-    std::uint32_t count_;
-    // While done: the removed entries, the last entry first. Empty while undone.
-    std::vector<talktable::DetachedEntry> removed_;
-};
+// Delete: removes the last `count` entries (at most entryCount), each with its row, the last
+// first, and answers the step. The list's visibility and the title are the caller's.
+[[nodiscard]] std::unique_ptr<TableChange> removeLastEntries(talktable::EntryTable& table,
+                                                             EntryRows& rows, std::uint32_t count);
 
 } // namespace parley::editor

@@ -221,7 +221,7 @@ void TableDelete(benchmark::State& state) {
     for (auto _ : state) {
         fillTable(count);
         const Clock::time_point start = Clock::now();
-        auto step = parley::editor::EntriesRemoved::removeLast(*table, rows, count);
+        auto step = parley::editor::removeLastEntries(*table, rows, count);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         record(state, ms, table->entryCount() == 0, "the entries did not leave the table");
     }
@@ -232,7 +232,7 @@ void TableUndoDelete(benchmark::State& state) {
     NoRows rows;
     for (auto _ : state) {
         fillTable(count);
-        auto step = parley::editor::EntriesRemoved::removeLast(*table, rows, count);
+        auto step = parley::editor::removeLastEntries(*table, rows, count);
         const Clock::time_point start = Clock::now();
         step->undo(*table, rows);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -84,13 +84,13 @@ TEST(TableChange, UndoAndRedoRunTheListOperationsOfTheirRows) {
          {"delete 10", "select 9"},
          {"append 10", "select 10"}},
         {"Delete of one",
-         [](EntryTable& table, RowLog& rows) { return EntriesRemoved::removeLast(table, rows, 1); },
+         [](EntryTable& table, RowLog& rows) { return removeLastEntries(table, rows, 1); },
          "delete of 1 entry",
          {"append 9", "select 9"},
          {"delete 9", "select 8"}},
         {"Delete of all, more asked for",
          [](EntryTable& table, RowLog& rows) {
-             return EntriesRemoved::removeLast(table, rows, 4294967295u);
+             return removeLastEntries(table, rows, 4294967295u);
          },
          "delete of 10 entries",
          {"hide", "append 0", "append 1", "append 2", "append 3", "append 4", "append 5",
