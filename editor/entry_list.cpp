@@ -60,6 +60,11 @@ void MainDialog::appendEntryRow(std::uint32_t index) {
     updateEntryRow(index);
 }
 
+void MainDialog::appendEntryRows(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+        appendEntryRow(first + i);
+}
+
 void MainDialog::deleteEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->deleteRow(rowOf(index));

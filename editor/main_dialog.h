@@ -65,6 +65,8 @@ public:
     void insertNumberRow(std::uint32_t index);
     void updateEntryRow(std::uint32_t index);
     void appendEntryRow(std::uint32_t index);
+    // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
+    void appendEntryRows(std::uint32_t first, std::uint32_t count);
     void deleteEntryRow(std::uint32_t index);
     [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
     void hideEntryList();

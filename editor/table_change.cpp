@@ -40,15 +40,15 @@ void takeLast(EntryTable& table, EntryRows& rows, std::uint32_t count,
     }
 }
 
-// Puts the entries of `from` back at the end of the table, the last of `from` first, each with
-// its row; `from` is left empty.
+// Puts the entries of `from` back at the end of the table, the last of `from` first, then their
+// rows; `from` is left empty.
 void putBack(EntryTable& table, EntryRows& rows, std::vector<DetachedEntry>& from) {
+    const std::uint32_t first = table.entryCount();
     while (!from.empty() && table.entryCount() < talktable::MaxEntries) {
-        const std::uint32_t index = table.entryCount();
         table.restoreEntry(std::move(from.back()));
         from.pop_back();
-        rows.appendEntryRow(index);
     }
+    rows.appendEntryRows(first, table.entryCount() - first);
 }
 
 void selectLastRow(const EntryTable& table, EntryRows& rows) {

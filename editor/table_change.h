@@ -13,7 +13,8 @@ class EntryRows {
 public:
     virtual ~EntryRows() = default;
 
-    virtual void appendEntryRow(std::uint32_t index) = 0;
+    // Rows for entries first to first + count - 1, appended at the end of the list.
+    virtual void appendEntryRows(std::uint32_t first, std::uint32_t count) = 0;
     virtual void deleteEntryRow(std::uint32_t index) = 0;
     virtual void updateEntryRow(std::uint32_t index) = 0;
     virtual void hideEntryList() = 0;

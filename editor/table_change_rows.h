@@ -10,7 +10,9 @@ class TableChangeRows final : public EntryRows {
 public:
     explicit TableChangeRows(MainDialog& window) : window_(window) {}
 
-    void appendEntryRow(std::uint32_t index) override { window_.appendEntryRow(index); }
+    void appendEntryRows(std::uint32_t first, std::uint32_t count) override {
+        window_.appendEntryRows(first, count);
+    }
     void deleteEntryRow(std::uint32_t index) override { window_.deleteEntryRow(index); }
     void updateEntryRow(std::uint32_t index) override { window_.updateEntryRow(index); }
     void hideEntryList() override { window_.hideEntryList(); }

@@ -207,7 +207,7 @@ void RedoDelete(benchmark::State& state) {
 // The same without a window: the table's side of the Delete and of its undo, no list rows.
 class NoRows final : public parley::editor::EntryRows {
 public:
-    void appendEntryRow(std::uint32_t) override {}
+    void appendEntryRows(std::uint32_t, std::uint32_t) override {}
     void deleteEntryRow(std::uint32_t) override {}
     void updateEntryRow(std::uint32_t) override {}
     void hideEntryList() override {}

@@ -17,12 +17,15 @@ namespace {
 
 using talktable::EntryTable;
 
-// Logs every list operation as "append 7", "hide", ...
+// Logs every list operation as "append 3 to 5", "hide", ...
 class RowLog final : public EntryRows {
 public:
     std::vector<std::string> log;
 
-    void appendEntryRow(std::uint32_t index) override { add("append", index); }
+    void appendEntryRows(std::uint32_t first, std::uint32_t count) override {
+        log.push_back("append " + std::to_string(first) + " to " +
+                      std::to_string(first + count - 1));
+    }
     void deleteEntryRow(std::uint32_t index) override { add("delete", index); }
     void updateEntryRow(std::uint32_t index) override { add("update", index); }
     void hideEntryList() override { log.emplace_back("hide"); }
@@ -74,7 +77,7 @@ TEST(TableChange, UndoAndRedoRunTheListOperationsOfTheirRows) {
          },
          "new entry 12 (and 2 blank entries)",
          {"hide", "delete 12", "delete 11", "delete 10", "show", "select 9"},
-         {"hide", "append 10", "append 11", "append 12", "show", "select 12"}},
+         {"hide", "append 10 to 12", "show", "select 12"}},
         {"New without a gap",
          [](EntryTable& table, RowLog&) {
              table.appendBlankEntry();
@@ -82,19 +85,18 @@ TEST(TableChange, UndoAndRedoRunTheListOperationsOfTheirRows) {
          },
          "new entry 10",
          {"delete 10", "select 9"},
-         {"append 10", "select 10"}},
+         {"append 10 to 10", "select 10"}},
         {"Delete of one",
          [](EntryTable& table, RowLog& rows) { return removeLastEntries(table, rows, 1); },
          "delete of 1 entry",
-         {"append 9", "select 9"},
+         {"append 9 to 9", "select 9"},
          {"delete 9", "select 8"}},
         {"Delete of all, more asked for",
          [](EntryTable& table, RowLog& rows) {
              return removeLastEntries(table, rows, 4294967295u);
          },
          "delete of 10 entries",
-         {"hide", "append 0", "append 1", "append 2", "append 3", "append 4", "append 5",
-          "append 6", "append 7", "append 8", "append 9", "show", "select 0"},
+         {"hide", "append 0 to 9", "show", "select 0"},
          {"hide", "delete 9", "delete 8", "delete 7", "delete 6", "delete 5", "delete 4",
           "delete 3", "delete 2", "delete 1", "delete 0", "show"}},
     };
