@@ -333,7 +333,7 @@ TEST_F(UndoTest, ANewChangeDropsTheRedoSteps) {
             clickRow(window, static_cast<int>(row));
             doubleClickRow(window, static_cast<int>(row));
         }
-        const TableContent bothEdited = contentOf(table);
+        ASSERT_NE(contentOf(table), loaded);
         undo(window, Way::Keys);
         undo(window, Way::Keys);
         EXPECT_EQ(contentOf(table), loaded);
@@ -352,7 +352,6 @@ TEST_F(UndoTest, ANewChangeDropsTheRedoSteps) {
         undo(window, Way::Keys);
         undo(window, Way::Keys);
         EXPECT_EQ(contentOf(table), loaded);
-        EXPECT_NE(bothEdited, loaded);
         expectMenu(window, "", "edit of entry 5");
     });
 }
