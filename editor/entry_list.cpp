@@ -89,6 +89,12 @@ void MainDialog::appendEntryRow(std::uint32_t index) {
     updateEntryRow(index);
 }
 
+void MainDialog::appendEntryRows(std::uint32_t first, std::uint32_t count) {
+    // As appendEntryRow for each, in one insertion.
+    if (shell::ListControl* rows = list())
+        static_cast<void>(rows->insertSourceRows(rowOf(first), static_cast<int>(count), EveryCell));
+}
+
 void MainDialog::deleteEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->deleteRow(rowOf(index));
@@ -106,6 +112,11 @@ std::optional<std::uint32_t> MainDialog::selectedRow() const {
     if (found < 0)
         return std::nullopt;
     return static_cast<std::uint32_t>(found);
+}
+
+void MainDialog::selectEntryRow(std::uint32_t index) {
+    if (shell::ListControl* rows = list())
+        rows->selectRow(rowOf(index));
 }
 
 void MainDialog::hideEntryList() {

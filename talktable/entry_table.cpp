@@ -57,6 +57,7 @@ LoadedTexts::LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const uns
         ++users;
     }
     if (inOrder) {
+        block_ = std::make_shared<PageBuffer>();
         inPlace_ = true;
         users_ = users;
         blockSize_ = place;
@@ -85,11 +86,11 @@ LoadedTexts::LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const uns
         if (k == 0 || ranges[k].end != ranges[k - 1].end)
             total += ranges[k].end - ranges[k].start + 1;
 
-    block_ = PageBuffer(total);
+    block_ = std::make_shared<PageBuffer>(total);
     offsets_ = PageBuffer(std::size_t{count} * sizeof(std::size_t));
     auto* const offsets = reinterpret_cast<std::size_t*>(offsets_.data());
     const char* const file = file_.data();
-    char* const block = block_.data();
+    char* const block = block_->data();
     std::size_t at = 0;
     std::size_t copyAt = 0;
     std::size_t copyStart = 0;
@@ -188,6 +189,93 @@ void EntryTable::removeLastEntry() noexcept {
         discardUnusedSlots();
 }
 
+std::string_view DetachedEntry::text() const noexcept {
+    if (text_ == nullptr)
+        return {};
+    return {text_, record_.stringSize()};
+}
+
+DetachedEntry EntryTable::detach(std::uint32_t index) noexcept {
+    DetachedEntry entry;
+    entry.record_ = records[index];
+    const char* text = texts[index];
+    texts[index] = nullptr;
+    entry.text_ = text;
+    if (text == nullptr || text == EmptyText)
+        return entry;
+    if (inBlock(text)) {
+        // The entry keeps the block alive; the table lets go of it with its last user.
+        entry.block_ = block;
+        if (--blockUsers == 0)
+            block.reset();
+    } else {
+        entry.owned_.reset(const_cast<char*>(text));
+    }
+    return entry;
+}
+
+void EntryTable::attach(std::uint32_t index, DetachedEntry&& entry) noexcept {
+    records[index] = entry.record_;
+    const char* text = entry.text_ != nullptr ? entry.text_ : EmptyText;
+    if (entry.owned_) {
+        text = entry.owned_.release();
+    } else if (entry.block_) {
+        if (!block)
+            block = entry.block_;
+        if (block == entry.block_) {
+            ++blockUsers;
+        } else {
+            // The block of a file loaded before this one: the text gets its own copy, so that
+            // the table refers to one block only.
+            const std::size_t size = entry.record_.stringSize();
+            char* own = new char[size + 1];
+            std::memcpy(own, entry.text_, size);
+            own[size] = '\0';
+            text = own;
+        }
+        entry.block_.reset();
+    }
+    entry.text_ = nullptr;
+    texts[index] = text;
+}
+
+DetachedEntry EntryTable::takeLastEntry() noexcept {
+    if (count == 0)
+        return {};
+    --count;
+    DetachedEntry entry = detach(count);
+    if (count % DiscardStep == 0)
+        discardUnusedSlots();
+    return entry;
+}
+
+void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
+    if (count >= MaxEntries)
+        return;
+    attach(count, std::move(entry));
+    ++count;
+    touchedSlots = std::max(touchedSlots, count);
+}
+
+void EntryTable::exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept {
+    DetachedEntry held = detach(index);
+    attach(index, std::move(entry));
+    entry = std::move(held);
+}
+
+DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& record,
+                                       std::string_view text) {
+    DetachedEntry before = detach(index);
+    records[index] = record;
+    try {
+        setEntryText(index, text);
+    } catch (...) {
+        attach(index, std::move(before));
+        throw;
+    }
+    return before;
+}
+
 void EntryTable::releaseAllTexts() noexcept {
     for (std::uint32_t i = 0; i < count; ++i)
         releaseText(i);
@@ -202,10 +290,10 @@ void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32
     for (std::uint32_t i = 0; i < count; ++i) {
         const char* text = texts[i];
         texts[i] = nullptr;
-        if (text != nullptr && text != EmptyText && !block.contains(text))
+        if (text != nullptr && text != EmptyText && !inBlock(text))
             delete[] text;
     }
-    PageBuffer oldBlock = std::move(block);
+    std::shared_ptr<PageBuffer> oldBlock = std::move(block);
     const std::uint32_t oldCount = count;
 
     // The records first: they may lie among the file's bytes that the texts move into.
@@ -226,19 +314,20 @@ void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32
             texts[i] = bytes + at;
             at += size + 1;
         }
-        block = std::move(loaded.file_);
-        block.shrink(at);
+        *loaded.block_ = std::move(loaded.file_);
+        loaded.block_->shrink(at);
     } else {
         const auto* const offsets = reinterpret_cast<const std::size_t*>(loaded.offsets_.data());
+        char* const bytes = loaded.block_->data();
         for (std::uint32_t i = 0; i < newCount; ++i)
-            texts[i] = records[i].stringSize() == 0 ? EmptyText : loaded.block_.data() + offsets[i];
-        block = std::move(loaded.block_);
+            texts[i] = records[i].stringSize() == 0 ? EmptyText : bytes + offsets[i];
         loaded.file_.reset();
         loaded.offsets_.reset();
     }
     blockUsers = loaded.users_;
-    if (blockUsers == 0)
-        block.reset();
+    if (blockUsers > 0)
+        block = std::move(loaded.block_);
+    loaded.block_.reset();
     count = newCount;
     touchedSlots = std::max(touchedSlots, count);
     oldBlock.reset();
@@ -251,7 +340,7 @@ void EntryTable::releaseText(std::uint32_t index) noexcept {
     texts[index] = nullptr;
     if (text == nullptr || text == EmptyText)
         return;
-    if (block.contains(text)) {
+    if (inBlock(text)) {
         // The last entry to leave the block takes it along.
         if (--blockUsers == 0)
             block.reset();

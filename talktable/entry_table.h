@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace parley::talktable {
@@ -37,8 +38,32 @@ private:
     std::size_t textDataAt_;
     bool inPlace_ = false;
     PageBuffer file_;
-    PageBuffer block_;   // when not in place
+    // Made up front, so that handing it to the table cannot fail: in place, it takes file_.
+    std::shared_ptr<PageBuffer> block_;
     PageBuffer offsets_; // when not in place: per entry its text's place in block_
+};
+
+// An entry taken out of the table whole: its 40-byte record and the text it owned, moved rather
+// than copied, so that it can go back into the table byte for byte as it was. A text of a
+// loaded file keeps that file's block alive for as long as the entry is out.
+class DetachedEntry {
+public:
+    DetachedEntry() = default;
+    DetachedEntry(DetachedEntry&&) noexcept = default;
+    DetachedEntry& operator=(DetachedEntry&&) noexcept = default;
+    ~DetachedEntry() = default;
+
+    [[nodiscard]] const EntryRecord& record() const noexcept { return record_; }
+    // All stringSize bytes of the text, zero bytes inside it included.
+    [[nodiscard]] std::string_view text() const noexcept;
+
+private:
+    friend class EntryTable;
+
+    EntryRecord record_;
+    const char* text_ = nullptr;
+    std::unique_ptr<char[]> owned_;     // the text, when it had an allocation of its own
+    std::shared_ptr<PageBuffer> block_; // the block it lies in, when it is a loaded one
 };
 
 // The one store of the talk table being edited: MaxEntries slots that exist for the whole
@@ -74,6 +99,19 @@ public:
     void appendBlankEntry();
     // Precondition: entryCount() > 0.
     void removeLastEntry() noexcept;
+    // Moving whole entries out and back in, texts included, without copying a text.
+    // Precondition: entryCount() > 0. The last entry leaves the table with its text.
+    [[nodiscard]] DetachedEntry takeLastEntry() noexcept;
+    // Precondition: entryCount() < MaxEntries. The entry becomes the new last one, as it was.
+    // (A text from the block of a file loaded before the table's present one is copied.)
+    void restoreEntry(DetachedEntry&& entry) noexcept;
+    // Entry index and `entry` trade places: record and text of each go to the other.
+    void exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept;
+    // Gives entry index `record` and then `text` as setEntryText stores it (stringSize and
+    // flags byte 0 follow), and hands back the record and text the entry held before.
+    [[nodiscard]] DetachedEntry replaceEntry(std::uint32_t index, const EntryRecord& record,
+                                             std::string_view text);
+
     // Releases the texts of the entries in use; the table is not used afterwards.
     void releaseAllTexts() noexcept;
 
@@ -84,13 +122,21 @@ public:
                            LoadedTexts&& texts) noexcept;
 
     // Bytes of the block of loaded texts the table holds; 0 once no entry refers to it.
-    [[nodiscard]] std::size_t loadedBlockBytes() const noexcept { return block.size(); }
+    [[nodiscard]] std::size_t loadedBlockBytes() const noexcept {
+        return block ? block->size() : 0;
+    }
 
 private:
     friend class TalkTableFile;
 
     // Releases the text of slot index (which then holds none).
     void releaseText(std::uint32_t index) noexcept;
+    [[nodiscard]] bool inBlock(const char* text) const noexcept {
+        return block && block->contains(text);
+    }
+    // Moves slot index's record and text out (the slot then holds no text), and back in.
+    [[nodiscard]] DetachedEntry detach(std::uint32_t index) noexcept;
+    void attach(std::uint32_t index, DetachedEntry&& entry) noexcept;
     // The slots from `count` on are out of use: their pages go back to the system.
     void discardUnusedSlots() noexcept;
 
@@ -98,7 +144,7 @@ private:
     PageBuffer textSlots;
     EntryRecord* records;
     const char** texts; // null: no text; else the block's, the shared empty one, or owned
-    PageBuffer block;
+    std::shared_ptr<PageBuffer> block; // null while no entry refers to one
     std::uint32_t blockUsers = 0;
     std::uint32_t count = 0;
     std::uint32_t touchedSlots = 0; // slots from here on unwritten since their pages went back

@@ -34,6 +34,7 @@ public:
     void setCellText(int row, int column, std::string_view text) override;
     void showSourceCells(int row, ListColumns columns) override;
     void deleteRow(int index) override;
+    void selectRow(int row) override;
     [[nodiscard]] int nextSelectedRow(int from) const override;
 
     [[nodiscard]] int rowCount() const override;
