@@ -21,6 +21,7 @@ bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
     entryList_ = listControl(EntryListId);
 
+    addKeyboardCommands();
     if (hasSystemMenu()) {
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
@@ -56,6 +57,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         static_cast<void>(about.runModal());
         return;
     }
+    if (runKeyboardMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 
