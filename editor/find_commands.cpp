@@ -39,6 +39,7 @@ constexpr std::array<ButtonKey, 4> ButtonKeys{{
 } // namespace
 
 void MainDialog::addKeyboardCommands() {
+    lastFind_ = {}; // each run of the window starts with no search
     if (hasSystemMenu()) {
         appendSystemMenuSeparator();
         for (const MenuItem& item : KeyboardMenu)
