@@ -59,8 +59,12 @@ bool MainDialog::runKeyboardMenuCommand(unsigned command) {
     return false;
 }
 
+talktable::CodePage MainDialog::tableCodePage() const {
+    return talktable::CodePage::Windows1252;
+}
+
 const CaseFolding& MainDialog::caseFolding() const {
-    return CaseFolding::windows1252();
+    return CaseFolding::of(tableCodePage());
 }
 
 void MainDialog::findCommand() {
@@ -93,8 +97,9 @@ void MainDialog::findAgain(FindDirection direction) {
     const std::optional<std::uint32_t> hit =
         findEntry(table_, lastFind_, caseFolding(), selectedRow(), direction);
     if (!hit) {
-        messageBox("Cannot find \"" + windows1252ToUtf8(lastFind_.text) + "\"", "Find",
-                   shell::MessageExclamationOk);
+        messageBox("Cannot find \"" + talktable::decodeToUtf8(tableCodePage(), lastFind_.text) +
+                       "\"",
+                   "Find", shell::MessageExclamationOk);
         return;
     }
     if (shell::ListControl* rows = list())

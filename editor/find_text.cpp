@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,16 +59,6 @@ char32_t foldCase(char32_t c) noexcept {
     return c;
 }
 
-char32_t decodeWindows1252(unsigned char byte) noexcept {
-    // 0x80..0x9F; the rest of the code page is Latin-1. Undefined bytes stand for themselves.
-    static constexpr std::array<char16_t, 32> High{
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    return byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80u] : char32_t{byte};
-}
-
 CaseFolding::CaseFolding() noexcept {
     for (unsigned byte = 0; byte < 256; ++byte)
         folds_[byte] = static_cast<unsigned char>(byte);
@@ -88,9 +79,16 @@ const CaseFolding& CaseFolding::exact() noexcept {
     return folding;
 }
 
-const CaseFolding& CaseFolding::windows1252() {
-    static const CaseFolding folding = forCodePage(decodeWindows1252);
-    return folding;
+const CaseFolding& CaseFolding::of(talktable::CodePage page) {
+    using talktable::AllCodePages;
+    static const auto foldings = []<std::size_t... Index>(std::index_sequence<Index...>) {
+        return std::array<CaseFolding, sizeof...(Index)>{forCodePage([](unsigned char byte) {
+            return talktable::decodeByte(AllCodePages[Index], byte);
+        })...};
+    }
+    (std::make_index_sequence<AllCodePages.size()>{});
+    const auto* at = std::find(AllCodePages.begin(), AllCodePages.end(), page);
+    return foldings[static_cast<std::size_t>(at - AllCodePages.begin()) % AllCodePages.size()];
 }
 
 std::string CaseFolding::fold(std::string_view bytes) const {
@@ -108,11 +106,16 @@ TextMatcher::TextMatcher(std::string_view needle, const CaseFolding& folding)
     const auto back = static_cast<unsigned char>(folded_.back());
     for (unsigned byte = 0; byte < 256; ++byte) {
         const unsigned char fold = folding.fold(static_cast<unsigned char>(byte));
-        if (fold == front && first_.count < MaxVariants)
-            first_.bytes[first_.count++] = static_cast<unsigned char>(byte);
-        if (fold == back && last_.count < MaxVariants)
-            last_.bytes[last_.count++] = static_cast<unsigned char>(byte);
+        for (auto [wanted, forms] : {std::pair{front, &first_}, std::pair{back, &last_}}) {
+            if (fold != wanted)
+                continue;
+            if (forms->count < MaxVariants)
+                forms->bytes[forms->count] = static_cast<unsigned char>(byte);
+            ++forms->count;
+        }
     }
+    // More forms of one letter than the block scan compares: byte by byte instead.
+    blockScan_ = first_.count <= MaxVariants && last_.count <= MaxVariants;
 }
 
 bool TextMatcher::matchesAt(const unsigned char* at) const noexcept {
@@ -176,7 +179,7 @@ std::size_t TextMatcher::find(std::string_view hayText) const noexcept {
     std::size_t at = 0;
 #if defined(__SSE2__)
     const std::size_t lastOffset = length - 1;
-    if (size >= lastOffset + 16) {
+    if (blockScan_ && size >= lastOffset + 16) {
         const auto scan = [&](const auto& blocks) -> std::size_t {
             for (; at + lastOffset + 16 <= size; at += 16) {
                 for (unsigned mask = blocks.candidates(hay + at, lastOffset); mask != 0;
@@ -239,25 +242,6 @@ std::optional<std::uint32_t> findEntry(const talktable::EntryTable& table, const
             forward ? (index + 1 == count ? 0 : index + 1) : (index == 0 ? count - 1 : index - 1);
     }
     return std::nullopt;
-}
-
-std::string windows1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const char32_t c = decodeWindows1252(static_cast<unsigned char>(byte));
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace parley::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "talktable/code_page.h"
 #include "talktable/entry_table.h"
 
 #include <array>
@@ -29,7 +30,8 @@ public:
             characters[byte] = decode(static_cast<unsigned char>(byte));
         return CaseFolding(characters);
     }
-    [[nodiscard]] static const CaseFolding& windows1252();
+    // The folding of one of the code pages a table's texts may be in.
+    [[nodiscard]] static const CaseFolding& of(talktable::CodePage page);
 
     [[nodiscard]] unsigned char fold(unsigned char byte) const noexcept { return folds_[byte]; }
     [[nodiscard]] std::string fold(std::string_view bytes) const;
@@ -41,10 +43,6 @@ private:
     // The lowest byte of each byte's class stands for the class.
     std::array<unsigned char, 256> folds_{};
 };
-
-// The character a Windows-1252 byte stands for (an undefined byte: the C1 control of the
-// same value).
-[[nodiscard]] char32_t decodeWindows1252(unsigned char byte) noexcept;
 
 // Looks for one text in many, under a case folding; built once per search so that each text
 // costs one pass with few comparisons per byte.
@@ -76,6 +74,7 @@ private:
     std::string folded_; // the needle, folded
     Variants first_;     // the bytes that fold to the needle's first byte
     Variants last_;      // ... and to its last
+    bool blockScan_ = true;
 };
 
 struct FindQuery {
@@ -94,8 +93,5 @@ enum class FindDirection { Forward, Backward };
 [[nodiscard]] std::optional<std::uint32_t>
 findEntry(const talktable::EntryTable& table, const FindQuery& query, const CaseFolding& folding,
           std::optional<std::uint32_t> from, FindDirection direction);
-
-// The bytes of a Windows-1252 text as UTF-8, for a message that quotes it.
-[[nodiscard]] std::string windows1252ToUtf8(std::string_view bytes);
 
 } // namespace parley::editor

@@ -104,14 +104,14 @@ private:
     bool runKeyboardMenuCommand(unsigned command);
     // The last search again, from the selected row on; "Cannot find" when nothing holds it.
     void findAgain(FindDirection direction);
-    // How the table's code page folds case.
+    // The code page of the table's texts, and how it folds case.
+    [[nodiscard]] talktable::CodePage tableCodePage() const;
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
-    int windowIcon_ = WindowIcon;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
 };

@@ -26,7 +26,6 @@ public:
 
     WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand);
 
-    [[nodiscard]] QMenu& menu() const noexcept { return *menu_; }
     // The submenu with that id (WindowMenuRoot: the menu itself), or nullptr.
     [[nodiscard]] QMenu* submenu(unsigned id) const;
     // The item of that command, or nullptr.
@@ -39,7 +38,6 @@ public:
     void setItemEnabled(unsigned command, bool enabled);
     void setItemChecked(unsigned command, bool checked);
     void setItemText(unsigned command, const QString& text);
-
     void popup(QPoint globalPosition);
     // At the window's top-left corner, where the title-bar menu would open.
     void popupAtWindowCorner();

@@ -11,6 +11,12 @@
 namespace parley::editor {
 namespace {
 
+using talktable::CodePage;
+
+const CaseFolding& western() {
+    return CaseFolding::of(CodePage::Windows1252);
+}
+
 TEST(FoldCase, FoldsTheLettersOfTheCodePagesAndNothingElse) {
     struct Case {
         char32_t character;
@@ -35,7 +41,7 @@ TEST(FoldCase, FoldsTheLettersOfTheCodePagesAndNothingElse) {
 }
 
 TEST(CaseFolding, Windows1252FoldsExactlyItsLetterPairs) {
-    const CaseFolding& folding = CaseFolding::windows1252();
+    const CaseFolding& folding = western();
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (unsigned c = 'A'; c <= 'Z'; ++c)
         pairs.emplace_back(c, c + 0x20);
@@ -82,6 +88,13 @@ TEST(CaseFolding, BytesFoldAlikeWhereTheirCharactersDo) {
     const TextMatcher sigma("\xD3", folding);
     EXPECT_EQ(sigma.find("xx\xF2"), 2u) << "three forms of one letter";
     EXPECT_EQ(sigma.find("\xF3"), 0u);
+
+    // Six bytes for one letter, more than the block scan compares at once.
+    const CaseFolding many = CaseFolding::forCodePage(
+        [](unsigned char byte) -> char32_t { return byte >= 0xC0 && byte <= 0xC5 ? U'A' : byte; });
+    const std::string hay = std::string(20, '.') + "\xC5" + std::string(20, '.');
+    EXPECT_EQ(TextMatcher("\xC0", many).find(hay), 20u);
+    EXPECT_EQ(TextMatcher("\xC0.", many).find(hay), 20u);
 }
 
 TEST(TextMatcher, FindsTheFirstPlaceWhereverItLies) {
@@ -114,8 +127,7 @@ TEST(TextMatcher, FindsTheFirstPlaceWhereverItLies) {
         {block + "x", block + block + "x", false, 16},
     };
     for (const Case& c : cases) {
-        const TextMatcher matcher(c.needle,
-                                  c.matchCase ? CaseFolding::exact() : CaseFolding::windows1252());
+        const TextMatcher matcher(c.needle, c.matchCase ? CaseFolding::exact() : western());
         EXPECT_EQ(matcher.find(c.hay), c.expected) << '"' << c.needle << "\" in \"" << c.hay << '"';
     }
 }
@@ -123,7 +135,7 @@ TEST(TextMatcher, FindsTheFirstPlaceWhereverItLies) {
 // Texts of a few letters in both cases, so that near misses abound: every answer agrees with
 // a comparison at every place.
 TEST(TextMatcher, AgreesWithAPlainComparisonOnRandomTexts) {
-    const CaseFolding& folding = CaseFolding::windows1252();
+    const CaseFolding& folding = western();
     const std::string letters = "aAbB\xE9\xC9.";
     std::mt19937 random(7);
     const auto text = [&](std::size_t length) {
@@ -197,8 +209,7 @@ TEST_F(FindEntryTest, StartsAfterFromAndWrapsRoundTheTable) {
     };
     for (const Case& c : cases) {
         const FindQuery query{c.text, c.matchCase, c.namesOnly};
-        EXPECT_EQ(findEntry(table, query, CaseFolding::windows1252(), c.from, c.direction),
-                  c.expected)
+        EXPECT_EQ(findEntry(table, query, western(), c.from, c.direction), c.expected)
             << '"' << c.text << "\" case " << c.matchCase << " names " << c.namesOnly << " from "
             << (c.from ? static_cast<int>(*c.from) : -1)
             << (c.direction == Forward ? " forward" : " backward");
@@ -207,14 +218,43 @@ TEST_F(FindEntryTest, StartsAfterFromAndWrapsRoundTheTable) {
 
 TEST(FindEntry, AnEmptyTableHoldsNothing) {
     const talktable::EntryTable table;
-    EXPECT_EQ(findEntry(table, FindQuery{"a"}, CaseFolding::windows1252(), std::nullopt,
-                        FindDirection::Forward),
+    EXPECT_EQ(findEntry(table, FindQuery{"a"}, western(), std::nullopt, FindDirection::Forward),
               std::nullopt);
 }
 
-TEST(Windows1252ToUtf8, QuotesEveryByteAsItsCharacter) {
-    EXPECT_EQ(windows1252ToUtf8("caf\xE9 \x80\x9F\x81"), "caf\u00E9 \u20AC\u0178\u0081");
-    EXPECT_EQ(windows1252ToUtf8("plain"), "plain");
+// Capital and small letter pairs of the code pages, by character: wherever a code page holds
+// both, their bytes fold alike; the pairs that are no pairs never do.
+TEST(CaseFolding, EachCodePageFoldsTheLetterPairsItHolds) {
+    const std::pair<char32_t, char32_t> alike[] = {
+        {U'Q', U'q'},   {0xC9, 0xE9},   {0x160, 0x161}, {0x178, 0xFF},  {0x141, 0x142},
+        {0x15A, 0x15B}, {0x158, 0x159}, {0x150, 0x151}, {0x416, 0x436}, {0x401, 0x451},
+        {0x490, 0x491}, {0x40E, 0x45E}, {0x3A3, 0x3C3}, {0x3C2, 0x3C3}, {0x386, 0x3AC},
+        {0x39C, 0xB5},  {0x11E, 0x11F}, {0x15E, 0x15F}, {0x104, 0x105}, {0x16A, 0x16B},
+        {0x110, 0x111}, {0x1A0, 0x1A1}, {0x1AF, 0x1B0}, {0x152, 0x153}, {0x102, 0x103},
+    };
+    const std::pair<char32_t, char32_t> unlike[] = {
+        {U'I', 0x131}, {0x130, U'i'}, {0xDF, U's'}, {U'a', 0xE0}, {0x5D0, 0x5D1}, {0xD7, 0xF7},
+    };
+    int pairsHeld = 0;
+    for (const CodePage page : talktable::AllCodePages) {
+        const CaseFolding& folding = CaseFolding::of(page);
+        const auto check = [&](std::pair<char32_t, char32_t> pair, bool expected) {
+            const auto a = talktable::encode(page, pair.first);
+            const auto b = talktable::encode(page, pair.second);
+            if (!a || !b)
+                return;
+            ++pairsHeld;
+            EXPECT_EQ(folding.fold(*a) == folding.fold(*b), expected)
+                << talktable::codePageName(page) << std::hex << " U+" << unsigned(pair.first)
+                << " U+" << unsigned(pair.second);
+        };
+        for (const auto& pair : alike)
+            check(pair, true);
+        for (const auto& pair : unlike)
+            check(pair, false);
+    }
+    EXPECT_GT(pairsHeld, 60) << "the pairs reach every code page";
+    EXPECT_EQ(&CaseFolding::of(CodePage::Windows1253), &CaseFolding::of(CodePage::Windows1253));
 }
 
 } // namespace
