@@ -36,28 +36,12 @@ using parley::testing::whenActive;
 constexpr int MainControls[] = {ExitButtonId, EntryListId, OpenButtonId,  SaveAsButtonId,
                                 SaveButtonId, NewButtonId, DeleteButtonId};
 
-// The offscreen platform has no window manager to give the main window the focus back when
-// a prompt closes: do what one would.
-void activate(QWidget* window) {
-    if (QApplication::activeWindow() == window)
-        return;
-    window->activateWindow();
-    ASSERT_TRUE(waitFor([window] { return QApplication::activeWindow() == window; }, 2000));
-}
-
-void focusControl(QWidget* window, int id) {
-    activate(window);
-    QWidget* w = control(window, id);
-    ASSERT_NE(w, nullptr);
-    w->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([w] { return QApplication::focusWidget() == w; }, 2000));
-}
+using parley::testing::activate;
 
 // Presses a key with the focus on control `focused` of the main window.
 void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
            int focused = EntryListId) {
-    focusControl(window, focused);
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    parley::testing::pressKey(window, control(window, focused), key, modifiers);
 }
 
 // Replaces a line box's text by typing.
