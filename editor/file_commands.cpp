@@ -59,6 +59,7 @@ void MainDialog::openCommand() {
         return;
     }
 
+    forgetHistory();
     rebuildEntryList();
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);

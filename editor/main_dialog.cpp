@@ -23,6 +23,7 @@ bool MainDialog::onInitDialog() {
 
     addKeyboardCommands();
     if (hasSystemMenu()) {
+        appendHistoryMenuItems();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
@@ -47,7 +48,11 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
         {SaveButtonId, Notification::Clicked, &MainDialog::saveCommand},
         {DeleteButtonId, Notification::Clicked, &MainDialog::deleteCommand},
     }};
-    return dispatchCommand(*this, commands, controlId, notification);
+    static constexpr std::array<Command<MainDialog>, 1> keys{{
+        {RedoKeyId, Notification::Clicked, &MainDialog::redoCommand},
+    }};
+    return dispatchCommand(*this, commands, controlId, notification) ||
+           dispatchCommand(*this, keys, controlId, notification);
 }
 
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
@@ -59,6 +64,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         return;
     }
     if (runKeyboardMenuCommand(event.command & 0xFFF0u))
+        return;
+    if (runHistoryMenuCommand(event.command & 0xFFF0u))
         return;
     defaultHandling(event);
 }
@@ -81,6 +88,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    forgetHistory(); // the texts it holds go with the table's
     table_.releaseAllTexts();
     endDialog(0);
 }

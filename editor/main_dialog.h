@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/find_text.h"
+#include "editor/edit_history.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
@@ -34,6 +35,10 @@ inline constexpr unsigned FindNextMenuCommand = 0x110;
 inline constexpr unsigned FindPreviousMenuCommand = 0x120;
 inline constexpr unsigned GoToMenuCommand = 0x130;
 inline constexpr unsigned EditEntryMenuCommand = 0x140;
+// Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
+inline constexpr unsigned UndoMenuCommand = 0x200;
+inline constexpr unsigned RedoMenuCommand = 0x210;
+inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
@@ -64,6 +69,8 @@ public:
     void findNextCommand();
     void findPreviousCommand();
     void goToCommand();
+    void undoCommand();
+    void redoCommand();
 
     // Entry list operations.
     void createEntryColumns();
@@ -71,10 +78,14 @@ public:
     void insertNumberRow(std::uint32_t index);
     void updateEntryRow(std::uint32_t index);
     void appendEntryRow(std::uint32_t index);
+    // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
+    void appendEntryRows(std::uint32_t first, std::uint32_t count);
     void deleteEntryRow(std::uint32_t index);
     [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
     void hideEntryList();
     void showEntryList();
+    // Selects the row and scrolls it into view.
+    void selectEntryRow(std::uint32_t index);
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -83,6 +94,11 @@ public:
 
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
+
+    // The changes of this run that undo and redo take back and make again.
+    [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
+    // The table was replaced (Open): no step of the history applies to it any more.
+    void forgetHistory();
 
 protected:
     bool onInitDialog() override;
@@ -96,6 +112,13 @@ private:
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
     void writeCurrentFile();
+    // Undo and Redo in the window menu and on their keys; their items follow the history.
+    void appendHistoryMenuItems();
+    void showHistoryInMenu();
+    // Undo or Redo chosen in the window menu (or by its key): true when `command` was one.
+    bool runHistoryMenuCommand(unsigned command);
+    // A change just made to the table becomes the next step to undo.
+    void recordChange(std::unique_ptr<TableChange> change);
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
     // The window-menu items and keys of Find, Go to and Edit, and the buttons' keys.
@@ -114,6 +137,7 @@ private:
     std::string currentPath_;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
+    EditHistory history_;
 };
 
 } // namespace parley::editor

@@ -38,6 +38,7 @@ public:
     void setItemEnabled(unsigned command, bool enabled);
     void setItemChecked(unsigned command, bool checked);
     void setItemText(unsigned command, const QString& text);
+
     void popup(QPoint globalPosition);
     // At the window's top-left corner, where the title-bar menu would open.
     void popupAtWindowCorner();

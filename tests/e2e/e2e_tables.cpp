@@ -6,7 +6,8 @@
 //       what the file saved at the end of the run must hold, byte for byte: the fixture after
 //       the same steps the run takes through the window (entry 1, found by its text, given
 //       the misc name FOUND_NAME; New 4 edited with MISC_NAME and the LINEs joined by line
-//       feeds, New 6 cancelled, Delete of one entry).
+//       feeds, New 6 cancelled, Delete of one entry; the Delete of five that the run undoes
+//       at once leaves no trace).
 //
 // The fixture holds bytes the editor must carry through untouched: a code-page byte beyond
 // ASCII, a line feed, a misc name filling all 24 bytes, upper flag bytes and trailers.
