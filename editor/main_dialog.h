@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/find_text.h"
 #include "editor/edit_history.h"
+#include "editor/find_text.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
