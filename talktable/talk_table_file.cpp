@@ -347,8 +347,8 @@ public:
     bool readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected) {
         while (size_ < want) {
             if (size_ == capacity_) {
-                std::uint64_t next = std::max<std::uint64_t>(capacity_ * std::uint64_t{2},
-                                                             std::min(expected, want));
+                std::uint64_t next =
+                    std::max<std::uint64_t>(capacity_ * std::uint64_t{2}, std::min(expected, want));
                 next = std::min(std::max<std::uint64_t>(next, size_ + MinReadRoom), want);
                 if (next > std::numeric_limits<std::size_t>::max() / 2) {
                     errno = ENOMEM;
@@ -388,7 +388,7 @@ enum class OpenMode { Idle, Reading, Replacing, InPlace };
 struct TalkTableFile::State {
     OpenMode mode = OpenMode::Idle;
     int fd = -1;
-    std::string target;    // the file a save ends up in (symbolic links followed)
+    std::string target; // the file a save ends up in (symbolic links followed)
     bool targetExists = false;
     // While replacing: the new file's name, empty while it has none (made with O_TMPFILE).
     std::string temporary;
@@ -557,8 +557,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
 
 int TalkTableFile::createNewFile(const std::string& target, mode_t mode) {
     // Unnamed first: a save killed before the end then leaves nothing behind.
-    const int unnamed =
-        files->open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY, mode);
+    const int unnamed = files->open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY, mode);
     if (unnamed >= 0) {
         state->temporary.clear();
         return unnamed;
@@ -581,8 +580,7 @@ int TalkTableFile::createNewFile(const std::string& target, mode_t mode) {
 
 // Whether the new file now carries everything of the old one that a rename would otherwise
 // lose: owner and group (checked, not assumed), extended attributes and ACLs, and the mode.
-bool TalkTableFile::takeOverAttributes(int fd, const std::string& target,
-                                       const struct stat& old) {
+bool TalkTableFile::takeOverAttributes(int fd, const std::string& target, const struct stat& old) {
     struct stat now {};
     if (files->fstat(fd, &now) != 0)
         return false;
@@ -613,9 +611,9 @@ FileResult TalkTableFile::openForWriting(const std::string& path) {
     if (!resolveSaveTarget(*files, path, target, reason))
         return FileResult::failure(FileStatus::CannotOpen, reason);
     if (target.exists && !S_ISREG(target.info.st_mode))
-        return FileResult::failure(FileStatus::CannotOpen,
-                                   S_ISDIR(target.info.st_mode) ? "It is a folder, not a file."
-                                                                : "It is not a regular file.");
+        return FileResult::failure(FileStatus::CannotOpen, S_ISDIR(target.info.st_mode)
+                                                               ? "It is a folder, not a file."
+                                                               : "It is not a regular file.");
     // Replacing goes through the folder, which would get past a file that may not be written.
     if (target.exists && files->access(target.path.c_str(), W_OK) != 0)
         return FileResult::failure(FileStatus::CannotOpen, describe(errno));
@@ -697,7 +695,8 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         offset += table.records[i].stringSize();
     }
 
-    const std::uint64_t size = HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
+    const std::uint64_t size =
+        HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
     FileResult result =
         state->mode == OpenMode::InPlace ? writeInPlace(table, size) : writeReplacing(table);
     abandon();
@@ -776,9 +775,8 @@ FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t si
     const int fd = state->fd;
     struct stat info {};
     if (files->fstat(fd, &info) != 0)
-        return FileResult::failure(FileStatus::WriteFailed,
-                                   "Reading the file's size failed: " + describe(errno) + "." +
-                                       Unchanged);
+        return FileResult::failure(FileStatus::WriteFailed, "Reading the file's size failed: " +
+                                                                describe(errno) + "." + Unchanged);
     const auto oldSize = static_cast<std::uint64_t>(info.st_size);
     if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return FileResult::failure(FileStatus::WriteFailed,
@@ -804,9 +802,9 @@ FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t si
                                        std::string(Unchanged));
     }
     for (std::uint64_t done = 0; done < oldSize;) {
-        const ssize_t got = files->pread(fd, old.get() + done,
-                                         static_cast<std::size_t>(oldSize - done),
-                                         static_cast<off_t>(done));
+        const ssize_t got =
+            files->pread(fd, old.get() + done, static_cast<std::size_t>(oldSize - done),
+                         static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

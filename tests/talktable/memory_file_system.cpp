@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <linux/falloc.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -348,8 +348,7 @@ ssize_t MemoryFileSystem::readlink(const char* path, char*, std::size_t) {
     return -1;
 }
 
-int MemoryFileSystem::linkat(int fromFolder, const char* from, int toFolder, const char* to,
-                             int) {
+int MemoryFileSystem::linkat(int fromFolder, const char* from, int toFolder, const char* to, int) {
     if (fromFolder != AT_FDCWD || toFolder != AT_FDCWD) {
         errno = EINVAL;
         return -1;

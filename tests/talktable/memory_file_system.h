@@ -44,8 +44,7 @@ public:
     int lstat(const char* path, struct stat* info) override;
     int access(const char* path, int mode) override;
     ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
-    int linkat(int fromFolder, const char* from, int toFolder, const char* to,
-               int flags) override;
+    int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
