@@ -1,8 +1,8 @@
 #include "fuzz/reader_check.h"
 
-#include "tests/talktable/memory_file_system.h"
 #include "fuzz/table_content.h"
 #include "talktable/talk_table_file.h"
+#include "tests/talktable/memory_file_system.h"
 
 #include <cstdint>
 #include <cstring>

@@ -389,7 +389,6 @@ struct TalkTableFile::State {
     OpenMode mode = OpenMode::Idle;
     int fd = -1;
     std::string target; // the file a save ends up in (symbolic links followed)
-    bool targetExists = false;
     // While replacing: the new file's name, empty while it has none (made with O_TMPFILE).
     std::string temporary;
 };
@@ -618,7 +617,6 @@ FileResult TalkTableFile::openForWriting(const std::string& path) {
     if (target.exists && files->access(target.path.c_str(), W_OK) != 0)
         return FileResult::failure(FileStatus::CannotOpen, describe(errno));
     state->target = target.path;
-    state->targetExists = target.exists;
     removeLeftovers(*files, target.path);
 
     if (!target.exists) {
@@ -645,7 +643,6 @@ FileResult TalkTableFile::openForWriting(const std::string& path) {
             // The new file would not be the old one's equal: drop it and write in place.
             abandon();
             state->target = target.path;
-            state->targetExists = true;
         } else {
             createError = errno;
             if (blocksAnyWrite(createError)) {
@@ -738,35 +735,26 @@ FileResult TalkTableFile::writeReplacing(const EntryTable& table) {
         return failed("Flushing the new file to disk failed", errno);
 
     if (state->temporary.empty()) {
-        // Unnamed until now: a new target gets the name at once, an old one is replaced
-        // through a name beside it, as a rename cannot start from a file without one.
+        // Unnamed until now. It gets a name beside the target and takes the target's place by
+        // rename like a named one, so that a failing close still leaves the folder as it was.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (!state->targetExists) {
-            if (files->linkat(AT_FDCWD, self.c_str(), AT_FDCWD, state->target.c_str(),
-                              AT_SYMLINK_FOLLOW) != 0)
-                return failed("Naming the new file failed", errno);
-            state->mode = OpenMode::Idle;
-        } else {
-            for (int attempt = 0;; ++attempt) {
-                std::string temporary = temporaryName(state->target, attempt);
-                if (files->linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(),
-                                  AT_SYMLINK_FOLLOW) == 0) {
-                    state->temporary = std::move(temporary);
-                    break;
-                }
-                if (errno != EEXIST || attempt + 1 == MaxTempAttempts)
-                    return failed("Naming the new file failed", errno);
+        for (int attempt = 0;; ++attempt) {
+            std::string temporary = temporaryName(state->target, attempt);
+            if (files->linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0) {
+                state->temporary = std::move(temporary);
+                break;
             }
+            if (errno != EEXIST || attempt + 1 == MaxTempAttempts)
+                return failed("Naming the new file failed", errno);
         }
     }
     state->fd = -1;
     if (files->close(fd) != 0)
         return failed("Closing the new file failed", errno);
-    if (state->mode == OpenMode::Replacing) {
-        if (files->rename(state->temporary.c_str(), state->target.c_str()) != 0)
-            return failed("Replacing the old file failed", errno);
-        state->mode = OpenMode::Idle;
-    }
+    if (files->rename(state->temporary.c_str(), state->target.c_str()) != 0)
+        return failed("Replacing the old file failed", errno);
+    state->mode = OpenMode::Idle;
     syncFolder(folderOf(state->target));
     return FileResult::success();
 }
