@@ -83,8 +83,15 @@ void MainDialog::saveCommand() {
 
 void MainDialog::writeCurrentFile() {
     const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
-    if (!file->openForWriting(currentPath_).ok()) {
-        static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk));
+    const talktable::FileResult opened = file->openForWriting(currentPath_);
+    if (!opened.ok()) {
+        // A file that could be opened but not saved (no room for the new content, a read-only
+        // disk) gets the reason, which also says that the file is unchanged.
+        const std::string text =
+            opened.status() == talktable::FileStatus::CannotOpen
+                ? std::string(CannotOpenText)
+                : withReason("The file " + currentPath_ + " could not be written", opened.reason());
+        static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 
