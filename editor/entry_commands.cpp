@@ -5,6 +5,7 @@
 #include "editor/main_dialog.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace parley::editor {
@@ -12,6 +13,12 @@ namespace parley::editor {
 namespace {
 
 constexpr unsigned DeletingTitleMilliseconds = 10;
+
+// Allocates nothing, so that it can be shown when nothing else could be.
+constexpr std::string_view OutOfMemoryText =
+    "There is not enough memory for this change; the table is as it was before it.";
+constexpr std::string_view RowNotUpdatedText =
+    "The entry was stored, but there is not enough memory to show it in the list.";
 
 // Asks for a number with the entry number prompt, preset to `preset`. Leaving the prompt
 // without OK gives the preset back.
@@ -38,8 +45,19 @@ void runEntryEditor(talktable::EntryTable& table, std::uint32_t index) {
 } // namespace
 
 void MainDialog::editEntry(std::uint32_t index) {
-    runEntryEditor(table_, index);
-    updateEntryRow(index);
+    // Storing the text changes nothing when it runs out of memory, and neither does the
+    // dialog before it.
+    try {
+        runEntryEditor(table_, index);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+        return;
+    }
+    try {
+        updateEntryRow(index);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(RowNotUpdatedText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::editCommand() {
@@ -63,16 +81,29 @@ void MainDialog::newCommand() {
 
     // Fill the gap with blank entries, each with a row that shows only its number; the list
     // stays hidden meanwhile so it is not redrawn per row.
-    while (table_.entryCount() < number) {
-        const std::uint32_t blank = table_.entryCount();
-        table_.appendBlankEntry();
-        insertNumberRow(blank);
-    }
-    showEntryList();
+    const std::uint32_t countBefore = table_.entryCount();
+    try {
+        while (table_.entryCount() < number) {
+            const std::uint32_t blank = table_.entryCount();
+            table_.appendBlankEntry();
+            insertNumberRow(blank);
+        }
+        showEntryList();
 
-    table_.appendBlankEntry();
-    runEntryEditor(table_, number);
-    appendEntryRow(number);
+        table_.appendBlankEntry();
+        runEntryEditor(table_, number);
+        appendEntryRow(number);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the way: every entry and row the command added goes again.
+        if (shell::ListControl* rows = list()) {
+            while (rows->rowCount() > static_cast<int>(countBefore))
+                rows->deleteRow(rows->rowCount() - 1);
+        }
+        while (table_.entryCount() > countBefore)
+            table_.removeLastEntry();
+        showEntryList();
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::deleteCommand() {
