@@ -252,18 +252,21 @@ bool blocksAnyWrite(int error) {
     return error != EACCES && error != EPERM;
 }
 
-// Collects small pieces into large writes; pieces of a block or more go straight through.
+// Collects small pieces into large writes; pieces of half a block or more go straight through.
+// A file shorter than a block gets a block of its own size.
 class BlockWriter {
 public:
-    BlockWriter(FileSystem& files, int fd)
-        : files_(files), fd_(fd), block_(std::make_unique_for_overwrite<char[]>(WriteBlockSize)) {}
+    BlockWriter(FileSystem& files, int fd, std::uint64_t total)
+        : files_(files), fd_(fd),
+          capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(total, WriteBlockSize))),
+          block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
     [[nodiscard]] bool append(const void* data, std::size_t size) {
         if (size == 0)
             return true;
         if (size >= WriteBlockSize / 2)
             return flush() && writeAll(static_cast<const char*>(data), size);
-        if (used_ + size > WriteBlockSize && !flush())
+        if (used_ + size > capacity_ && !flush())
             return false;
         std::memcpy(block_.get() + used_, data, size);
         used_ += size;
@@ -301,6 +304,7 @@ private:
 
     FileSystem& files_;
     int fd_;
+    std::size_t capacity_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     int error_ = 0;
@@ -695,12 +699,12 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
     const std::uint64_t size =
         HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
     FileResult result =
-        state->mode == OpenMode::InPlace ? writeInPlace(table, size) : writeReplacing(table);
+        state->mode == OpenMode::InPlace ? writeInPlace(table, size) : writeReplacing(table, size);
     abandon();
     return result;
 }
 
-bool TalkTableFile::writeContent(const EntryTable& table, int& error) {
+bool TalkTableFile::writeContent(const EntryTable& table, std::uint64_t size, int& error) {
     const std::uint32_t count = table.count;
     unsigned char header[HeaderSize] = {};
     std::memcpy(header, Signature, sizeof Signature);
@@ -708,7 +712,7 @@ bool TalkTableFile::writeContent(const EntryTable& table, int& error) {
     storeLittle32(header + TextDataAt,
                   static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
     try {
-        BlockWriter writer(*files, state->fd);
+        BlockWriter writer(*files, state->fd, size);
         bool written = writer.append(header, sizeof header) &&
                        writer.append(table.records.get(), std::size_t{EntryRecord::Size} * count);
         for (std::uint32_t i = 0; written && i < count; ++i)
@@ -722,14 +726,14 @@ bool TalkTableFile::writeContent(const EntryTable& table, int& error) {
     }
 }
 
-FileResult TalkTableFile::writeReplacing(const EntryTable& table) {
+FileResult TalkTableFile::writeReplacing(const EntryTable& table, std::uint64_t size) {
     auto failed = [](const std::string& step, int error) {
         return FileResult::failure(FileStatus::WriteFailed,
                                    step + ": " + describe(error) + "." + Unchanged);
     };
     const int fd = state->fd;
     int error = 0;
-    if (!writeContent(table, error))
+    if (!writeContent(table, size, error))
         return failed("Writing the new file failed", error);
     if (files->fsync(fd) != 0)
         return failed("Flushing the new file to disk failed", errno);
@@ -819,7 +823,7 @@ FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t si
     };
 
     int error = 0;
-    if (!writeContent(table, error))
+    if (!writeContent(table, size, error))
         return restore("Writing the file failed", error);
     // The final length last, once every new byte is in place.
     if (files->ftruncate(fd, length) != 0)

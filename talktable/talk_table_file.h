@@ -61,8 +61,9 @@ private:
     [[nodiscard]] int createNewFile(const std::string& target, mode_t mode);
     [[nodiscard]] bool takeOverAttributes(int fd, const std::string& target,
                                           const struct stat& old);
-    [[nodiscard]] bool writeContent(const EntryTable& table, int& error);
-    [[nodiscard]] FileResult writeReplacing(const EntryTable& table);
+    // The whole table, `size` bytes, at the open file's position.
+    [[nodiscard]] bool writeContent(const EntryTable& table, std::uint64_t size, int& error);
+    [[nodiscard]] FileResult writeReplacing(const EntryTable& table, std::uint64_t size);
     [[nodiscard]] FileResult writeInPlace(const EntryTable& table, std::uint64_t size);
     void syncFolder(const std::string& folder) noexcept;
 
