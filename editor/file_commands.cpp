@@ -62,6 +62,7 @@ void MainDialog::openCommand() {
         return;
     }
 
+    forgetHistory();
     try {
         rebuildEntryList();
     } catch (const std::bad_alloc&) {
