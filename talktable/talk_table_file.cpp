@@ -418,8 +418,15 @@ FileResult TalkTableFile::openForReading(const std::string& path) {
     abandon();
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int fd = files->open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-    if (fd < 0)
-        return FileResult::failure(FileStatus::CannotOpen, describe(errno));
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is rather than the system's
+        // "No such device or address".
+        struct stat named {};
+        if (error == ENXIO && files->lstat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode))
+            return FileResult::failure(FileStatus::CannotOpen, kindOf(named.st_mode));
+        return FileResult::failure(FileStatus::CannotOpen, describe(error));
+    }
     struct stat info {};
     if (files->fstat(fd, &info) != 0) {
         const int error = errno;

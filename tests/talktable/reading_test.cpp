@@ -242,11 +242,9 @@ TEST(Reading, WhatIsNotARegularFileIsRefusedAtOnce) {
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
-    // A socket cannot even be opened (ENXIO), so the reason is the system's.
-    const std::pair<std::string, bool> cases[] = {{fifo, true},        {linkToZero, true},
-                                                  {"/dev/zero", true}, {"/dev/null", true},
-                                                  {socketPath, false}, {folder.path(), true}};
-    for (const auto& [path, saysWhy] : cases) {
+    const std::string cases[] = {fifo,        linkToZero, "/dev/zero",
+                                 "/dev/null", socketPath, folder.path()};
+    for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         // In a child with an alarm, so that a reader that blocks fails instead of hanging.
         const pid_t child = ::fork();
@@ -258,9 +256,8 @@ TEST(Reading, WhatIsNotARegularFileIsRefusedAtOnce) {
             const FileResult opened = file.openForReading(path);
             if (opened.ok())
                 ::_exit(file.readInto(table).ok() ? 2 : 3);
-            const bool said =
-                opened.status() == FileStatus::CannotOpen &&
-                (!saysWhy || opened.reason().find("not a regular file") != std::string::npos);
+            const bool said = opened.status() == FileStatus::CannotOpen &&
+                              opened.reason().find("not a regular file") != std::string::npos;
             ::_exit(said ? 0 : 4);
         }
         int status = 0;
