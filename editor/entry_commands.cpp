@@ -6,6 +6,7 @@
 #include "editor/table_change_rows.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,13 @@ namespace parley::editor {
 namespace {
 
 constexpr unsigned DeletingTitleMilliseconds = 10;
+
+// Allocates nothing, so that it can be shown when nothing else could be.
+constexpr std::string_view OutOfMemoryText =
+    "There is not enough memory for this change; the table is as it was before it.";
+constexpr std::string_view RowNotUpdatedText =
+    "The entry was stored, but there is not enough memory to show it in the list or to keep it "
+    "for Undo.";
 
 // Asks for a number with the entry number prompt, preset to `preset`. Leaving the prompt
 // without OK gives the preset back.
@@ -49,10 +57,22 @@ std::optional<talktable::DetachedEntry> runEntryEditor(talktable::EntryTable& ta
 } // namespace
 
 void MainDialog::editEntry(std::uint32_t index) {
-    std::optional<talktable::DetachedEntry> before = runEntryEditor(table_, index);
-    updateEntryRow(index);
-    if (before)
-        recordChange(entryEdit(index, std::move(*before)));
+    // Storing the text changes nothing when it runs out of memory, and neither does the
+    // dialog before it.
+    std::optional<talktable::DetachedEntry> before;
+    try {
+        before = runEntryEditor(table_, index);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+        return;
+    }
+    try {
+        updateEntryRow(index);
+        if (before)
+            recordChange(entryEdit(index, std::move(*before)));
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(RowNotUpdatedText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::editCommand() {
@@ -77,18 +97,31 @@ void MainDialog::newCommand() {
     // Fill the gap with blank entries, each with a row that shows only its number; the list
     // stays hidden meanwhile so it is not redrawn per row.
     const std::uint32_t first = table_.entryCount();
-    while (table_.entryCount() < number) {
-        const std::uint32_t blank = table_.entryCount();
-        table_.appendBlankEntry();
-        insertNumberRow(blank);
-    }
-    showEntryList();
+    try {
+        while (table_.entryCount() < number) {
+            const std::uint32_t blank = table_.entryCount();
+            table_.appendBlankEntry();
+            insertNumberRow(blank);
+        }
+        showEntryList();
 
-    table_.appendBlankEntry();
-    // The entries are new whatever the editor does: one step, the edit within it.
-    static_cast<void>(runEntryEditor(table_, number));
-    appendEntryRow(number);
-    recordChange(entriesAdded(first, number));
+        table_.appendBlankEntry();
+        // The entries are new whatever the editor does: one step, the edit within it.
+        static_cast<void>(runEntryEditor(table_, number));
+        appendEntryRow(number);
+        recordChange(entriesAdded(first, number));
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the way: every entry and row the command added goes again, and no
+        // step is kept for it.
+        if (shell::ListControl* rows = list()) {
+            while (rows->rowCount() > static_cast<int>(first))
+                rows->deleteRow(rows->rowCount() - 1);
+        }
+        while (table_.entryCount() > first)
+            table_.removeLastEntry();
+        showEntryList();
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::deleteCommand() {

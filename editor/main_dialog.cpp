@@ -21,6 +21,7 @@ bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
     entryList_ = listControl(EntryListId);
 
+    addKeyboardCommands();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
@@ -62,6 +63,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
             app->showAboutBox();
         return;
     }
+    if (runKeyboardMenuCommand(event.command & 0xFFF0u))
+        return;
     if (runHistoryMenuCommand(event.command & 0xFFF0u))
         return;
     defaultHandling(event);

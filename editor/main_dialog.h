@@ -2,6 +2,7 @@
 
 #include "editor/edit_history.h"
 #include "editor/entry_cells.h"
+#include "editor/find_text.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
@@ -28,6 +29,13 @@ inline constexpr int DeleteButtonId = 1005;
 inline constexpr int ExitButtonId = 1006;
 inline constexpr int TitleTimerId = 0;
 inline constexpr unsigned AboutCommand = 16;
+// Window-menu commands of the keyboard: multiples of 16, as the low four bits of a system
+// command are the system's own.
+inline constexpr unsigned FindMenuCommand = 0x100;
+inline constexpr unsigned FindNextMenuCommand = 0x110;
+inline constexpr unsigned FindPreviousMenuCommand = 0x120;
+inline constexpr unsigned GoToMenuCommand = 0x130;
+inline constexpr unsigned EditEntryMenuCommand = 0x140;
 // Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
 inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
@@ -57,6 +65,11 @@ public:
     void newCommand();
     void deleteCommand();
     void exitCommand();
+    // Find, Find next and previous, Go to (window menu and keys).
+    void findCommand();
+    void findNextCommand();
+    void findPreviousCommand();
+    void goToCommand();
     void undoCommand();
     void redoCommand();
 
@@ -109,12 +122,23 @@ private:
     void recordChange(std::unique_ptr<TableChange> change);
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
+    // The window-menu items and keys of Find, Go to and Edit, and the buttons' keys.
+    void addKeyboardCommands();
+    // Runs a window-menu command of addKeyboardCommands(); false for any other command.
+    bool runKeyboardMenuCommand(unsigned command);
+    // The last search again, from the selected row on; "Cannot find" when nothing holds it.
+    void findAgain(FindDirection direction);
+    // The code page of the table's texts, and how it folds case.
+    [[nodiscard]] talktable::CodePage tableCodePage() const;
+    [[nodiscard]] const CaseFolding& caseFolding() const;
 
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     EntryCells entryCells_{table_};
     std::string currentPath_;
+    // The last search of this run (empty text: none yet).
+    FindQuery lastFind_;
     EditHistory history_;
 };
 

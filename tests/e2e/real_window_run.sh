@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built editor in a real X window under Xvfb and drives it from outside with the
 # keyboard only, as a person would:
-#   Open a typed path; New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
+#   Open a typed path; Find (Ctrl+F) a word of entry 1's text, F2 on the row found, type a
+#   misc name, OK; Go to (Ctrl+G) entry 2, F2 shows it, Esc;
+#   New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
 #   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
 #   Delete 5 answered Yes, then Ctrl+Z brings the five entries back; Save as a typed path; Exit.
 # The saved file must equal, byte for byte, what the library writes for the same table.
@@ -31,6 +33,7 @@ done
 
 title_prefix='Duskmarch Parleybook V1.1 - '
 misc_name='Gate warden'
+found_name='Barista'
 text_lines=('Halt, who goes there?' 'Speak, friend, and enter.')
 
 rm -rf "$work"
@@ -177,7 +180,7 @@ answer_number_prompt() { # number
 
 log "writing the fixture and the expected table"
 timeout 30 "$tables" fixture "$fixture" || fail "cannot write the fixture"
-timeout 30 "$tables" expected "$expected" "$misc_name" "${text_lines[@]}" ||
+timeout 30 "$tables" expected "$expected" "$found_name" "$misc_name" "${text_lines[@]}" ||
     fail "cannot write the expected table"
 
 start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
@@ -203,8 +206,48 @@ keys Tab Tab space
 answer_file_dialog "$fixture" 'the open dialog'
 wait_title "$main" "$title_prefix$fixture" 20
 
+log "Find 'LAIT' (entry 1), F2, misc name, OK"
+focus "$main"
+keys ctrl+f
+wait_window '^Find$' 20 'the Find prompt'
+prompt="$window"
+focus "$prompt"
+type_text 'LAIT'
+keys Return # the default button, Find
+wait_gone "$prompt" 20 'the Find prompt'
+focus "$main"
+keys F2 # the row found has the focus and the selection
+wait_window '^Entry #1$' 20 'the entry editor for the entry found'
+editor="$window"
+focus "$editor"
+keys Tab Tab Tab # text -> OK -> Cancel -> misc name
+type_text "$found_name"
+keys Return
+wait_gone "$editor" 20 'the entry editor for entry 1'
+
+log "Go to entry 2, F2, Esc"
+focus "$main"
+keys ctrl+g
+wait_window '^Go to entry$' 20 'the Go to prompt'
+prompt="$window"
+focus "$prompt"
+keys ctrl+a
+type_text '2'
+keys Return
+wait_gone "$prompt" 20 'the Go to prompt'
+focus "$main"
+keys F2
+wait_window '^Entry #2$' 20 'the entry editor for entry 2'
+editor="$window"
+focus "$editor"
+keys Escape
+wait_gone "$editor" 20 'the entry editor for entry 2'
+[ "$(title_of "$main")" = "$title_prefix$fixture" ] ||
+    fail "title after Find, Go to and F2 is '$(title_of "$main")'"
+
 log "New 4: two-line text and misc name, OK"
 focus "$main"
+keys Tab # the list still has the focus: on to Open...
 keys Tab Tab Tab space # Open... -> Save as... -> Save -> New...
 answer_number_prompt 4
 wait_window '^Entry #4$' 20 'the entry editor for entry 4'

@@ -235,6 +235,24 @@ void clickButton(QWidget* window, int id) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void activate(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([window] { return QApplication::activeWindow() == window; }, 2000))
+        << "the window did not become active";
+}
+
+void pressKey(QWidget* window, QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(focused, nullptr);
+    activate(window);
+    focused->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([focused] { return QApplication::focusWidget() == focused; }, 2000))
+        << "the control did not take the focus";
+    QTest::keyClick(focused, key, modifiers);
+}
+
 QMenu* windowMenu(QWidget* window) {
     if (window == nullptr)
         return nullptr;

@@ -34,6 +34,14 @@ template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
 // starts runs to its end. A missing button fails the test.
 void clickButton(QWidget* window, int id);
 
+// Presses a key on `focused`, a control of `window`, as a person would: the window made active
+// first (the offscreen platform has no window manager to give it back the focus when a dialog
+// above it closes), then the control focused. A command the key starts runs to its end.
+void pressKey(QWidget* window, QWidget* focused, Qt::Key key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Makes a top-level window the active one, as a window manager would.
+void activate(QWidget* window);
+
 // The window menu ("system menu") of a dialog window (objectName "system-menu"), or nullptr.
 // Its first item is Close; the program's items follow.
 [[nodiscard]] QMenu* windowMenu(QWidget* window);
