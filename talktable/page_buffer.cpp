@@ -1,6 +1,7 @@
 #include "talktable/page_buffer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ std::size_t pagesUp(std::size_t bytes) noexcept {
 // From this size on a buffer is worth asking large pages for (two of them on x86-64).
 constexpr std::size_t HugePageWorth = std::size_t{4} << 20;
 
+void adviseLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t mapped) noexcept {
+#ifdef MADV_HUGEPAGE
+    // Large buffers fill in far fewer page faults in large pages, where the system has them.
+    if (mapped >= HugePageWorth)
+        (void)::madvise(bytes, mapped, MADV_HUGEPAGE);
+#endif
+}
+
 } // namespace
 
 PageBuffer::PageBuffer(std::size_t size) {
@@ -41,10 +50,36 @@ PageBuffer::PageBuffer(std::size_t size) {
     bytes_ = static_cast<char*>(bytes);
     size_ = size;
     mapped_ = mapped;
-#ifdef MADV_HUGEPAGE
-    // Large buffers fill in far fewer page faults in large pages, where the system has them.
-    if (mapped >= HugePageWorth)
-        (void)::madvise(bytes, mapped, MADV_HUGEPAGE);
+    adviseLargePages(bytes, mapped);
+}
+
+void PageBuffer::grow(std::size_t size) {
+    if (size <= size_)
+        return;
+    const std::size_t mapped = pagesUp(size);
+    if (mapped < size)
+        throw std::bad_alloc();
+    if (mapped <= mapped_) {
+        size_ = size;
+        return;
+    }
+    if (bytes_ == nullptr) {
+        *this = PageBuffer(size);
+        return;
+    }
+#ifdef MREMAP_MAYMOVE
+    // The pages move to the larger place as they are, copied by no one.
+    void* moved = ::mremap(bytes_, mapped_, mapped, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    bytes_ = static_cast<char*>(moved);
+    size_ = size;
+    mapped_ = mapped;
+    adviseLargePages(moved, mapped);
+#else
+    PageBuffer larger(size);
+    std::memcpy(larger.data(), bytes_, size_);
+    *this = std::move(larger);
 #endif
 }
 

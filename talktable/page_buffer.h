@@ -22,6 +22,9 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] bool contains(const void* at) const noexcept;
 
+    // size() becomes `size` (no less than it was), the bytes so far kept where the system can
+    // move its pages rather than copy them. Throws std::bad_alloc, the buffer as it was.
+    void grow(std::size_t size);
     // size() becomes `size` (no more than it was); the pages wholly past it go back.
     void shrink(std::size_t size) noexcept;
     // The pages wholly past byte `from` go back; they read as zero when next touched.

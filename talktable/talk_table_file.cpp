@@ -358,10 +358,7 @@ public:
                     return false;
                 }
                 try {
-                    PageBuffer larger(static_cast<std::size_t>(next));
-                    if (size_ > 0)
-                        std::memcpy(larger.data(), pages_.data(), size_);
-                    pages_ = std::move(larger);
+                    pages_.grow(static_cast<std::size_t>(next));
                 } catch (const std::bad_alloc&) {
                     errno = ENOMEM;
                     return false;

@@ -403,5 +403,31 @@ TEST(EntryTable, ATakenLoadedTextKeepsItsBlock) {
     EXPECT_EQ(table.loadedBlockBytes(), 0U);
 }
 
+// The pages under the table: bytes kept across growth, pages given back read as zero.
+TEST(PageBuffer, KeepsItsBytesWhenItGrowsAndGivesPagesBack) {
+    PageBuffer buffer(100);
+    ASSERT_NE(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.data()[99], 0) << "fresh pages read as zero";
+    std::memcpy(buffer.data(), "kept", 4);
+    for (const std::size_t size : {std::size_t{5000}, std::size_t{6} << 20}) {
+        buffer.grow(size);
+        ASSERT_EQ(buffer.size(), size);
+        EXPECT_EQ(std::string_view(buffer.data(), 4), "kept") << size;
+        buffer.data()[size - 1] = 'e';
+    }
+    const char* const last = buffer.data() + buffer.size() - 1;
+    EXPECT_TRUE(buffer.contains(last));
+    EXPECT_FALSE(buffer.contains(last + 1));
+
+    buffer.discardFrom(4);
+    EXPECT_EQ(std::string_view(buffer.data(), 4), "kept") << "the first page is not past byte 4";
+    EXPECT_EQ(*last, 0) << "a page given back reads as zero";
+    buffer.shrink(4);
+    EXPECT_EQ(buffer.size(), 4U);
+    EXPECT_FALSE(buffer.contains(buffer.data() + 4));
+    buffer.shrink(0);
+    EXPECT_EQ(buffer.data(), nullptr);
+}
+
 } // namespace
 } // namespace parley::talktable
