@@ -358,13 +358,19 @@ public:
                     return false;
                 }
                 try {
+                    // Pages cost nothing until read into: room for the whole file as its
+                    // size says, at once, so that it never moves as the reads go on.
+                    if (pages_.size() == 0 && expected > next)
+                        pages_ = reserved(std::min(expected, MaxReservedRoom));
                     pages_.grow(static_cast<std::size_t>(next));
                 } catch (const std::bad_alloc&) {
                     errno = ENOMEM;
                     return false;
                 }
             }
-            const ssize_t got = files.read(fd, pages_.data() + size_, pages_.size() - size_);
+            // Never past `want`, however much room there is.
+            const std::size_t room = std::min<std::uint64_t>(pages_.size() - size_, want - size_);
+            const ssize_t got = files.read(fd, pages_.data() + size_, room);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -378,6 +384,18 @@ public:
     }
 
 private:
+    // A file as large as this is read in growing steps instead.
+    static constexpr std::uint64_t MaxReservedRoom = std::uint64_t{1} << 30;
+
+    // Room of `size` bytes, or none where the system will not give that much at once.
+    static PageBuffer reserved(std::uint64_t size) noexcept {
+        try {
+            return PageBuffer(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
+
     PageBuffer pages_;
     std::size_t size_ = 0;
 };
