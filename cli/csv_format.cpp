@@ -139,7 +139,8 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
     std::vector<Change> changes;
     std::vector<std::size_t> lineOfId(talktable::MaxEntries, 0);
     Unencodable unencodable;
-    std::uint32_t end = table.entryCount();
+    const std::uint32_t baseCount = table.entryCount();
+    std::uint32_t end = baseCount;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
         const std::string where = source + ": line " + std::to_string(row.line);
@@ -166,7 +167,9 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
         if (change.name.find('\0') != std::string::npos ||
             change.text.find('\0') != std::string::npos)
             throw Failure(where + ": a zero character, which a name or text cannot hold here");
-        if (change.name.size() > talktable::EntryRecord::MaxMiscNameLength)
+        // A loaded name may be longer than an edit writes; it passes only unchanged.
+        const bool nameUnchanged = id < baseCount && table.miscNameText(id) == change.name;
+        if (change.name.size() > talktable::EntryRecord::MaxMiscNameLength && !nameUnchanged)
             throw Failure(where + ": the name is " + std::to_string(change.name.size()) +
                           " bytes long in " + std::string(talktable::codePageName(page)) +
                           ", more than " +
@@ -183,7 +186,8 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
         if (table.miscNameText(change.id) == change.name &&
             table.entryTextBytes(change.id) == change.text)
             continue;
-        table.setMiscName(change.id, change.name);
+        if (table.miscNameText(change.id) != change.name)
+            table.setMiscName(change.id, change.name);
         table.setEntryText(change.id, change.text);
     }
 }

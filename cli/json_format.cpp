@@ -78,11 +78,24 @@ public:
 
     [[noreturn]] void fail(const std::string& what) const { throw Failure(source_ + ": " + what); }
 
-    [[noreturn]] void failAt(simdjson::error_code error, simdjson::ondemand::document& doc) const {
-        std::string where;
+    // The document is read as it goes, so a syntax error is found only where the reading
+    // gets to: the message names the line of the last place read well.
+    void mark(simdjson::ondemand::document& doc) noexcept {
         const char* at = nullptr;
-        if (doc.current_location().get(at) == simdjson::SUCCESS && at != nullptr &&
-            at >= document_.data() && at <= document_.data() + document_.size())
+        if (doc.current_location().get(at) == simdjson::SUCCESS && inside(at))
+            lastGood_ = at;
+    }
+
+    [[nodiscard]] bool inside(const char* at) const noexcept {
+        return at != nullptr && at >= document_.data() && at <= document_.data() + document_.size();
+    }
+
+    [[noreturn]] void failAt(simdjson::error_code error, simdjson::ondemand::document& doc) const {
+        const char* at = nullptr;
+        if (doc.current_location().get(at) != simdjson::SUCCESS || !inside(at))
+            at = lastGood_;
+        std::string where;
+        if (inside(at))
             where = "line " + std::to_string(lineAt(at)) + ": ";
         fail(where + "not valid JSON (" + simdjson::error_message(error) + ")");
     }
@@ -94,6 +107,7 @@ public:
 private:
     const std::string& source_;
     std::string_view document_;
+    const char* lastGood_ = nullptr;
 };
 
 template <typename T>
@@ -190,8 +204,9 @@ std::string exportJson(const EntryTable& table, CodePage page) {
 
 void importJson(std::string_view document, const std::string& source,
                 std::optional<CodePage> chosenPage, EntryTable& table) {
-    const JsonReader reader(document, source);
     simdjson::padded_string padded(document);
+    // Positions that the parser reports point into its padded copy.
+    JsonReader reader(std::string_view(padded.data(), padded.size()), source);
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
     if (const auto error = parser.iterate(padded).get(doc); error)
@@ -246,6 +261,7 @@ void importJson(std::string_view document, const std::string& source,
             }
             std::uint32_t index = 0;
             for (auto entryResult : entries) {
+                reader.mark(doc);
                 simdjson::ondemand::value entryValue = take(std::move(entryResult), reader, doc);
                 const std::string what = "entry " + std::to_string(index);
                 if (index >= talktable::MaxEntries)
@@ -264,6 +280,7 @@ void importJson(std::string_view document, const std::string& source,
                     seen |= bit;
                 };
                 for (auto memberResult : entry) {
+                    reader.mark(doc);
                     simdjson::ondemand::field member = take(std::move(memberResult), reader, doc);
                     const std::string_view name = take(member.unescaped_key(), reader, doc);
                     simdjson::ondemand::value v = member.value();

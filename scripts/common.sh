@@ -8,7 +8,7 @@ PARLEY_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    libicu-dev
+    libicu-dev libcli11-dev libsimdjson-dev libgettextpo-dev git
     clang libclang-rt-14-dev
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
 )
