@@ -1,4 +1,4 @@
-#include "csv_format.h"
+#include "cli/csv_format.h"
 
 #include <charconv>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support.h"
+#include "cli/support.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "json_format.h"
+#include "cli/json_format.h"
 
-#include "text_views.h"
+#include "cli/text_views.h"
 
 #include <simdjson.h>
 

@@ -1,5 +1,5 @@
 // tlktool: talk tables on the command line, on the same core as the editor.
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
 

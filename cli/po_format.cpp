@@ -1,4 +1,4 @@
-#include "po_format.h"
+#include "cli/po_format.h"
 
 #include <gettext-po.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "csv_format.h"
-#include "support.h"
+#include "cli/csv_format.h"
+#include "cli/support.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "cli/support.h"
 
 #include "talktable/talk_table_file.h"
 

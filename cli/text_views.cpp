@@ -1,4 +1,4 @@
-#include "text_views.h"
+#include "cli/text_views.h"
 
 #include <cstdio>
 

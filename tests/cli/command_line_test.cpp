@@ -1,5 +1,4 @@
 // The tlktool program itself: exit codes, messages and files of every command.
-#include "tests/cli/fixtures.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Round trips and refusals of the converters, in process, on the fixtures of fixtures.h.
-#include "csv_format.h"
-#include "json_format.h"
-#include "po_format.h"
-#include "support.h"
-#include "text_views.h"
+#include "cli/csv_format.h"
+#include "cli/json_format.h"
+#include "cli/po_format.h"
+#include "cli/support.h"
+#include "cli/text_views.h"
 
 #include "talktable/table_layout.h"
 #include "tests/cli/fixtures.h"
