@@ -191,7 +191,10 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
     // rather than read wrong. The msgids are compared with the original as the export
     // decoded it, which its header names; the translations go into `page`.
     CodePage originalPage = page;
-    if (const char* header = po_file_domain_header(file.get(), nullptr); header != nullptr) {
+    // The header comes as a copy of its own, which the caller frees.
+    const std::unique_ptr<char, decltype(&std::free)> headerCopy(
+        const_cast<char*>(po_file_domain_header(file.get(), nullptr)), &std::free);
+    if (const char* header = headerCopy.get(); header != nullptr) {
         if (char* exported = po_header_field(header, "X-Talk-Table-Encoding");
             exported != nullptr) {
             const std::optional<CodePage> named = talktable::codePageByName(exported);
