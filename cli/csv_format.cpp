@@ -162,8 +162,11 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
             throw Failure(where + ": the id " + idText + " is already on line " +
                           std::to_string(lineOfId[id]));
         lineOfId[id] = row.line;
-        Change change{id, encodeExactly(page, row.fields[1], id, where + ": name", unencodable),
-                      encodeExactly(page, row.fields[2], id, where + ": text", unencodable)};
+        Change change{id,
+                      encodeExactly(
+                          page, row.fields[1], id, [&] { return where + ": name"; }, unencodable),
+                      encodeExactly(
+                          page, row.fields[2], id, [&] { return where + ": text"; }, unencodable)};
         if (change.name.find('\0') != std::string::npos ||
             change.text.find('\0') != std::string::npos)
             throw Failure(where + ": a zero character, which a name or text cannot hold here");

@@ -119,25 +119,36 @@ T take(simdjson::simdjson_result<T> result, const JsonReader& reader,
     return value;
 }
 
+// Names a field for a message, built only when one is needed.
+struct Label {
+    std::optional<std::uint32_t> entry;
+    std::string_view field;
+
+    [[nodiscard]] std::string entryText() const { return "entry " + std::to_string(*entry); }
+    [[nodiscard]] std::string str() const {
+        return (entry ? entryText() + ": " : std::string()) + "\"" + std::string(field) + "\"";
+    }
+};
+
 std::uint32_t asUint32(simdjson::ondemand::value value, const JsonReader& reader,
-                       simdjson::ondemand::document& doc, const std::string& what) {
+                       simdjson::ondemand::document& doc, const Label& label) {
     std::uint64_t number = 0;
     if (const auto error = value.get_uint64().get(number); error) {
         if (error == simdjson::INCORRECT_TYPE || error == simdjson::NUMBER_ERROR)
-            reader.fail(what + " is not a whole number from 0 to 4294967295");
+            reader.fail(label.str() + " is not a whole number from 0 to 4294967295");
         reader.failAt(error, doc);
     }
     if (number > 0xFFFFFFFFu)
-        reader.fail(what + " is " + std::to_string(number) + ", beyond 4294967295");
+        reader.fail(label.str() + " is " + std::to_string(number) + ", beyond 4294967295");
     return static_cast<std::uint32_t>(number);
 }
 
 std::string_view asString(simdjson::ondemand::value value, const JsonReader& reader,
-                          simdjson::ondemand::document& doc, const std::string& what) {
+                          simdjson::ondemand::document& doc, const Label& label) {
     std::string_view text;
     if (const auto error = value.get_string().get(text); error) {
         if (error == simdjson::INCORRECT_TYPE)
-            reader.fail(what + " is not a string");
+            reader.fail(label.str() + " is not a string");
         reader.failAt(error, doc);
     }
     return text;
@@ -202,10 +213,10 @@ std::string exportJson(const EntryTable& table, CodePage page) {
     return out;
 }
 
-void importJson(std::string_view document, const std::string& source,
-                std::optional<CodePage> chosenPage, EntryTable& table) {
-    simdjson::padded_string padded(document);
-    // Positions that the parser reports point into its padded copy.
+namespace {
+
+void importPadded(simdjson::padded_string_view padded, const std::string& source,
+                  std::optional<CodePage> chosenPage, EntryTable& table) {
     JsonReader reader(std::string_view(padded.data(), padded.size()), source);
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
@@ -229,18 +240,18 @@ void importJson(std::string_view document, const std::string& source,
         const std::string_view key = take(field.unescaped_key(), reader, doc);
         simdjson::ondemand::value value = field.value();
         if (key == "format") {
-            if (asString(value, reader, doc, "\"format\"") != JsonFormatName)
+            if (asString(value, reader, doc, {std::nullopt, "format"}) != JsonFormatName)
                 reader.fail("\"format\" is not \"" + std::string(JsonFormatName) + "\"");
             sawFormat = true;
         } else if (key == "version") {
-            const std::uint32_t version = asUint32(value, reader, doc, "\"version\"");
+            const std::uint32_t version = asUint32(value, reader, doc, {std::nullopt, "version"});
             if (version != JsonFormatVersion)
                 reader.fail("version " + std::to_string(version) +
                             " is not known to this tlktool (it reads version " +
                             std::to_string(JsonFormatVersion) + ")");
             sawVersion = true;
         } else if (key == "encoding") {
-            const std::string_view name = asString(value, reader, doc, "\"encoding\"");
+            const std::string_view name = asString(value, reader, doc, {std::nullopt, "encoding"});
             documentPage = talktable::codePageByName(name);
             if (!documentPage)
                 reader.fail("unknown encoding \"" + std::string(name) + "\"");
@@ -263,20 +274,20 @@ void importJson(std::string_view document, const std::string& source,
             for (auto entryResult : entries) {
                 reader.mark(doc);
                 simdjson::ondemand::value entryValue = take(std::move(entryResult), reader, doc);
-                const std::string what = "entry " + std::to_string(index);
+                const auto what = [index] { return "entry " + std::to_string(index); };
                 if (index >= talktable::MaxEntries)
                     reader.fail("more than " + std::to_string(talktable::MaxEntries) + " entries");
                 simdjson::ondemand::object entry;
                 if (const auto error = entryValue.get_object().get(entry); error) {
                     if (error == simdjson::INCORRECT_TYPE)
-                        reader.fail(what + " is not an object");
+                        reader.fail(what() + " is not an object");
                     reader.failAt(error, doc);
                 }
                 EntryFields fields;
                 unsigned seen = 0;
                 auto once = [&](unsigned bit, std::string_view name) {
                     if (seen & bit)
-                        reader.fail(what + ": \"" + std::string(name) + "\" appears twice");
+                        reader.fail(what() + ": \"" + std::string(name) + "\" appears twice");
                     seen |= bit;
                 };
                 for (auto memberResult : entry) {
@@ -286,46 +297,45 @@ void importJson(std::string_view document, const std::string& source,
                     simdjson::ondemand::value v = member.value();
                     if (name == "id") {
                         once(1, name);
-                        fields.id = asUint32(v, reader, doc, what + ": \"id\"");
+                        fields.id = asUint32(v, reader, doc, {index, "id"});
                     } else if (name == "name") {
                         once(2, name);
-                        fields.name =
-                            encodeExactly(*page, asString(v, reader, doc, what + ": \"name\""),
-                                          index, source + ": " + what + ": \"name\"", unencodable);
+                        fields.name = encodeExactly(
+                            *page, asString(v, reader, doc, {index, "name"}), index,
+                            [&] { return source + ": " + what() + ": \"name\""; }, unencodable);
                     } else if (name == "text") {
                         once(4, name);
-                        fields.text =
-                            encodeExactly(*page, asString(v, reader, doc, what + ": \"text\""),
-                                          index, source + ": " + what + ": \"text\"", unencodable);
+                        fields.text = encodeExactly(
+                            *page, asString(v, reader, doc, {index, "text"}), index,
+                            [&] { return source + ": " + what() + ": \"text\""; }, unencodable);
                     } else if (name == "flags") {
                         once(8, name);
-                        fields.flags = asUint32(v, reader, doc, what + ": \"flags\"");
+                        fields.flags = asUint32(v, reader, doc, {index, "flags"});
                     } else if (name == "trailer") {
                         once(16, name);
-                        fields.trailer = asUint32(v, reader, doc, what + ": \"trailer\"");
+                        fields.trailer = asUint32(v, reader, doc, {index, "trailer"});
                     } else if (name == "nameArea") {
                         once(32, name);
-                        const std::string_view hex =
-                            asString(v, reader, doc, what + ": \"nameArea\"");
+                        const std::string_view hex = asString(v, reader, doc, {index, "nameArea"});
                         if (hex.size() != 2 * EntryRecord::MiscNameSize)
-                            reader.fail(what + ": \"nameArea\" is not 48 hexadecimal digits");
+                            reader.fail(what() + ": \"nameArea\" is not 48 hexadecimal digits");
                         std::array<std::uint8_t, EntryRecord::MiscNameSize> area{};
                         for (std::size_t b = 0; b < area.size(); ++b) {
                             const int high = hexDigit(hex[2 * b]);
                             const int low = hexDigit(hex[2 * b + 1]);
                             if (high < 0 || low < 0)
-                                reader.fail(what + ": \"nameArea\" is not 48 hexadecimal digits");
+                                reader.fail(what() + ": \"nameArea\" is not 48 hexadecimal digits");
                             area[b] = static_cast<std::uint8_t>(high << 4 | low);
                         }
                         fields.area = area;
                     } else {
-                        reader.fail(what + ": unknown field \"" + std::string(name) + "\"");
+                        reader.fail(what() + ": unknown field \"" + std::string(name) + "\"");
                     }
                 }
                 if (!fields.id)
-                    reader.fail(what + " has no \"id\"");
+                    reader.fail(what() + " has no \"id\"");
                 if (*fields.id != index)
-                    reader.fail(what + " has the id " + std::to_string(*fields.id) +
+                    reader.fail(what() + " has the id " + std::to_string(*fields.id) +
                                 "; entries come in order from 0");
 
                 table.appendBlankEntry();
@@ -334,12 +344,12 @@ void importJson(std::string_view document, const std::string& source,
                     std::copy(fields.area->begin(), fields.area->end(),
                               record.bytes.begin() + EntryRecord::MiscNameAt);
                     if (unencodable.empty() && record.miscName() != fields.name)
-                        reader.fail(what + ": \"name\" does not match \"nameArea\"");
+                        reader.fail(what() + ": \"name\" does not match \"nameArea\"");
                 } else {
                     if (fields.name.find('\0') != std::string::npos)
-                        reader.fail(what + ": the name holds a zero character");
+                        reader.fail(what() + ": the name holds a zero character");
                     if (fields.name.size() > EntryRecord::MaxMiscNameLength)
-                        reader.fail(what + ": the name is " + std::to_string(fields.name.size()) +
+                        reader.fail(what() + ": the name is " + std::to_string(fields.name.size()) +
                                     " bytes long in " +
                                     std::string(talktable::codePageName(*page)) + ", more than " +
                                     std::to_string(EntryRecord::MaxMiscNameLength));
@@ -348,7 +358,7 @@ void importJson(std::string_view document, const std::string& source,
                 record.store32(EntryRecord::FlagsAt, fields.flags.value_or(defaultFlags(record)));
                 record.store32(EntryRecord::TrailerAt, fields.trailer.value_or(0));
                 if (fields.text.size() > 0xFFFFFFFFu)
-                    reader.fail(what + ": the text is longer than 4294967295 bytes");
+                    reader.fail(what() + ": the text is longer than 4294967295 bytes");
                 table.setEntryTextBytes(index, fields.text);
                 ++index;
             }
@@ -366,6 +376,23 @@ void importJson(std::string_view document, const std::string& source,
     if (!sawEntries)
         reader.fail("no \"entries\" field");
     unencodable.throwIfAny(*page);
+}
+
+} // namespace
+
+void importJson(std::string_view document, const std::string& source, std::optional<CodePage> page,
+                EntryTable& table) {
+    const simdjson::padded_string padded(document);
+    importPadded(padded, source, page, table);
+}
+
+void importJson(std::string&& document, const std::string& source, std::optional<CodePage> page,
+                EntryTable& table) {
+    if (document.capacity() < document.size() + simdjson::SIMDJSON_PADDING)
+        document.reserve(document.size() + simdjson::SIMDJSON_PADDING);
+    importPadded(
+        simdjson::padded_string_view(document.data(), document.size(), document.capacity()), source,
+        page, table);
 }
 
 } // namespace parley::tlktool

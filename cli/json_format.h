@@ -23,5 +23,9 @@ inline constexpr unsigned JsonFormatVersion = 1;
 // "encoding" when given. Throws Failure naming `source` with a line or entry on bad input.
 void importJson(std::string_view document, const std::string& source, std::optional<CodePage> page,
                 EntryTable& table);
+// The same on a document the caller gives up: read where it lies, without a copy, when its
+// string has room for the parser's 64 bytes of padding.
+void importJson(std::string&& document, const std::string& source, std::optional<CodePage> page,
+                EntryTable& table);
 
 } // namespace parley::tlktool

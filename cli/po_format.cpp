@@ -263,8 +263,9 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
         }
         if (msgstr.empty() || po_message_is_fuzzy(message))
             continue;
-        std::string bytes = encodeExactly(page, msgstr, entry,
-                                          path + ": entry " + std::string(idText), unencodable);
+        std::string bytes = encodeExactly(
+            page, msgstr, entry, [&] { return path + ": entry " + std::string(idText); },
+            unencodable);
         if (bytes != table.entryTextBytes(entry))
             changes.push_back({entry, std::move(bytes)});
     }

@@ -77,11 +77,14 @@ std::string readWholeFile(const std::string& path) {
         ::close(fd);
         throw Failure("Cannot open file " + path + ": It is a folder, not a file.");
     }
-    if (info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char block[1 << 16];
+    // Room for the whole file in one read, and for the padding a JSON parser reads past it.
+    constexpr std::size_t Padding = 64;
+    bytes.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + Padding : 1 << 16);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -93,10 +96,12 @@ std::string readWholeFile(const std::string& path) {
         }
         if (got == 0)
             break;
-        bytes.append(block, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     if (!standardInput)
         ::close(fd);
+    bytes.resize(size);
+    bytes.reserve(size + Padding);
     return bytes;
 }
 
@@ -153,21 +158,6 @@ void Unencodable::throwIfAny(CodePage page) const {
                   (entries_.size() == 1 ? " holds" : " hold") + " characters that " +
                   std::string(talktable::codePageName(page)) + " cannot hold (the first is " +
                   codePointName(first_) + ")");
-}
-
-std::string encodeExactly(CodePage page, std::string_view utf8, std::uint32_t entry,
-                          const std::string& where, Unencodable& unencodable) {
-    talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page, utf8);
-    switch (encoded.status) {
-    case talktable::EncodedText::Status::Ok:
-        break;
-    case talktable::EncodedText::Status::InvalidUtf8:
-        throw Failure(where + ": not valid UTF-8 at byte " + std::to_string(encoded.position));
-    case talktable::EncodedText::Status::Unencodable:
-        unencodable.add(entry, encoded.character);
-        return {};
-    }
-    return std::move(encoded.bytes);
 }
 
 std::string codePointName(char32_t character) {

@@ -48,9 +48,20 @@ private:
 };
 
 // UTF-8 of a name or text in the code page; Unencodable collects a character that cannot be
-// held, and text that is not UTF-8 at all is a Failure naming `where`.
+// held, and text that is not UTF-8 at all is a Failure naming where() (called only then).
+template <typename Where>
 [[nodiscard]] std::string encodeExactly(CodePage page, std::string_view utf8, std::uint32_t entry,
-                                        const std::string& where, Unencodable& unencodable);
+                                        const Where& where, Unencodable& unencodable) {
+    talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page, utf8);
+    if (encoded.status == talktable::EncodedText::Status::InvalidUtf8)
+        throw Failure(std::string(where()) + ": not valid UTF-8 at byte " +
+                      std::to_string(encoded.position));
+    if (encoded.status == talktable::EncodedText::Status::Unencodable) {
+        unencodable.add(entry, encoded.character);
+        return {};
+    }
+    return std::move(encoded.bytes);
+}
 
 // "U+0141" for messages.
 [[nodiscard]] std::string codePointName(char32_t character);

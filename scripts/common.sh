@@ -13,7 +13,7 @@ PARLEY_RUN_PACKAGES=(
 # (scripts/test).
 PARLEY_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format git
+    clang libclang-rt-14-dev clang-format git nlohmann-json3-dev
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
 )
 

@@ -145,11 +145,14 @@ EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
     result.bytes.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        if (lead < 0x80) {
-            result.bytes.push_back(utf8[at++]);
-            continue;
-        }
+        // Runs of ASCII, most of a typical text, go across whole.
+        std::size_t run = at;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80)
+            ++run;
+        result.bytes.append(utf8.data() + at, run - at);
+        at = run;
+        if (at == utf8.size())
+            break;
         const std::size_t start = at;
         const std::optional<char32_t> character = readUtf8(utf8, at);
         if (!character) {
