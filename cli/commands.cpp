@@ -82,7 +82,7 @@ int runInfo(const Options& options) {
         if (!inspected.ok())
             throw Failure("The file " + options.input +
                           " could not be read again: " + inspected.reason());
-        const std::string text = describeTable(options.input, *table, layout, pageOf(options));
+        const std::string text = describeTable(options.input, *table, layout);
         writeOutput("-", text);
         return Success;
     });

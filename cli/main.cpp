@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
         "info", "Entry count, text bytes, names, empty texts, the largest text, and what the "
                 "file does that a save would not write");
     info->add_option("FILE", options.input, "the talk table")->required();
-    addEncoding(*info, options.page, "code page for the signature shown");
 
     CLI::App* check = app.add_subcommand(
         "check", "Exit 0 when every file loads, 1 when any is refused (one line per refused "

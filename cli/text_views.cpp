@@ -20,7 +20,17 @@ std::uint32_t trailerOf(const EntryRecord& record) {
 // Decoded text with control bytes (and the stand-ins of undefined bytes) as escapes; `quote`
 // escapes '"' too. Line feeds are escaped only when `breaks` is false.
 void appendEscaped(std::string& out, CodePage page, std::string_view bytes, bool quote) {
-    for (const char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // Runs of printable ASCII, most of a text, go across whole.
+        std::size_t run = i;
+        while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F &&
+               bytes[run] != '\\' && (!quote || bytes[run] != '"'))
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size())
+            break;
+        i = run;
+        const char c = bytes[i];
         const auto byte = static_cast<unsigned char>(c);
         const char32_t character = talktable::decodeByte(page, byte);
         if (c == '\\') {
@@ -155,7 +165,7 @@ std::vector<std::string> layoutFindings(const EntryTable& table,
 }
 
 std::string describeTable(const std::string& path, const EntryTable& table,
-                          const talktable::TableLayout& layout, CodePage page) {
+                          const talktable::TableLayout& layout) {
     std::uint64_t textBytes = 0;
     std::uint32_t named = 0, empty = 0, zeroTexts = 0;
     std::uint32_t largest = 0;
@@ -187,7 +197,6 @@ std::string describeTable(const std::string& path, const EntryTable& table,
     if (largestSize > 0)
         out += "largest text:  entry " + std::to_string(largest) + ", " +
                std::to_string(largestSize) + " bytes\n";
-    out += "encoding:      " + std::string(talktable::codePageName(page)) + " (as shown here)\n";
     const std::vector<std::string> findings = layoutFindings(table, layout);
     if (findings.empty()) {
         out += "layout:        as tlktool and Parleybook write it\n";

@@ -13,9 +13,9 @@ namespace parley::tlktool {
 // text's lines, each indented by two spaces. Control bytes and backslashes are escaped.
 [[nodiscard]] std::string dumpTable(const EntryTable& table, CodePage page);
 
-// What `info` prints; `findings` counts what differs from the form a save writes.
+// What `info` prints, the findings of layoutFindings among it.
 [[nodiscard]] std::string describeTable(const std::string& path, const EntryTable& table,
-                                        const talktable::TableLayout& layout, CodePage page);
+                                        const talktable::TableLayout& layout);
 // One line per way in which the file differs from what a save would write; empty if none.
 [[nodiscard]] std::vector<std::string> layoutFindings(const EntryTable& table,
                                                       const talktable::TableLayout& layout);
