@@ -166,8 +166,8 @@ int hexDigit(char c) {
 
 struct EntryFields {
     std::optional<std::uint32_t> id;
-    std::string name;
-    std::string text;
+    std::string_view name; // in the import's scratch buffers
+    std::string_view text;
     std::optional<std::uint32_t> flags;
     std::optional<std::uint32_t> trailer;
     std::optional<std::array<std::uint8_t, EntryRecord::MiscNameSize>> area;
@@ -234,6 +234,8 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
     std::optional<CodePage> documentPage;
     std::optional<CodePage> page = chosenPage;
     Unencodable unencodable;
+    talktable::EncodedText nameScratch;
+    talktable::EncodedText textScratch;
 
     for (auto fieldResult : root) {
         simdjson::ondemand::field field = take(std::move(fieldResult), reader, doc);
@@ -300,14 +302,16 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
                         fields.id = asUint32(v, reader, doc, {index, "id"});
                     } else if (name == "name") {
                         once(2, name);
-                        fields.name = encodeExactly(
+                        fields.name = encodeExactlyInto(
                             *page, asString(v, reader, doc, {index, "name"}), index,
-                            [&] { return source + ": " + what() + ": \"name\""; }, unencodable);
+                            [&] { return source + ": " + what() + ": \"name\""; }, unencodable,
+                            nameScratch);
                     } else if (name == "text") {
                         once(4, name);
-                        fields.text = encodeExactly(
+                        fields.text = encodeExactlyInto(
                             *page, asString(v, reader, doc, {index, "text"}), index,
-                            [&] { return source + ": " + what() + ": \"text\""; }, unencodable);
+                            [&] { return source + ": " + what() + ": \"text\""; }, unencodable,
+                            textScratch);
                     } else if (name == "flags") {
                         once(8, name);
                         fields.flags = asUint32(v, reader, doc, {index, "flags"});
@@ -346,7 +350,7 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
                     if (unencodable.empty() && record.miscName() != fields.name)
                         reader.fail(what() + ": \"name\" does not match \"nameArea\"");
                 } else {
-                    if (fields.name.find('\0') != std::string::npos)
+                    if (fields.name.find('\0') != std::string_view::npos)
                         reader.fail(what() + ": the name holds a zero character");
                     if (fields.name.size() > EntryRecord::MaxMiscNameLength)
                         reader.fail(what() + ": the name is " + std::to_string(fields.name.size()) +

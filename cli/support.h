@@ -49,18 +49,27 @@ private:
 
 // UTF-8 of a name or text in the code page; Unencodable collects a character that cannot be
 // held, and text that is not UTF-8 at all is a Failure naming where() (called only then).
+// The bytes live in `scratch` until its next use.
+template <typename Where>
+[[nodiscard]] std::string_view
+encodeExactlyInto(CodePage page, std::string_view utf8, std::uint32_t entry, const Where& where,
+                  Unencodable& unencodable, talktable::EncodedText& scratch) {
+    talktable::encodeUtf8Exactly(page, utf8, scratch);
+    if (scratch.status == talktable::EncodedText::Status::InvalidUtf8)
+        throw Failure(std::string(where()) + ": not valid UTF-8 at byte " +
+                      std::to_string(scratch.position));
+    if (scratch.status == talktable::EncodedText::Status::Unencodable) {
+        unencodable.add(entry, scratch.character);
+        return {};
+    }
+    return scratch.bytes;
+}
+
 template <typename Where>
 [[nodiscard]] std::string encodeExactly(CodePage page, std::string_view utf8, std::uint32_t entry,
                                         const Where& where, Unencodable& unencodable) {
-    talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page, utf8);
-    if (encoded.status == talktable::EncodedText::Status::InvalidUtf8)
-        throw Failure(std::string(where()) + ": not valid UTF-8 at byte " +
-                      std::to_string(encoded.position));
-    if (encoded.status == talktable::EncodedText::Status::Unencodable) {
-        unencodable.add(entry, encoded.character);
-        return {};
-    }
-    return std::move(encoded.bytes);
+    talktable::EncodedText scratch;
+    return std::string(encodeExactlyInto(page, utf8, entry, where, unencodable, scratch));
 }
 
 // "U+0141" for messages.

@@ -142,6 +142,15 @@ char encodeOrQuestionMark(CodePage page, char32_t character) noexcept {
 
 EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
     EncodedText result;
+    encodeUtf8Exactly(page, utf8, result);
+    return result;
+}
+
+void encodeUtf8Exactly(CodePage page, std::string_view utf8, EncodedText& result) {
+    result.status = EncodedText::Status::Ok;
+    result.position = 0;
+    result.character = 0;
+    result.bytes.clear();
     result.bytes.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
@@ -159,7 +168,7 @@ EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
             result.status = EncodedText::Status::InvalidUtf8;
             result.position = start;
             result.bytes.clear();
-            return result;
+            return;
         }
         const std::optional<unsigned char> byte = encode(page, *character);
         if (!byte) {
@@ -167,11 +176,10 @@ EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
             result.position = start;
             result.character = *character;
             result.bytes.clear();
-            return result;
+            return;
         }
         result.bytes.push_back(static_cast<char>(*byte));
     }
-    return result;
 }
 
 void appendUtf8(std::string& out, char32_t c) {
