@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,20 +112,37 @@ void writeOutput(const std::string& path, std::string_view bytes) {
             throw Failure(withReason("Writing the output failed", std::strerror(errno)));
         return;
     }
+    // A symbolic link stays a link: the file it leads to is the one replaced, as a save does.
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved != nullptr) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         throw Failure("Cannot write " + path + ": It is not a regular file.");
-    const std::string temporary = folderOf(path) + "/.tlktool-" + std::to_string(::getpid()) + "-" +
-                                  path.substr(path.rfind('/') + 1).substr(0, 180);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          exists ? (old.st_mode & 0777) : 0666);
+    const std::string name = target.substr(target.rfind('/') + 1).substr(0, 180);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folderOf(target) + "/.tlktool-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt) + "-" + name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? (old.st_mode & 0777) : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw Failure(withReason("Cannot write " + path, std::strerror(errno)));
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int error = errno;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int failure = !written ? error : errno;
         ::unlink(temporary.c_str());
         throw Failure(withReason("Writing " + path + " failed", std::strerror(failure)));

@@ -156,6 +156,14 @@ TEST_F(CommandLine, ExportAndImportWriteFilesAndRefusalsLeaveTheOutputAlone) {
         EXPECT_NE(name.front(), '.') << name;
 }
 
+TEST_F(CommandLine, AnOutputThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+    writeFile(file("real.json"), "old");
+    std::filesystem::create_symlink("real.json", file("link.json"));
+    ASSERT_EQ(tlktool("export good.tlk --to json -o link.json").status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(file("link.json")));
+    EXPECT_NE(readFile(file("real.json")).find("\"Guard\""), std::string::npos);
+}
+
 TEST_F(CommandLine, DiffPrintsTheChangedTextLines) {
     writeFile(file("changed.tlk"),
               writtenForm({{6, "Guard", 0, 0, 0}, {7, "", 0, 0, 0}}, {"Halt!\nWho is there?", ""}));
