@@ -2,6 +2,7 @@
 
 #include <gettext-po.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csetjmp>
 #include <cstdlib>
@@ -111,8 +112,13 @@ po_file_t readPoFile(const char* path, ReadErrors& errors) {
         currentErrors = nullptr;
         return nullptr; // libgettextpo gave up; what it held is lost
     }
+    errno = 0;
     po_file_t file = po_file_read(path, &Handler);
+    const int error = errno;
     currentErrors = nullptr;
+    if (file == nullptr && errors.first.empty())
+        errors.first = std::string("Cannot open file ") + path +
+                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
     if (file != nullptr && !errors.first.empty()) {
         po_file_free(file);
         file = nullptr;

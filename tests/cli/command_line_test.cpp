@@ -147,6 +147,8 @@ TEST_F(CommandLine, ExportAndImportWriteFilesAndRefusalsLeaveTheOutputAlone) {
     const Outcome po = tlktool("import odd.json --from po -o keep.tlk");
     EXPECT_EQ(po.status, 1);
     EXPECT_NE(po.err.find("--base"), std::string::npos);
+    EXPECT_EQ(tlktool("import missing.po --base good.tlk -o keep.tlk").err,
+              "tlktool: Cannot open file missing.po: No such file or directory\n");
     const Outcome unknown = tlktool("import odd.txt -o keep.tlk");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("--from"), std::string::npos);
