@@ -59,7 +59,8 @@ void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
         throw std::length_error("an entry's text cannot exceed 4 GiB");
     // The new text is complete before the old one goes, so a failed allocation changes nothing.
     auto stored = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    std::memcpy(stored.get(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(stored.get(), text.data(), text.size());
     stored[text.size()] = '\0';
     texts[index] = std::move(stored);
     EntryRecord& record = records[index];
