@@ -61,7 +61,10 @@ void saveTable(const std::string& path, EntryTable& table) {
     talktable::TalkTableFile file;
     const talktable::FileResult opened = file.openForWriting(path);
     if (!opened.ok())
-        throw Failure(withReason("Cannot open file " + path + " for writing", opened.reason()));
+        throw Failure(
+            opened.status() == talktable::FileStatus::CannotOpen
+                ? withReason("Cannot open file " + path + " for writing", opened.reason())
+                : withReason("The file " + path + " could not be written", opened.reason()));
     const talktable::FileResult written = file.writeFrom(table);
     if (!written.ok())
         throw Failure(withReason("The file " + path + " could not be written", written.reason()));

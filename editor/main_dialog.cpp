@@ -22,6 +22,7 @@ bool MainDialog::onInitDialog() {
     entryList_ = listControl(EntryListId);
 
     if (hasSystemMenu()) {
+        appendHistoryMenuItems();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
@@ -46,7 +47,11 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
         {SaveButtonId, Notification::Clicked, &MainDialog::saveCommand},
         {DeleteButtonId, Notification::Clicked, &MainDialog::deleteCommand},
     }};
-    return dispatchCommand(*this, commands, controlId, notification);
+    static constexpr std::array<Command<MainDialog>, 1> keys{{
+        {RedoKeyId, Notification::Clicked, &MainDialog::redoCommand},
+    }};
+    return dispatchCommand(*this, commands, controlId, notification) ||
+           dispatchCommand(*this, keys, controlId, notification);
 }
 
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
@@ -57,6 +62,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
             app->showAboutBox();
         return;
     }
+    if (runHistoryMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 
@@ -78,6 +85,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    forgetHistory(); // the texts it holds go with the table's
     table_.releaseAllTexts();
     endDialog(0);
 }

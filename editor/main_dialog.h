@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/edit_history.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
 
@@ -26,6 +27,10 @@ inline constexpr int DeleteButtonId = 1005;
 inline constexpr int ExitButtonId = 1006;
 inline constexpr int TitleTimerId = 0;
 inline constexpr unsigned AboutCommand = 16;
+// Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
+inline constexpr unsigned UndoMenuCommand = 0x200;
+inline constexpr unsigned RedoMenuCommand = 0x210;
+inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
@@ -51,6 +56,8 @@ public:
     void newCommand();
     void deleteCommand();
     void exitCommand();
+    void undoCommand();
+    void redoCommand();
 
     // Entry list operations.
     void createEntryColumns();
@@ -58,10 +65,14 @@ public:
     void insertNumberRow(std::uint32_t index);
     void updateEntryRow(std::uint32_t index);
     void appendEntryRow(std::uint32_t index);
+    // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
+    void appendEntryRows(std::uint32_t first, std::uint32_t count);
     void deleteEntryRow(std::uint32_t index);
     [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
     void hideEntryList();
     void showEntryList();
+    // Selects the row and scrolls it into view.
+    void selectEntryRow(std::uint32_t index);
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -70,6 +81,11 @@ public:
 
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
+
+    // The changes of this run that undo and redo take back and make again.
+    [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
+    // The table was replaced (Open): no step of the history applies to it any more.
+    void forgetHistory();
 
 protected:
     bool onInitDialog() override;
@@ -83,6 +99,13 @@ private:
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
     void writeCurrentFile();
+    // Undo and Redo in the window menu and on their keys; their items follow the history.
+    void appendHistoryMenuItems();
+    void showHistoryInMenu();
+    // Undo or Redo chosen in the window menu (or by its key): true when `command` was one.
+    bool runHistoryMenuCommand(unsigned command);
+    // A change just made to the table becomes the next step to undo.
+    void recordChange(std::unique_ptr<TableChange> change);
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
 
@@ -90,6 +113,7 @@ private:
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
+    EditHistory history_;
 };
 
 } // namespace parley::editor

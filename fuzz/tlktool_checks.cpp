@@ -4,8 +4,8 @@
 #include "cli/json_format.h"
 #include "cli/po_format.h"
 #include "cli/support.h"
-#include "fuzz/memory_file_system.h"
 #include "fuzz/table_content.h"
+#include "tests/talktable/memory_file_system.h"
 
 #include "talktable/talk_table_file.h"
 
@@ -158,7 +158,7 @@ std::string checkJsonRoundTripOn(std::string_view bytes) {
     if (bytes.empty())
         return {};
     const CodePage page = pageFrom(static_cast<unsigned char>(bytes[0]));
-    MemoryFileSystem files;
+    testing::MemoryFileSystem files;
     files.setFile("in.tlk", std::string(bytes.substr(1)));
     EntryTable& table = scratch(0);
     {

@@ -5,7 +5,8 @@
 //   e2e_tables expected PATH MISC_NAME LINE...
 //       what the file saved at the end of the run must hold, byte for byte: the fixture after
 //       the same steps the run takes through the window (New 4 edited with MISC_NAME and the
-//       LINEs joined by line feeds, New 6 cancelled, Delete of one entry).
+//       LINEs joined by line feeds, New 6 cancelled, Delete of one entry; the Delete of five
+//       that the run undoes at once leaves no trace).
 //
 // The fixture holds bytes the editor must carry through untouched: a code-page byte beyond
 // ASCII, a line feed, a misc name filling all 24 bytes, upper flag bytes and trailers.

@@ -3,7 +3,7 @@
 # keyboard only, as a person would:
 #   Open a typed path; New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
 #   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
-#   Save as a typed path; Exit.
+#   Delete 5 answered Yes, then Ctrl+Z brings the five entries back; Save as a typed path; Exit.
 # The saved file must equal, byte for byte, what the library writes for the same table.
 #
 #   real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR
@@ -243,9 +243,29 @@ if [ -n "$(program_windows '.' | grep -vx "$main" || true)" ]; then
     fail "a window is open after Delete of one entry: '$(title_of "$(program_windows '.' | grep -vx "$main" | head -n 1)")'"
 fi
 
+log "Delete 5, Yes, then Ctrl+Z"
+focus "$main"
+keys space # still on Delete
+answer_number_prompt 5
+wait_window '^Warning$' 20 'the question before deleting 5 entries'
+question="$window"
+focus "$question"
+keys Return # the default button, Yes
+wait_gone "$question" 20 'the question before deleting 5 entries'
+wait_title "$main" "$title_prefix$fixture" 20
+focus "$main"
+keys ctrl+z
+# Undo asks nothing and leaves the title as it is; the saved file shows what it brought back.
+sleep 0.5
+[ "$(title_of "$main")" = "$title_prefix$fixture" ] ||
+    fail "title after Ctrl+Z is '$(title_of "$main")'"
+if [ -n "$(program_windows '.' | grep -vx "$main" || true)" ]; then
+    fail "a window is open after Ctrl+Z: '$(title_of "$(program_windows '.' | grep -vx "$main" | head -n 1)")'"
+fi
+
 log "Save as $saved"
 focus "$main"
-keys shift+Tab shift+Tab shift+Tab # Delete -> New... -> Save -> Save as...
+keys Tab Tab # undo selected a row and focused the list: list -> Open... -> Save as...
 keys space
 answer_file_dialog "$saved" 'the save dialog'
 wait_title "$main" "$title_prefix$saved" 20

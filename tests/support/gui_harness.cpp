@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -323,6 +324,20 @@ void answerFileDialog(QWidget* fileDialog, const QString& path) {
     edit->setText(path);
     // accept() is protected on QFileDialog; through QDialog it runs the file dialog's own.
     asDialog(fileDialog)->accept();
+}
+
+QStringList fileTypesShown(QWidget* fileDialog) {
+    auto* types = fileDialog != nullptr
+                      ? fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))
+                      : nullptr;
+    if (types == nullptr) {
+        ADD_FAILURE() << "fileTypesShown: no file type box";
+        return {};
+    }
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown.append(types->itemText(i));
+    return shown;
 }
 
 void answerMessageBox(QWidget* messageBox, int answer) {

@@ -6,6 +6,7 @@
 #include "shell/qt/qt_dialog_window.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QMenu;
@@ -64,6 +65,8 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 // Answers an active file dialog with a path (typed into its name box, then accepted).
 void answerFileDialog(QWidget* fileDialog, const QString& path);
+// The file types an active file dialog offers, as its type box shows them.
+[[nodiscard]] QStringList fileTypesShown(QWidget* fileDialog);
 // Presses a message box's button for a shell answer (AnswerOk, AnswerYes, AnswerNo).
 void answerMessageBox(QWidget* messageBox, int answer);
 [[nodiscard]] QString messageBoxText(QWidget* messageBox);
