@@ -232,12 +232,15 @@ std::string diffTables(const EntryTable& before, const EntryTable& after, CodePa
             appendTextLines(out, page, after.entryTextBytes(i), "  + ");
         }
     }
+    auto range = [common](std::uint32_t end) {
+        return end - common == 1
+                   ? "entry " + std::to_string(common)
+                   : "entries " + std::to_string(common) + " to " + std::to_string(end - 1);
+    };
     if (after.entryCount() > common)
-        out += "entries " + std::to_string(common) + " to " +
-               std::to_string(after.entryCount() - 1) + " added at the end\n";
+        out += range(after.entryCount()) + " added at the end\n";
     if (before.entryCount() > common)
-        out += "entries " + std::to_string(common) + " to " +
-               std::to_string(before.entryCount() - 1) + " removed from the end\n";
+        out += range(before.entryCount()) + " removed from the end\n";
     return out;
 }
 

@@ -470,9 +470,13 @@ TEST_F(Conversions, DiffNamesEachChangeByEntry) {
               "  + new\n"
               "  + line\n"
               "entry 2: flags 0x00000007 -> 0x00000107\n"
-              "entries 3 to 3 added at the end\n");
-    EXPECT_NE(diffTables(*after, *before, CodePage::Windows1252).find("entries 3 to 3 removed"),
-              std::string::npos);
+              "entry 3 added at the end\n");
+    EXPECT_NE(
+        diffTables(*after, *before, CodePage::Windows1252).find("entry 3 removed from the end"),
+        std::string::npos);
+    // Three entries more: the range is named.
+    const auto one = load(testing::writtenForm({{7, "", 0, 0, 0}}, {"same"}));
+    EXPECT_EQ(diffTables(*one, *after, CodePage::Windows1252), "entries 1 to 3 added at the end\n");
 }
 
 } // namespace
