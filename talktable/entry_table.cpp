@@ -150,7 +150,11 @@ void EntryTable::setMiscName(std::uint32_t index, std::string_view name) noexcep
 }
 
 void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+    setEntryTextBytes(index, text.substr(0, text.find('\0')));
+    records[index].refreshFlags();
+}
+
+void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("an entry's text cannot exceed 4 GiB");
     // The new text is complete before the old one goes (text may even lie inside it), so a
@@ -166,7 +170,6 @@ void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
     texts[index] = stored;
     EntryRecord& record = records[index];
     record.setStringSize(static_cast<std::uint32_t>(text.size()));
-    record.refreshFlags();
 }
 
 void EntryTable::appendBlankEntry() {
