@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/edit_history.h"
+#include "editor/entry_cells.h"
 #include "editor/find_text.h"
 #include "shell/dialog.h"
 #include "talktable/entry_table.h"
@@ -134,6 +135,7 @@ private:
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
+    EntryCells entryCells_{table_};
     std::string currentPath_;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;

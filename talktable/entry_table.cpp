@@ -1,25 +1,125 @@
 #include "talktable/entry_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace parley::talktable {
 
 namespace {
 
-// A slot whose text has been released (after releaseAllTexts) reads as empty rather than
-// handing out a null pointer.
-constexpr char NoText[1] = {'\0'};
+// The one text of every empty entry (blank, loaded or set empty), owned by none of them; a
+// slot without a text (after releaseAllTexts) reads as it too, rather than as a null pointer.
+constexpr char EmptyText[1] = {'\0'};
+
+// Slots out of use give their pages back in steps of this many, so that removing entries one
+// by one costs one system call per step.
+constexpr std::uint32_t DiscardStep = 4096;
+
+std::uint32_t stringSizeOf(const unsigned char* record) noexcept {
+    return loadLittle32(record + EntryRecord::StringSizeAt);
+}
+
+std::uint32_t stringOffsetOf(const unsigned char* record) noexcept {
+    return loadLittle32(record + EntryRecord::StringOffsetAt);
+}
+
+// A text's range in the file, for the texts that are not in file order.
+struct TextRange {
+    std::size_t end;
+    std::size_t start;
+    std::uint32_t entry;
+};
 
 } // namespace
 
-EntryTable::EntryTable()
-    : records(std::make_unique<EntryRecord[]>(MaxEntries)),
-      texts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)),
-      incomingTexts(std::make_unique<std::unique_ptr<char[]>[]>(MaxEntries)) {}
+LoadedTexts::LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const unsigned char* records,
+                         std::uint32_t count)
+    : count_(count), textDataAt_(textDataAt), file_(std::move(fileBytes)) {
+    // In place when each text starts where the one before it ended or later, and no earlier
+    // than its own place in the block: the texts can then move down one by one, each with
+    // its zero byte after it, without touching a byte still to be moved.
+    std::size_t place = 0;
+    std::size_t previousEnd = 0;
+    std::uint32_t users = 0;
+    bool inOrder = true;
+    for (std::uint32_t i = 0; i < count && inOrder; ++i) {
+        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
+        const std::size_t size = stringSizeOf(record);
+        if (size == 0)
+            continue;
+        const std::size_t start = textDataAt + stringOffsetOf(record);
+        inOrder = start >= previousEnd && start >= place;
+        previousEnd = start + size;
+        place += size + 1;
+        ++users;
+    }
+    if (inOrder) {
+        block_ = std::make_shared<PageBuffer>();
+        inPlace_ = true;
+        users_ = users;
+        blockSize_ = place;
+        return;
+    }
 
-EntryTable::~EntryTable() = default;
+    // Otherwise each distinct text is copied once into a new block. Texts that end at the same
+    // byte share the copy of the longest of them (a zero byte can follow only one end), so
+    // records that name the same range share its bytes.
+    PageBuffer rangeBytes(std::size_t{count} * sizeof(TextRange));
+    auto* const ranges = reinterpret_cast<TextRange*>(rangeBytes.data());
+    std::size_t used = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
+        const std::size_t size = stringSizeOf(record);
+        if (size == 0)
+            continue;
+        const std::size_t start = textDataAt + stringOffsetOf(record);
+        ranges[used++] = TextRange{start + size, start, i};
+    }
+    std::sort(ranges, ranges + used, [](const TextRange& a, const TextRange& b) {
+        return a.end != b.end ? a.end < b.end : a.start < b.start;
+    });
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < used; ++k)
+        if (k == 0 || ranges[k].end != ranges[k - 1].end)
+            total += ranges[k].end - ranges[k].start + 1;
+
+    block_ = std::make_shared<PageBuffer>(total);
+    offsets_ = PageBuffer(std::size_t{count} * sizeof(std::size_t));
+    auto* const offsets = reinterpret_cast<std::size_t*>(offsets_.data());
+    const char* const file = file_.data();
+    char* const block = block_->data();
+    std::size_t at = 0;
+    std::size_t copyAt = 0;
+    std::size_t copyStart = 0;
+    for (std::size_t k = 0; k < used; ++k) {
+        const TextRange& range = ranges[k];
+        if (k == 0 || range.end != ranges[k - 1].end) {
+            const std::size_t length = range.end - range.start;
+            std::memcpy(block + at, file + range.start, length);
+            block[at + length] = '\0';
+            copyAt = at;
+            copyStart = range.start;
+            at += length + 1;
+        }
+        offsets[range.entry] = copyAt + (range.start - copyStart);
+    }
+    users_ = static_cast<std::uint32_t>(used);
+    blockSize_ = total;
+}
+
+EntryTable::EntryTable()
+    : recordSlots(std::size_t{MaxEntries} * sizeof(EntryRecord)),
+      textSlots(std::size_t{MaxEntries} * sizeof(const char*)),
+      records(reinterpret_cast<EntryRecord*>(recordSlots.data())),
+      texts(reinterpret_cast<const char**>(textSlots.data())) {}
+
+EntryTable::~EntryTable() {
+    for (std::uint32_t i = 0; i < count; ++i)
+        releaseText(i);
+}
 
 EntryRecord& EntryTable::entryRecord(std::uint32_t index) noexcept {
     return records[index];
@@ -30,12 +130,12 @@ const EntryRecord& EntryTable::entryRecord(std::uint32_t index) const noexcept {
 }
 
 const char* EntryTable::entryText(std::uint32_t index) const noexcept {
-    const char* text = texts[index].get();
-    return text != nullptr ? text : NoText;
+    const char* text = texts[index];
+    return text != nullptr ? text : EmptyText;
 }
 
 std::string_view EntryTable::entryTextBytes(std::uint32_t index) const noexcept {
-    const char* text = texts[index].get();
+    const char* text = texts[index];
     if (text == nullptr)
         return {};
     return {text, records[index].stringSize()};
@@ -57,12 +157,17 @@ void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
 void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("an entry's text cannot exceed 4 GiB");
-    // The new text is complete before the old one goes, so a failed allocation changes nothing.
-    auto stored = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    if (!text.empty())
-        std::memcpy(stored.get(), text.data(), text.size());
-    stored[text.size()] = '\0';
-    texts[index] = std::move(stored);
+    // The new text is complete before the old one goes (text may even lie inside it), so a
+    // failed allocation changes nothing.
+    const char* stored = EmptyText;
+    if (!text.empty()) {
+        char* own = new char[text.size() + 1];
+        std::memcpy(own, text.data(), text.size());
+        own[text.size()] = '\0';
+        stored = own;
+    }
+    releaseText(index);
+    texts[index] = stored;
     EntryRecord& record = records[index];
     record.setStringSize(static_cast<std::uint32_t>(text.size()));
 }
@@ -70,62 +175,105 @@ void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
 void EntryTable::appendBlankEntry() {
     if (count >= MaxEntries)
         return;
-    auto empty = std::make_unique<char[]>(1);
     EntryRecord& record = records[count];
     record = EntryRecord{};
     record.bytes[EntryRecord::FlagsAt] = 7;
-    texts[count] = std::move(empty);
+    texts[count] = EmptyText;
     ++count;
+    touchedSlots = std::max(touchedSlots, count);
 }
 
 void EntryTable::removeLastEntry() noexcept {
     if (count == 0)
         return;
     --count;
-    texts[count].reset();
+    releaseText(count);
+    if (count % DiscardStep == 0)
+        discardUnusedSlots();
 }
 
 std::string_view DetachedEntry::text() const noexcept {
     if (text_ == nullptr)
         return {};
-    return {text_.get(), record_.stringSize()};
+    return {text_, record_.stringSize()};
+}
+
+DetachedEntry EntryTable::detach(std::uint32_t index) noexcept {
+    DetachedEntry entry;
+    entry.record_ = records[index];
+    const char* text = texts[index];
+    texts[index] = nullptr;
+    entry.text_ = text;
+    if (text == nullptr || text == EmptyText)
+        return entry;
+    if (inBlock(text)) {
+        // The entry keeps the block alive; the table lets go of it with its last user.
+        entry.block_ = block;
+        if (--blockUsers == 0)
+            block.reset();
+    } else {
+        entry.owned_.reset(const_cast<char*>(text));
+    }
+    return entry;
+}
+
+void EntryTable::attach(std::uint32_t index, DetachedEntry&& entry) noexcept {
+    records[index] = entry.record_;
+    const char* text = entry.text_ != nullptr ? entry.text_ : EmptyText;
+    if (entry.owned_) {
+        text = entry.owned_.release();
+    } else if (entry.block_) {
+        if (!block)
+            block = entry.block_;
+        if (block == entry.block_) {
+            ++blockUsers;
+        } else {
+            // The block of a file loaded before this one: the text gets its own copy, so that
+            // the table refers to one block only.
+            const std::size_t size = entry.record_.stringSize();
+            char* own = new char[size + 1];
+            std::memcpy(own, entry.text_, size);
+            own[size] = '\0';
+            text = own;
+        }
+        entry.block_.reset();
+    }
+    entry.text_ = nullptr;
+    texts[index] = text;
 }
 
 DetachedEntry EntryTable::takeLastEntry() noexcept {
-    DetachedEntry entry;
     if (count == 0)
-        return entry;
+        return {};
     --count;
-    entry.record_ = records[count];
-    entry.text_ = std::move(texts[count]);
+    DetachedEntry entry = detach(count);
+    if (count % DiscardStep == 0)
+        discardUnusedSlots();
     return entry;
 }
 
 void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
     if (count >= MaxEntries)
         return;
-    records[count] = entry.record_;
-    texts[count] = std::move(entry.text_);
+    attach(count, std::move(entry));
     ++count;
+    touchedSlots = std::max(touchedSlots, count);
 }
 
 void EntryTable::exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept {
-    std::swap(records[index], entry.record_);
-    std::swap(texts[index], entry.text_);
+    DetachedEntry held = detach(index);
+    attach(index, std::move(entry));
+    entry = std::move(held);
 }
 
 DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& record,
                                        std::string_view text) {
-    DetachedEntry before;
-    before.record_ = records[index];
-    // Moved aside, since setEntryText would release it; put back if the new text fails.
-    before.text_ = std::move(texts[index]);
+    DetachedEntry before = detach(index);
     records[index] = record;
     try {
         setEntryText(index, text);
     } catch (...) {
-        records[index] = before.record_;
-        texts[index] = std::move(before.text_);
+        attach(index, std::move(before));
         throw;
     }
     return before;
@@ -133,7 +281,83 @@ DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& r
 
 void EntryTable::releaseAllTexts() noexcept {
     for (std::uint32_t i = 0; i < count; ++i)
-        texts[i].reset();
+        releaseText(i);
+    block.reset();
+    blockUsers = 0;
+}
+
+void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32_t newCount,
+                                   LoadedTexts&& loaded) noexcept {
+    // The old entries' own texts go first; the old block stays until the new texts are in
+    // place, then goes in one step.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* text = texts[i];
+        texts[i] = nullptr;
+        if (text != nullptr && text != EmptyText && !inBlock(text))
+            delete[] text;
+    }
+    std::shared_ptr<PageBuffer> oldBlock = std::move(block);
+    const std::uint32_t oldCount = count;
+
+    // The records first: they may lie among the file's bytes that the texts move into.
+    if (newCount > 0)
+        std::memcpy(records, fileRecords, std::size_t{EntryRecord::Size} * newCount);
+    if (loaded.inPlace_) {
+        char* const bytes = loaded.file_.data();
+        std::size_t at = 0;
+        for (std::uint32_t i = 0; i < newCount; ++i) {
+            const std::size_t size = records[i].stringSize();
+            if (size == 0) {
+                texts[i] = EmptyText;
+                continue;
+            }
+            const std::size_t start = loaded.textDataAt_ + records[i].stringOffset();
+            std::memmove(bytes + at, bytes + start, size);
+            bytes[at + size] = '\0';
+            texts[i] = bytes + at;
+            at += size + 1;
+        }
+        *loaded.block_ = std::move(loaded.file_);
+        loaded.block_->shrink(at);
+    } else {
+        const auto* const offsets = reinterpret_cast<const std::size_t*>(loaded.offsets_.data());
+        char* const bytes = loaded.block_->data();
+        for (std::uint32_t i = 0; i < newCount; ++i)
+            texts[i] = records[i].stringSize() == 0 ? EmptyText : bytes + offsets[i];
+        loaded.file_.reset();
+        loaded.offsets_.reset();
+    }
+    blockUsers = loaded.users_;
+    if (blockUsers > 0)
+        block = std::move(loaded.block_);
+    loaded.block_.reset();
+    count = newCount;
+    touchedSlots = std::max(touchedSlots, count);
+    oldBlock.reset();
+    if (newCount + DiscardStep <= oldCount)
+        discardUnusedSlots();
+}
+
+void EntryTable::releaseText(std::uint32_t index) noexcept {
+    const char* text = texts[index];
+    texts[index] = nullptr;
+    if (text == nullptr || text == EmptyText)
+        return;
+    if (inBlock(text)) {
+        // The last entry to leave the block takes it along.
+        if (--blockUsers == 0)
+            block.reset();
+        return;
+    }
+    delete[] text;
+}
+
+void EntryTable::discardUnusedSlots() noexcept {
+    if (touchedSlots <= count)
+        return;
+    recordSlots.discardFrom(std::size_t{count} * sizeof(EntryRecord));
+    textSlots.discardFrom(std::size_t{count} * sizeof(const char*));
+    touchedSlots = count;
 }
 
 } // namespace parley::talktable

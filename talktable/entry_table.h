@@ -1,7 +1,9 @@
 #pragma once
 
 #include "talktable/entry_record.h"
+#include "talktable/page_buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -10,8 +12,40 @@ namespace parley::talktable {
 
 class TalkTableFile;
 
+// The texts of a file being loaded, built aside from the table: one block in which each
+// distinct text of the file lies once, followed by a zero byte, and entries whose records
+// name the same bytes share them. A file whose texts lie one after another, as a save writes
+// them, keeps its own bytes: its texts move down in place when the table takes them.
+class LoadedTexts {
+public:
+    // fileBytes: the file's bytes (the block is made of them where it can); the text of
+    // record i lies at textDataAt + its stringOffset, stringSize bytes long, which the caller
+    // has checked lies inside fileBytes for every record with a stringSize above 0. records:
+    // `count` records of 40 bytes, read now and again by EntryTable::replaceWithLoaded (they
+    // may lie in fileBytes). Throws std::bad_alloc when the block cannot be made.
+    LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const unsigned char* records,
+                std::uint32_t count);
+
+    // Bytes of the block the table will hold (the file's own bytes move down into it).
+    [[nodiscard]] std::size_t blockBytes() const noexcept { return blockSize_; }
+
+private:
+    friend class EntryTable;
+
+    std::uint32_t count_;
+    std::uint32_t users_ = 0; // entries whose text lies in the block
+    std::size_t blockSize_ = 0;
+    std::size_t textDataAt_;
+    bool inPlace_ = false;
+    PageBuffer file_;
+    // Made up front, so that handing it to the table cannot fail: in place, it takes file_.
+    std::shared_ptr<PageBuffer> block_;
+    PageBuffer offsets_; // when not in place: per entry its text's place in block_
+};
+
 // An entry taken out of the table whole: its 40-byte record and the text it owned, moved rather
-// than copied, so that it can go back into the table byte for byte as it was.
+// than copied, so that it can go back into the table byte for byte as it was. A text of a
+// loaded file keeps that file's block alive for as long as the entry is out.
 class DetachedEntry {
 public:
     DetachedEntry() = default;
@@ -27,13 +61,18 @@ private:
     friend class EntryTable;
 
     EntryRecord record_;
-    std::unique_ptr<char[]> text_;
+    const char* text_ = nullptr;
+    std::unique_ptr<char[]> owned_;     // the text, when it had an allocation of its own
+    std::shared_ptr<PageBuffer> block_; // the block it lies in, when it is a loaded one
 };
 
 // The one store of the talk table being edited: MaxEntries slots that exist for the whole
 // run, entries 0 to entryCount() - 1 in use. Entry i always lives in slot i. Each entry in use
-// owns one text of exactly stringSize bytes plus a terminating zero, in an allocation of its
-// own. The table knows nothing of any view of it.
+// owns one text of exactly stringSize bytes plus a terminating zero: the texts of a loaded
+// file are ranges of the one block that holds them all, released with it in one step once no
+// entry refers to it; a text set later has an allocation of its own, and empty texts share
+// one terminator. A slot costs no memory until it is first used. The table knows nothing of
+// any view of it.
 class EntryTable {
 public:
     EntryTable();
@@ -67,6 +106,7 @@ public:
     // Precondition: entryCount() > 0. The last entry leaves the table with its text.
     [[nodiscard]] DetachedEntry takeLastEntry() noexcept;
     // Precondition: entryCount() < MaxEntries. The entry becomes the new last one, as it was.
+    // (A text from the block of a file loaded before the table's present one is copied.)
     void restoreEntry(DetachedEntry&& entry) noexcept;
     // Entry index and `entry` trade places: record and text of each go to the other.
     void exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept;
@@ -78,15 +118,39 @@ public:
     // Releases the texts of the entries in use; the table is not used afterwards.
     void releaseAllTexts() noexcept;
 
+    // Replaces every entry with the `count` records (40 bytes each, stored as they are) and
+    // the texts of a file; the block of the texts the table held goes once the new ones are in
+    // place. Cannot fail: whatever can is done in building `texts`.
+    void replaceWithLoaded(const unsigned char* records, std::uint32_t count,
+                           LoadedTexts&& texts) noexcept;
+
+    // Bytes of the block of loaded texts the table holds; 0 once no entry refers to it.
+    [[nodiscard]] std::size_t loadedBlockBytes() const noexcept {
+        return block ? block->size() : 0;
+    }
+
 private:
     friend class TalkTableFile;
 
-    std::unique_ptr<EntryRecord[]> records;
-    std::unique_ptr<std::unique_ptr<char[]>[]> texts;
-    // A second set of MaxEntries text slots, where loading builds a file's texts before they
-    // replace the table's; every slot of it is empty between loads.
-    std::unique_ptr<std::unique_ptr<char[]>[]> incomingTexts;
+    // Releases the text of slot index (which then holds none).
+    void releaseText(std::uint32_t index) noexcept;
+    [[nodiscard]] bool inBlock(const char* text) const noexcept {
+        return block && block->contains(text);
+    }
+    // Moves slot index's record and text out (the slot then holds no text), and back in.
+    [[nodiscard]] DetachedEntry detach(std::uint32_t index) noexcept;
+    void attach(std::uint32_t index, DetachedEntry&& entry) noexcept;
+    // The slots from `count` on are out of use: their pages go back to the system.
+    void discardUnusedSlots() noexcept;
+
+    PageBuffer recordSlots;
+    PageBuffer textSlots;
+    EntryRecord* records;
+    const char** texts; // null: no text; else the block's, the shared empty one, or owned
+    std::shared_ptr<PageBuffer> block; // null while no entry refers to one
+    std::uint32_t blockUsers = 0;
     std::uint32_t count = 0;
+    std::uint32_t touchedSlots = 0; // slots from here on unwritten since their pages went back
 };
 
 } // namespace parley::talktable

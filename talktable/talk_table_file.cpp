@@ -1,6 +1,7 @@
 #include "talktable/talk_table_file.h"
 
 #include "talktable/file_system.h"
+#include "talktable/page_buffer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -332,17 +333,15 @@ bool writeAllAt(FileSystem& files, int fd, const char* data, std::size_t size, o
 // blocks by remapping, not copying).
 class ReadBuffer {
 public:
-    ReadBuffer() = default;
-    ~ReadBuffer() { std::free(data_); }
-    ReadBuffer(const ReadBuffer&) = delete;
-    ReadBuffer& operator=(const ReadBuffer&) = delete;
-
-    [[nodiscard]] const unsigned char* data() const noexcept { return data_; }
+    [[nodiscard]] const unsigned char* data() const noexcept {
+        return reinterpret_cast<const unsigned char*>(pages_.data());
+    }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    void release() noexcept {
-        std::free(data_);
-        data_ = nullptr;
-        size_ = capacity_ = 0;
+    // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
+    // block of texts. The buffer is empty afterwards.
+    [[nodiscard]] PageBuffer take() noexcept {
+        size_ = 0;
+        return std::move(pages_);
     }
 
     // Reads until `want` bytes are in or the file ends. `expected` is the size the file says
@@ -350,23 +349,28 @@ public:
     // file that turns out longer. False with errno set for a failed read, ENOMEM for no room.
     bool readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected) {
         while (size_ < want) {
-            if (size_ == capacity_) {
-                std::uint64_t next =
-                    std::max<std::uint64_t>(capacity_ * std::uint64_t{2}, std::min(expected, want));
+            if (size_ == pages_.size()) {
+                std::uint64_t next = std::max<std::uint64_t>(pages_.size() * std::uint64_t{2},
+                                                             std::min(expected, want));
                 next = std::min(std::max<std::uint64_t>(next, size_ + MinReadRoom), want);
                 if (next > std::numeric_limits<std::size_t>::max() / 2) {
                     errno = ENOMEM;
                     return false;
                 }
-                void* larger = std::realloc(data_, static_cast<std::size_t>(next));
-                if (larger == nullptr) {
+                try {
+                    // Pages cost nothing until read into: room for the whole file as its
+                    // size says, at once, so that it never moves as the reads go on.
+                    if (pages_.size() == 0 && expected > next)
+                        pages_ = reserved(std::min(expected, MaxReservedRoom));
+                    pages_.grow(static_cast<std::size_t>(next));
+                } catch (const std::bad_alloc&) {
                     errno = ENOMEM;
                     return false;
                 }
-                data_ = static_cast<unsigned char*>(larger);
-                capacity_ = static_cast<std::size_t>(next);
             }
-            const ssize_t got = files.read(fd, data_ + size_, capacity_ - size_);
+            // Never past `want`, however much room there is.
+            const std::size_t room = std::min<std::uint64_t>(pages_.size() - size_, want - size_);
+            const ssize_t got = files.read(fd, pages_.data() + size_, room);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -380,9 +384,20 @@ public:
     }
 
 private:
-    unsigned char* data_ = nullptr;
+    // A file as large as this is read in growing steps instead.
+    static constexpr std::uint64_t MaxReservedRoom = std::uint64_t{1} << 30;
+
+    // Room of `size` bytes, or none where the system will not give that much at once.
+    static PageBuffer reserved(std::uint64_t size) noexcept {
+        try {
+            return PageBuffer(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
+
+    PageBuffer pages_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
 };
 
 } // namespace
@@ -527,41 +542,15 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         }
     }
 
-    // Every text is built aside; the table changes only once all of them exist.
+    // The texts are built aside; the table changes only once all of them exist.
     const unsigned char* const records = bytes.data() + HeaderSize;
-    std::unique_ptr<char[]>* const incoming = table.incomingTexts.get();
-    std::uint32_t built = 0;
     try {
-        for (; built < count; ++built) {
-            const unsigned char* record = records + std::size_t{EntryRecord::Size} * built;
-            const std::size_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
-            auto text = std::make_unique_for_overwrite<char[]>(textSize + 1);
-            if (textSize > 0) {
-                const std::size_t textAt = static_cast<std::size_t>(
-                    textData + loadLittle32(record + EntryRecord::StringOffsetAt));
-                std::memcpy(text.get(), bytes.data() + textAt, textSize);
-            }
-            text[textSize] = '\0';
-            incoming[built] = std::move(text);
-        }
+        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(textData), records, count);
+        table.replaceWithLoaded(records, count, std::move(texts));
     } catch (const std::bad_alloc&) {
-        for (std::uint32_t i = 0; i < built; ++i)
-            incoming[i].reset();
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");
     }
-
-    // Nothing can fail from here on. The file's bytes are handed back before the old texts,
-    // while the allocator has few freed small blocks to merge: measurably faster loads.
-    if (count > 0)
-        std::memcpy(table.records.get(), records, std::size_t{EntryRecord::Size} * count);
-    bytes.release();
-    // The old texts go, and the slots that held the new ones become the table's; the other
-    // set of slots is empty again for the next load.
-    for (std::uint32_t i = 0; i < table.count; ++i)
-        table.texts[i].reset();
-    std::swap(table.texts, table.incomingTexts);
-    table.count = count;
     return FileResult::success();
 }
 
@@ -721,9 +710,11 @@ bool TalkTableFile::writeContent(const EntryTable& table, std::uint64_t size, in
     try {
         BlockWriter writer(*files, state->fd, size);
         bool written = writer.append(header, sizeof header) &&
-                       writer.append(table.records.get(), std::size_t{EntryRecord::Size} * count);
-        for (std::uint32_t i = 0; written && i < count; ++i)
-            written = writer.append(table.texts[i].get(), table.records[i].stringSize());
+                       writer.append(table.records, std::size_t{EntryRecord::Size} * count);
+        for (std::uint32_t i = 0; written && i < count; ++i) {
+            const std::string_view text = table.entryTextBytes(i);
+            written = writer.append(text.data(), text.size());
+        }
         written = written && writer.flush();
         error = writer.error();
         return written;

@@ -11,6 +11,7 @@
 //   bench_editor_entries --benchmark_repetitions=9 (five, interleaved, by default)
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
 #include "editor/entry_edit_dialog.h"
@@ -21,10 +22,7 @@
 #include "shell/windowing.h"
 #include "talktable/entry_table.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,52 +46,7 @@ using Clock = std::chrono::steady_clock;
 EntryTable* table = nullptr;
 MainDialog* mainDialog = nullptr;
 
-constexpr int GiveUpMs = 60000;
-
-QWidget* control(QWidget* window, int id) {
-    return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
-}
-
-QString layoutName(int layoutId) {
-    return QStringLiteral("layout-%1").arg(layoutId);
-}
-
-void click(QWidget* window, int id) {
-    if (auto* button = qobject_cast<QAbstractButton*>(control(window, id)))
-        button->click();
-}
-
-// While it lives, answers each nested dialog as soon as it runs: the number prompt with
-// `number`, the entry editor with OK, the question with Yes.
-class Answerer {
-public:
-    explicit Answerer(std::uint32_t number) : number_(QString::number(number)) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-        timer_.start();
-    }
-
-private:
-    void answer() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                yes->click();
-        } else if (modal->objectName() == layoutName(parley::editor::EntryNumberLayout)) {
-            if (auto* field =
-                    qobject_cast<QLineEdit*>(control(modal, parley::editor::EntryNumberBoxId)))
-                field->setText(number_);
-            click(modal, parley::editor::EntryNumberOkId);
-        } else if (modal->objectName() == layoutName(parley::editor::EntryEditLayout)) {
-            click(modal, parley::editor::EntryEditOkId);
-        }
-    }
-
-    QString number_;
-    QTimer timer_;
-};
+using parley::bench::Answerer;
 
 // An empty table and an empty list. The table is replaced, as Open does, so the history goes.
 void emptyTableAndList() {
@@ -120,7 +73,7 @@ double timeUntil(const std::function<void()>& work, const std::function<bool()>&
     const Clock::time_point start = Clock::now();
     work();
     QCoreApplication::processEvents();
-    if (!parley::bench::processUntil(done, GiveUpMs))
+    if (!parley::bench::processUntil(done, parley::bench::GiveUpMs))
         return -1.0;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -178,8 +131,8 @@ void deleteAllOf(std::uint32_t count) {
     const Answerer answerer(count);
     const std::string normal = mainDialog->normalTitle();
     mainDialog->deleteCommand();
-    static_cast<void>(
-        parley::bench::processUntil([&] { return mainDialog->title() == normal; }, GiveUpMs));
+    static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
+                                                  parley::bench::GiveUpMs));
 }
 
 // Undo of that Delete: every entry and row back, the first row selected and shown.
@@ -286,8 +239,8 @@ HeapFigures heapAroundDelete(std::uint32_t count) {
     const Answerer answerer(count);
     const std::string normal = mainDialog->normalTitle();
     mainDialog->deleteCommand();
-    static_cast<void>(
-        parley::bench::processUntil([&] { return mainDialog->title() == normal; }, GiveUpMs));
+    static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
+                                                  parley::bench::GiveUpMs));
     malloc_trim(0);
     figures.after = heapInUse();
     return figures;

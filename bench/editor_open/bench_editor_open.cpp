@@ -1,141 +1,55 @@
 // Open of a full 120000-entry talk table in the real main window, offscreen, until the normal
-// title is back and the list has painted, side by side with the core load of the same file.
-// Then the peak memory of an editor after that Open against an empty editor, each measured in
-// a child process of its own, set against the file's size.
+// title is back and the list has painted, repeated in one process, side by side with the core
+// load of the same file and with the least any load must do: one read() of the file into a
+// new buffer plus the header and record checks. Then scrolling the full list by keys (End,
+// Home, Page Down), each key handled and the list repainted at once, with every other row a
+// text of 20, of 300 (past the 260 bytes a cell shows) and of 65535 bytes (the records on one
+// text, which the table holds once; every row on it would pass the 4 GiB that a table's texts
+// may add up to). (First
+// Opens in fresh processes and the editor's memory: bench_editor_fresh.)
 //
 //   bench_editor_open [Google Benchmark flags]
 
 #include "bench/support/benchmark_table.h"
-#include "bench/support/event_wait.h"
+#include "bench/support/editor_drive.h"
 #include "bench/support/median_reporter.h"
 #include "editor/main_dialog.h"
-#include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
 #include "talktable/entry_table.h"
 #include "talktable/talk_table_file.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QFileDialog>
-#include <QLineEdit>
+#include <QKeyEvent>
 #include <QTimer>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using parley::editor::MainDialog;
+namespace bench = parley::bench;
 
 constexpr std::uint32_t BenchmarkEntries = 120000;
-constexpr int GiveUpMs = 60000;
 
 std::string benchmarkFile;
-
-// Peak resident memory of this process so far, in KiB.
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-QWidget* windowOf(const MainDialog& dialog) {
-    return parley::shell::qt::dialogWidget(dialog);
-}
-
-QAbstractItemView* listOf(QWidget* window) {
-    return window->findChild<QAbstractItemView*>(
-        QStringLiteral("control-%1").arg(parley::editor::EntryListId));
-}
-
-// Handles events until `done` holds; false when it never did.
-bool processUntil(const std::function<bool()>& done) {
-    return parley::bench::processUntil(done, GiveUpMs, QEventLoop::WaitForMoreEvents, 5);
-}
-
-// Watches the paints of one widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintWatch() override { widget_->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
-
-// Answers the next open-file dialog with `path` (nullopt: cancels it). Calls `accepted` right
-// before it lets the dialog go, which is where an Open's own work begins.
-void answerNextFileDialog(std::optional<std::string> path, std::function<void()> accepted) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, [poll, path, accepted] {
-        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (fileDialog == nullptr || QApplication::activeWindow() != fileDialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        auto* dialog = static_cast<QDialog*>(fileDialog);
-        if (!path) {
-            dialog->reject();
-            return;
-        }
-        if (auto* name = fileDialog->findChild<QLineEdit*>("fileNameEdit"))
-            name->setText(QString::fromStdString(*path));
-        accepted();
-        dialog->accept();
-    });
-    poll->start();
-}
-
-// Runs Open on the benchmark file; answers the milliseconds from the dialog's answer to the
-// normal title with the list painted after the load, or a negative value on failure.
-double timedOpen(MainDialog& dialog, QWidget* window) {
-    QAbstractItemView* list = listOf(window);
-    PaintWatch watch(list->viewport());
-    QElapsedTimer clock;
-    answerNextFileDialog(benchmarkFile, [&clock] { clock.start(); });
-    dialog.openCommand();
-    const int paintsAfterLoad = watch.paints;
-    const QString normal = QString::fromStdString(dialog.normalTitle());
-    if (!clock.isValid() || dialog.currentPath() != benchmarkFile)
-        return -1.0;
-    if (!processUntil(
-            [&] { return window->windowTitle() == normal && watch.paints > paintsAfterLoad; }))
-        return -1.0;
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
+// Every other of 120000 records on one text of 20, 300 or 65535 bytes.
+std::string shortTextsFile;
+std::string clippedTextsFile;
+std::string longTextsFile;
 MainDialog* runningDialog = nullptr;
 
 void EditorOpen(benchmark::State& state) {
-    QWidget* window = windowOf(*runningDialog);
     for (auto _ : state) {
-        const double ms = timedOpen(*runningDialog, window);
+        const double ms = bench::timedOpen(*runningDialog, benchmarkFile);
         if (ms < 0) {
             state.SkipWithError("Open did not reach the normal title with a painted list");
             break;
@@ -159,74 +73,77 @@ void CoreLoad(benchmark::State& state) {
     }
 }
 
+void ReadAndCheck(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!bench::readAndCheckFile(benchmarkFile)) {
+            state.SkipWithError("the read and check failed");
+            break;
+        }
+    }
+}
+
+// Milliseconds per key of End, Home and ten Page Downs on the list, each handled and painted
+// before the next; negative on failure.
+double timedScrollKeys(MainDialog& dialog) {
+    QAbstractItemView* list = bench::listOf(bench::windowOf(dialog));
+    list->setFocus();
+    std::vector<Qt::Key> keys{Qt::Key_End, Qt::Key_Home};
+    keys.insert(keys.end(), 10, Qt::Key_PageDown);
+    QElapsedTimer clock;
+    clock.start();
+    for (const Qt::Key key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        list->viewport()->repaint();
+    }
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (list->currentIndex().row() <= 0)
+        return -1.0;
+    return ms / static_cast<double>(keys.size());
+}
+
+void ScrollKeys(benchmark::State& state, const std::string* file) {
+    for (auto _ : state) {
+        if (bench::timedOpen(*runningDialog, *file) < 0) {
+            state.SkipWithError("Open failed");
+            break;
+        }
+        const double ms = timedScrollKeys(*runningDialog);
+        if (ms < 0) {
+            state.SkipWithError("the keys did not move the current row");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
 // Runs `body` inside the main window's modal run, then ends the run.
-int withMainWindow(MainDialog& dialog, const std::function<int(QWidget*)>& body) {
+int withMainWindow(MainDialog& dialog, const std::function<int()>& body) {
     int result = 1;
     QTimer::singleShot(0, [&] {
-        if (!processUntil([&] {
-                QWidget* window = windowOf(dialog);
+        if (!bench::waitUntil([&] {
+                QWidget* window = bench::windowOf(dialog);
                 return window != nullptr && QApplication::activeWindow() == window;
             })) {
             dialog.endDialog(0);
             return;
         }
-        result = body(windowOf(dialog));
+        result = body();
         dialog.endDialog(0);
     });
     static_cast<void>(dialog.runModal());
     return result;
 }
 
-// Child process: an editor with nothing opened, or after Open of the file; prints its peak
-// resident memory. Both run the open dialog once, so the difference is the file's alone.
-int memoryChild(bool open) {
-    parley::talktable::EntryTable table;
-    MainDialog dialog(table);
-    return withMainWindow(dialog, [&](QWidget* window) {
-        if (open) {
-            if (timedOpen(dialog, window) < 0)
-                return 1;
-        } else {
-            answerNextFileDialog(std::nullopt, [] {});
-            dialog.openCommand();
-            PaintWatch watch(listOf(window)->viewport());
-            listOf(window)->viewport()->update();
-            if (!processUntil([&] { return watch.paints > 0; }))
-                return 1;
-        }
-        std::printf("peak_kib %ld\n", peakResidentKiB());
-        std::fflush(stdout);
-        return 0;
-    });
-}
-
-// Runs this program as a memory child and answers the peak it reports, or -1.
-long childPeakKiB(const char* mode) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        ::execl("/proc/self/exe", "bench_editor_open", "--memory-child", mode,
-                benchmarkFile.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::size_t at = output.find("peak_kib ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-        return -1;
-    return std::strtol(output.c_str() + at + 9, nullptr, 10);
+void printRatio(const bench::MedianReporter& reporter, const char* what, const char* measured,
+                const char* reference, double target) {
+    const double m = reporter.median(measured).value_or(-1.0);
+    const double r = reporter.median(reference).value_or(-1.0);
+    if (m > 0 && r > 0)
+        std::printf("  %-34s %7.2f ms against %7.2f ms: %.2f (target <= %.1f)\n", what, m, r, m / r,
+                    target);
+    else
+        std::printf("  %-34s a side failed\n", what);
 }
 
 } // namespace
@@ -235,22 +152,18 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    if (argc == 4 && std::strcmp(argv[1], "--memory-child") == 0) {
-        benchmarkFile = argv[3];
-        QApplication app(argc, argv);
-        parley::shell::qt::QtWindowing windowing;
-        parley::shell::Windowing::install(&windowing);
-        return memoryChild(std::strcmp(argv[2], "open") == 0);
-    }
-
     char folderTemplate[] = "/tmp/bench_editor_open.XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr)
         return 1;
     const std::string folder = folderTemplate;
     benchmarkFile = folder + "/benchmark.tlk";
-    const std::uint64_t fileBytes =
-        parley::bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
-    if (fileBytes == 0) {
+    const std::uint64_t fileBytes = bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
+    shortTextsFile = folder + "/short-texts.tlk";
+    clippedTextsFile = folder + "/clipped-texts.tlk";
+    longTextsFile = folder + "/long-texts.tlk";
+    if (fileBytes == 0 || bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0 ||
+        bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0 ||
+        bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0) {
         std::fprintf(stderr, "cannot write %s\n", benchmarkFile.c_str());
         return 1;
     }
@@ -258,7 +171,7 @@ int main(int argc, char** argv) {
     // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
     // from run to run than the load, and five gave medians that moved with it.
     std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(11));
+        bench::withDefaultFlags(argc, argv, bench::interleavedRepetitions(11));
     int argCount = static_cast<int>(args.size());
     benchmark::Initialize(&argCount, args.data());
 
@@ -272,18 +185,34 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
+        benchmark::RegisterBenchmark("ReadAndCheck", ReadAndCheck)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
         benchmark::RegisterBenchmark("EditorOpen", EditorOpen)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+        benchmark::RegisterBenchmark("ScrollKeys/short_texts", ScrollKeys, &shortTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("ScrollKeys/clipped_texts", ScrollKeys, &clippedTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("ScrollKeys/long_texts", ScrollKeys, &longTextsFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
 
-        parley::bench::MedianReporter reporter;
+        bench::MedianReporter reporter;
         parley::talktable::EntryTable coreEntries;
         coreTable = &coreEntries;
         parley::talktable::EntryTable table;
         MainDialog dialog(table);
         runningDialog = &dialog;
-        status = withMainWindow(dialog, [&](QWidget*) {
+        status = withMainWindow(dialog, [&] {
             benchmark::RunSpecifiedBenchmarks(&reporter);
             return 0;
         });
@@ -292,33 +221,26 @@ int main(int argc, char** argv) {
         table.releaseAllTexts();
         coreEntries.releaseAllTexts();
 
-        const double open = reporter.median("EditorOpen").value_or(-1.0);
-        const double core = reporter.median("CoreLoad").value_or(-1.0);
-        std::printf("\nfile: %u entries, %.1f MB\n", BenchmarkEntries,
-                    static_cast<double>(fileBytes) / 1e6);
-        if (open > 0 && core > 0)
-            std::printf("median Open to normal title: %.1f ms, median core load: %.1f ms, "
-                        "ratio Open/core load: %.2f (target <= 3)\n",
-                        open, core, open / core);
-        else
+        std::printf("\nfile: %u entries, %.1f MB; ratios of medians (same run):\n",
+                    BenchmarkEntries, static_cast<double>(fileBytes) / 1e6);
+        printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
+        printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck", 1.5);
+        printRatio(reporter, "core load / read() and checks", "CoreLoad", "ReadAndCheck", 1.5);
+        printRatio(reporter, "scroll key, 65535-byte / 300-byte", "ScrollKeys/long_texts",
+                   "ScrollKeys/clipped_texts", 1.0);
+        printRatio(reporter, "scroll key, 65535-byte / 20-byte", "ScrollKeys/long_texts",
+                   "ScrollKeys/short_texts", 1.0);
+        std::printf("  a scroll key with 65535-byte rows: %.2f ms (target: within a 16.7 ms "
+                    "frame)\n",
+                    reporter.median("ScrollKeys/long_texts").value_or(-1.0));
+        if (!reporter.median("EditorOpen") || !reporter.median("CoreLoad"))
             status = 1;
     }
 
-    const long emptyPeak = childPeakKiB("empty");
-    const long openPeak = childPeakKiB("open");
-    if (emptyPeak > 0 && openPeak > 0) {
-        const double above = static_cast<double>(openPeak - emptyPeak) * 1024.0;
-        std::printf("peak memory: empty editor %.1f MB, after Open %.1f MB; above empty %.1f MB, "
-                    "ratio to file size: %.2f (target <= 3)\n",
-                    static_cast<double>(emptyPeak) * 1024.0 / 1e6,
-                    static_cast<double>(openPeak) * 1024.0 / 1e6, above / 1e6,
-                    above / static_cast<double>(fileBytes));
-    } else {
-        std::printf("peak memory: a child run failed\n");
-        status = 1;
-    }
-
     std::remove(benchmarkFile.c_str());
+    std::remove(shortTextsFile.c_str());
+    std::remove(clippedTextsFile.c_str());
+    std::remove(longTextsFile.c_str());
     ::rmdir(folder.c_str());
     return status;
 }

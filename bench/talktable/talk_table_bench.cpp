@@ -10,7 +10,9 @@
 // is about to hand out again, which no load of a different file gets), and against a limit
 // that keeps the old texts until all new ones exist, as a load that changes nothing on failure
 // must. A bare write() whose file replaces the old by rename shows what the safe save's rename
-// costs. Ratios of the medians are printed at the end.
+// costs. A load that replaces the table is also set against the least any load must do: one
+// read() of the file into a new buffer plus the header and record checks. Ratios of the
+// medians are printed at the end.
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
@@ -147,6 +149,13 @@ void loadLimitKeepingOld(benchmark::State& state) {
     }
 }
 
+// The least a load must do: one read() into a new buffer and the header and record checks.
+void readAndCheck(benchmark::State& state) {
+    for (auto _ : state)
+        if (!readAndCheckFile(fixture->tablePath))
+            return fail(state, "read and check");
+}
+
 template <bool Sync> void saveTable(benchmark::State& state) {
     NoSyncFileSystem noSync;
     for (auto _ : state) {
@@ -270,6 +279,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("reload/limit_keeping_old", loadLimitKeepingOld)
         ->Unit(ms)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("reload/read_and_check", readAndCheck)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("save_fsync/table", saveTable<true>)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("save_fsync/limit", saveLimit<true>)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("save_nofsync/table", saveTable<false>)->Unit(ms)->UseRealTime();
@@ -282,10 +292,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nratios of medians (same run); the targets apply to the first two lines:\n");
+    std::printf("\nratios of medians (same run); the targets apply to the first three lines:\n");
     printRatio(reporter, "load into empty table", "load_into_empty/table", "load_into_empty/limit",
                1.5);
     printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
+    printRatio(reporter, "reload, read and checks", "reload/table", "reload/read_and_check", 1.5);
     std::printf("for comparison:\n");
     printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
     printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old", 1.5);

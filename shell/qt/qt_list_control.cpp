@@ -86,8 +86,12 @@ void QtListControl::insertColumn(int index, std::string_view heading, int widthP
     view_.setColumnWidth(column, widthPixels);
 }
 
+void QtListControl::setCellSource(const ListCellSource* source) {
+    model_->setCellSource(source);
+}
+
 void QtListControl::deleteAllRows() {
-    if (model_->rowTotal() == 0)
+    if (model_->rowCount() == 0)
         return;
     beforeRowChange();
     if (hidden_)
@@ -98,26 +102,45 @@ void QtListControl::deleteAllRows() {
 int QtListControl::insertRow(int index, std::string_view firstCell) {
     beforeRowChange();
     const int row = model_->insertRow(index, firstCell);
-    if (hidden_) {
-        // Rows at or after the new one move down by one.
-        HiddenChanges& state = *hidden_;
-        if (state.selectedRow >= row)
-            ++state.selectedRow;
-        if (state.currentRow >= row)
-            ++state.currentRow;
-    }
+    trackInsertedRows(row, 1);
     return row;
 }
 
+int QtListControl::insertSourceRows(int index, int count, ListColumns columns) {
+    if (count <= 0)
+        return std::clamp(index, 0, model_->rowCount());
+    beforeRowChange();
+    const int row = model_->insertSourceRows(index, count, columns);
+    trackInsertedRows(row, count);
+    return row;
+}
+
+void QtListControl::trackInsertedRows(int row, int count) {
+    if (!hidden_)
+        return;
+    HiddenChanges& state = *hidden_;
+    if (state.selectedRow >= row)
+        state.selectedRow += count;
+    if (state.currentRow >= row)
+        state.currentRow += count;
+}
+
 void QtListControl::setCellText(int row, int column, std::string_view text) {
-    if (row < 0 || row >= model_->rowTotal() || column < 0 || column >= model_->columnTotal())
+    if (row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
         return;
     beforeRowChange();
     model_->setCellInRange(row, column, text);
 }
 
+void QtListControl::showSourceCells(int row, ListColumns columns) {
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    beforeRowChange();
+    model_->showSourceCells(row, columns);
+}
+
 void QtListControl::deleteRow(int index) {
-    if (index < 0 || index >= model_->rowTotal())
+    if (index < 0 || index >= model_->rowCount())
         return;
     beforeRowChange();
     if (hidden_) {
@@ -142,7 +165,7 @@ void QtListControl::deleteRow(int index) {
 }
 
 void QtListControl::selectRow(int row) {
-    if (row < 0 || row >= model_->rowTotal())
+    if (row < 0 || row >= model_->rowCount())
         return;
     if (hidden_) {
         // The view learns of it with the reset, when shown again.

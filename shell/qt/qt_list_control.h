@@ -27,9 +27,12 @@ public:
     void setShown(bool shown);
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
+    void setCellSource(const ListCellSource* source) override;
     void deleteAllRows() override;
     int insertRow(int index, std::string_view firstCell) override;
+    int insertSourceRows(int index, int count, ListColumns columns) override;
     void setCellText(int row, int column, std::string_view text) override;
+    void showSourceCells(int row, ListColumns columns) override;
     void deleteRow(int index) override;
     void selectRow(int row) override;
     [[nodiscard]] int nextSelectedRow(int from) const override;
@@ -54,6 +57,8 @@ private:
             beginHiddenChanges();
     }
     void beginHiddenChanges();
+    // While hidden: `count` rows came in at `row`, so the tracked rows at or after it move.
+    void trackInsertedRows(int row, int count);
     void endHiddenChanges();
 
     QTreeView& view_;

@@ -317,96 +317,6 @@ TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
     });
 }
 
-// The packed rows on their own, where their bookkeeping can go wrong: cell lengths of one and
-// of several length bytes, cells set out of order, replaced, shifted, and rows removed.
-TEST(ListRows, CellsKeepTheirBytesHoweverTheyAreSet) {
-    const std::string cells[] = {
-        "",
-        "a",
-        std::string(127, 'x'),
-        std::string(128, 'y'),
-        std::string("nul\0inside\x80\xFF", 12),
-        std::string(20000, 'z'),
-    };
-    qt::ListRows rows;
-    for (int i = 0; i < 600; ++i) {
-        const std::string& first = cells[static_cast<std::size_t>(i) % std::size(cells)];
-        rows.insert(i, first);
-        // Column 2 before column 1, so column 1 starts as an empty cell in between.
-        rows.setCell(i, 2, cells[static_cast<std::size_t>(i + 1) % std::size(cells)]);
-        rows.setCell(i, 1, cells[static_cast<std::size_t>(i + 2) % std::size(cells)]);
-    }
-    rows.insert(0, "front");
-    rows.setCell(0, 3, "past the others");
-    for (int i = 1; i <= 600; ++i) {
-        const auto at = static_cast<std::size_t>(i - 1);
-        ASSERT_EQ(rows.cell(i, 0), cells[at % std::size(cells)]) << "row " << i;
-        ASSERT_EQ(rows.cell(i, 1), cells[(at + 2) % std::size(cells)]) << "row " << i;
-        ASSERT_EQ(rows.cell(i, 2), cells[(at + 1) % std::size(cells)]) << "row " << i;
-        ASSERT_EQ(rows.cell(i, 3), "") << "row " << i;
-    }
-    EXPECT_EQ(rows.cell(0, 1), "");
-    EXPECT_EQ(rows.cell(0, 3), "past the others");
-
-    // A middle cell replaced by a longer and a shorter one leaves its neighbours whole.
-    rows.setCell(5, 1, std::string(300, 'L'));
-    EXPECT_EQ(rows.cell(5, 1), std::string(300, 'L'));
-    rows.setCell(5, 1, "s");
-    EXPECT_EQ(rows.cell(5, 1), "s");
-    EXPECT_EQ(rows.cell(5, 0), cells[4 % std::size(cells)]);
-    EXPECT_EQ(rows.cell(5, 2), cells[5 % std::size(cells)]);
-
-    rows.insertEmptyColumn(1);
-    EXPECT_EQ(rows.cell(5, 1), "");
-    EXPECT_EQ(rows.cell(5, 2), "s");
-    EXPECT_EQ(rows.cell(5, 3), cells[5 % std::size(cells)]);
-    EXPECT_EQ(rows.cell(0, 4), "past the others");
-    EXPECT_EQ(rows.cell(5, -1), "");
-    EXPECT_EQ(rows.cell(601, 0), "");
-}
-
-TEST(ListRows, TheRoomOfRemovedRowsComesBack) {
-    constexpr int Count = 20000;
-    const std::string text(100, 't');
-    const auto build = [&](qt::ListRows& rows) {
-        for (int i = 0; i < Count; ++i) {
-            rows.insert(i, std::to_string(i));
-            rows.setCell(i, 2, text);
-        }
-    };
-
-    qt::ListRows fromTheEnd;
-    build(fromTheEnd);
-    const std::size_t full = fromTheEnd.blockBytes();
-    ASSERT_GT(full, Count * text.size());
-    for (int i = Count - 1; i >= Count / 2; --i)
-        fromTheEnd.erase(i);
-    EXPECT_LT(fromTheEnd.blockBytes(), full * 3 / 4) << "rows removed last-first hand back room";
-    EXPECT_EQ(fromTheEnd.cell(Count / 2 - 1, 0), std::to_string(Count / 2 - 1));
-
-    qt::ListRows fromTheFront;
-    build(fromTheFront);
-    for (int i = 0; i < Count * 9 / 10; ++i)
-        fromTheFront.erase(0);
-    EXPECT_LT(fromTheFront.blockBytes(), full / 2) << "the rows left are packed anew";
-    ASSERT_EQ(fromTheFront.size(), Count / 10);
-    for (int i = 0; i < fromTheFront.size(); ++i) {
-        ASSERT_EQ(fromTheFront.cell(i, 0), std::to_string(Count * 9 / 10 + i));
-        ASSERT_EQ(fromTheFront.cell(i, 2), text);
-    }
-    while (fromTheFront.size() > 0)
-        fromTheFront.erase(fromTheFront.size() / 2);
-    EXPECT_EQ(fromTheFront.blockBytes(), 0U);
-
-    // A rebuild into kept room needs no more than the first build did.
-    fromTheEnd.clearKeepingRoom();
-    EXPECT_EQ(fromTheEnd.size(), 0);
-    build(fromTheEnd);
-    fromTheEnd.releaseSpareRoom();
-    EXPECT_EQ(fromTheEnd.blockBytes(), full);
-    EXPECT_EQ(fromTheEnd.cell(Count - 1, 2), text);
-}
-
 class PaintCounter final : public QObject {
 public:
     int paints = 0;
@@ -418,6 +328,121 @@ protected:
         return false;
     }
 };
+
+// A source of cells like the editor's: row r, column c shows texts[r][c] (empty past them).
+class VectorCells final : public ListCellSource {
+public:
+    std::vector<std::vector<std::string>> texts;
+    bool everyRow = false; // every row shows the cells of texts[0]
+    mutable int asked = 0;
+
+    std::string_view cellText(int row, int column) const override {
+        ++asked;
+        if (everyRow)
+            row = 0;
+        if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= texts.size())
+            return {};
+        const auto& cells = texts[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < cells.size()
+                   ? std::string_view(cells[static_cast<std::size_t>(column)])
+                   : std::string_view();
+    }
+};
+
+constexpr ListColumns AllThree = 0b111;
+
+std::vector<std::string> shownRow(const ListControl& list, int row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < list.columnCount(); ++column)
+        cells.push_back(list.cellText(row, column));
+    return cells;
+}
+
+TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        VectorCells source;
+        source.texts = {{"0", "zero", "first"}, {"1", "one", "second"}, {"2", "two", "third"}};
+        list.setCellSource(&source);
+        EXPECT_EQ(list.insertSourceRows(0, 2, AllThree), 0);
+        EXPECT_EQ(list.insertSourceRows(9, 1, 0b001), 2) << "past the end inserts at the end";
+        EXPECT_EQ(list.insertSourceRows(0, 0, AllThree), 0) << "no rows: nothing changes";
+        ASSERT_EQ(list.rowCount(), 3);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"0", "zero", "first"}));
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "", ""}))
+            << "only the cells asked for show the source";
+
+        // The source's texts are read when shown: a change there shows without a copy.
+        source.texts[1][2] = "changed";
+        EXPECT_EQ(list.cellText(1, 2), "changed");
+        EXPECT_EQ(view.model()->index(1, 2).data().toString(), QStringLiteral("changed"));
+        auto* model = dynamic_cast<qt::ListModel*>(view.model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->holdsTexts());
+
+        list.showSourceCells(2, 0b110);
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "two", "third"}));
+        list.showSourceCells(7, AllThree); // no such row
+
+        // A text set for a cell replaces the source there, and the other rows stay aligned.
+        list.setCellText(0, 1, "held");
+        list.insertRow(1, "own row");
+        ASSERT_EQ(list.rowCount(), 4);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"0", "held", "first"}));
+        EXPECT_EQ(shownRow(list, 1), (std::vector<std::string>{"own row", "", ""}));
+        EXPECT_EQ(shownRow(list, 2), (std::vector<std::string>{"2", "two", "third"}))
+            << "the source is asked for the row's present index";
+        EXPECT_EQ(shownRow(list, 3), (std::vector<std::string>{"", "", ""}))
+            << "row 3 is past what the source holds";
+        list.showSourceCells(0, 0b010);
+        EXPECT_EQ(list.cellText(0, 1), "zero");
+
+        // A column inserted before the source's columns moves their marks along.
+        list.insertColumn(0, "Extra", 30);
+        EXPECT_EQ(shownRow(list, 0), (std::vector<std::string>{"", "zero", "first", ""}))
+            << "the source is asked by column index, so its cells follow the index";
+        list.deleteRow(0);
+        EXPECT_EQ(list.cellText(0, 1), "own row") << "held cells move with the column too";
+        list.setCellSource(nullptr);
+        EXPECT_EQ(list.cellText(1, 1), "") << "without a source its cells are empty";
+    });
+}
+
+TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
+    static constexpr int Rows = 120000;
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        // Every row the same cells, among them a text of the longest kind.
+        VectorCells source;
+        source.texts = {{"n", "name", std::string(65535, 'w')}};
+        source.everyRow = true;
+        list.setCellSource(&source);
+        ModelSignals seen(*view.model());
+        list.insertSourceRows(0, Rows, AllThree);
+        EXPECT_EQ(seen.rowChanges, 1) << "one insertion for all rows";
+        EXPECT_EQ(list.rowCount(), Rows);
+
+        // Shown, only the painted cells are asked for, however long their texts.
+        source.asked = 0;
+        view.scrollToBottom();
+        PaintCounter counter;
+        view.viewport()->installEventFilter(&counter);
+        view.viewport()->update();
+        EXPECT_TRUE(testing::waitFor([&] { return counter.paints > 0; }, 2000));
+        view.viewport()->removeEventFilter(&counter);
+        EXPECT_GT(source.asked, 0);
+        EXPECT_LT(source.asked, 3 * 1000) << "cells off screen are not read";
+        const QString shown = view.model()->index(Rows - 1, 2).data().toString();
+        EXPECT_EQ(shown.size(), static_cast<qsizetype>(qt::ListModel::DisplayLimit + 1));
+
+        // Hidden, the rows go as one reset, and the selection follows inserted rows.
+        select(view, 5);
+        dialog.showControl(ListId, false);
+        list.insertSourceRows(0, 3, AllThree);
+        EXPECT_EQ(list.nextSelectedRow(-1), 8);
+        dialog.showControl(ListId, true);
+        EXPECT_EQ(list.nextSelectedRow(-1), 8);
+        EXPECT_EQ(list.rowCount(), Rows + 3);
+    });
+}
 
 TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
     withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {

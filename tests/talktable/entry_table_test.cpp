@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parley::talktable {
 namespace {
@@ -146,6 +148,161 @@ TEST(EntryTable, ReleasedTextsReadAsEmpty) {
     EXPECT_EQ(table.entryTextBytes(0), "");
 }
 
+// A file's bytes as a load holds them: a 20-byte header, one record per range (offset, size)
+// with flags 6 and the misc name "m<i>", and textData at textDataAt, written last so that it
+// may lie over the header and records.
+struct FileImage {
+    std::string bytes;
+    std::size_t textDataAt = 0;
+    std::uint32_t count = 0;
+};
+
+FileImage fileImage(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+                    const std::string& textData, std::size_t textDataAt) {
+    FileImage image;
+    image.count = static_cast<std::uint32_t>(ranges.size());
+    image.textDataAt = textDataAt;
+    const std::size_t recordsEnd = 20 + 40 * ranges.size();
+    image.bytes.assign(std::max(recordsEnd, textDataAt + textData.size()), '\0');
+    // The field after the signature is not read; bytes there show where a text lies over it.
+    std::memcpy(image.bytes.data(), "TLK V3.0fld!", 12);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EntryRecord record;
+        record.bytes[0] = 6;
+        record.setMiscName("m" + std::to_string(i));
+        record.setStringOffset(ranges[i].first);
+        record.setStringSize(ranges[i].second);
+        std::memcpy(image.bytes.data() + 20 + 40 * i, record.bytes.data(), 40);
+    }
+    image.bytes.replace(textDataAt, textData.size(), textData);
+    return image;
+}
+
+// Loads the image into table as the file reader does, from a buffer of the file's bytes.
+void load(EntryTable& table, const FileImage& image) {
+    PageBuffer buffer(image.bytes.size());
+    std::memcpy(buffer.data(), image.bytes.data(), image.bytes.size());
+    const auto* records = reinterpret_cast<const unsigned char*>(buffer.data()) + 20;
+    LoadedTexts texts(std::move(buffer), image.textDataAt, records, image.count);
+    table.replaceWithLoaded(records, image.count, std::move(texts));
+}
+
+// Each entry's record and its text: exactly its range of the file, then a zero byte.
+void expectHolds(const EntryTable& table, const FileImage& image, const std::string& what) {
+    ASSERT_EQ(table.entryCount(), image.count) << what;
+    for (std::uint32_t i = 0; i < image.count; ++i) {
+        const EntryRecord& record = table.entryRecord(i);
+        ASSERT_EQ(0, std::memcmp(record.bytes.data(), image.bytes.data() + 20 + 40 * i, 40))
+            << what << ", record " << i;
+        const std::string expected =
+            record.stringSize() == 0
+                ? std::string()
+                : image.bytes.substr(image.textDataAt + record.stringOffset(), record.stringSize());
+        ASSERT_EQ(table.entryTextBytes(i), expected) << what << ", entry " << i;
+        ASSERT_EQ(table.entryText(i)[record.stringSize()], '\0') << what << ", entry " << i;
+        ASSERT_EQ(std::string(table.entryText(i)), expected.substr(0, expected.find('\0')))
+            << what << ", entry " << i;
+    }
+}
+
+// The block holds each distinct text once with its zero byte, whatever the file's layout.
+TEST(EntryTable, LoadedTextsAreRangesOfOneBlock) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+        std::string textData;
+        std::size_t textDataAt; // 0: right after the records
+        std::size_t blockBytes;
+    };
+    const std::string eachOnce = "Hello"
+                                 "World!";
+    const Case cases[] = {
+        {"in file order, as a save writes", {{0, 5}, {0, 0}, {5, 6}}, eachOnce, 0, 6 + 7},
+        {"out of order, with a gap", {{7, 4}, {0, 5}}, "first..last", 0, 5 + 6},
+        {"zero bytes inside", {{0, 5}, {5, 2}}, std::string("ab\0cd\0e", 7), 0, 6 + 3},
+        {"every record on one range",
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>(1000, {2, 5}), "..share..", 0, 6},
+        {"ranges that end together share the longest one's bytes",
+         {{4, 6}, {0, 10}, {9, 1}, {0, 10}},
+         "0123456789",
+         0,
+         11},
+        {"overlapping ranges with their own ends", {{0, 6}, {3, 6}}, "abcdefghi", 0, 7 + 7},
+        {"only empty texts", {{0, 0}, {99, 0}}, "", 0, 0},
+        {"a text over the header, in place", {{0, 8}}, "", 1, 9},
+        {"texts over the header and the records", {{0, 8}, {8, 4}, {20, 4}}, "", 1, 9 + 5 + 5},
+    };
+    for (const Case& c : cases) {
+        const std::size_t recordsEnd = 20 + 40 * c.ranges.size();
+        // textDataAt 1 stands for the start of the file, where the header lies.
+        const std::size_t textDataAt = c.textDataAt == 1 ? 0 : recordsEnd;
+        const FileImage image = fileImage(c.ranges, c.textData, textDataAt);
+        EntryTable table;
+        load(table, image);
+        expectHolds(table, image, c.what);
+        EXPECT_EQ(table.loadedBlockBytes(), c.blockBytes) << c.what;
+    }
+}
+
+TEST(EntryTable, ATableOfRecordsOnOneLongTextHoldsThatTextOnce) {
+    const std::string text(35791, 'x');
+    const FileImage image = fileImage(std::vector<std::pair<std::uint32_t, std::uint32_t>>(
+                                          MaxEntries, {0, static_cast<std::uint32_t>(text.size())}),
+                                      text, 20 + 40 * std::size_t{MaxEntries});
+    EntryTable table;
+    load(table, image);
+    EXPECT_EQ(table.loadedBlockBytes(), text.size() + 1);
+    EXPECT_EQ(table.entryTextBytes(MaxEntries - 1), text);
+    EXPECT_EQ(table.entryText(0), table.entryText(MaxEntries - 1)) << "one copy, shared";
+}
+
+TEST(EntryTable, AnEntryGivenATextOwnsItAndTheBlockGoesWithItsLastEntry) {
+    const FileImage image = fileImage({{0, 5}, {0, 0}, {5, 6}, {11, 3}}, "HelloWorld!end", 180);
+    EntryTable table;
+    load(table, image);
+    const std::size_t block = table.loadedBlockBytes();
+    ASSERT_EQ(block, 6U + 7 + 4);
+
+    // From the entry's own text: the copy is made before the old text goes.
+    table.setEntryText(0, table.entryText(0) + 1);
+    EXPECT_STREQ(table.entryText(0), "ello");
+    EXPECT_EQ(table.entryRecord(0).stringSize(), 4U);
+    EXPECT_STREQ(table.entryText(2), "World!") << "the others still read the block";
+    EXPECT_EQ(table.loadedBlockBytes(), block);
+
+    table.removeLastEntry();
+    table.setEntryText(2, "");
+    EXPECT_EQ(table.loadedBlockBytes(), 0U) << "no entry refers to the block any more";
+    EXPECT_STREQ(table.entryText(0), "ello");
+    EXPECT_STREQ(table.entryText(1), "");
+    EXPECT_STREQ(table.entryText(2), "");
+
+    // Entries added after a load, and a second load over a table with texts of every kind.
+    table.appendBlankEntry();
+    table.setEntryText(3, "own");
+    const FileImage second = fileImage({{3, 2}, {0, 3}}, "abcde", 100);
+    load(table, second);
+    expectHolds(table, second, "second load");
+    EXPECT_EQ(table.loadedBlockBytes(), 3U + 4);
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+    EXPECT_EQ(table.loadedBlockBytes(), 0U);
+}
+
+TEST(EntryTable, ALoadOverAFullTableReplacesEveryEntry) {
+    EntryTable table;
+    for (std::uint32_t i = 0; i < MaxEntries; ++i)
+        table.appendBlankEntry();
+    table.setEntryText(MaxEntries - 1, "last");
+    const FileImage image = fileImage({{0, 3}}, "one", 60);
+    load(table, image);
+    expectHolds(table, image, "one entry over a full table");
+    table.appendBlankEntry();
+    EXPECT_EQ(table.entryRecord(1).bytes, blankRecordBytes())
+        << "a slot given back comes back blank";
+    EXPECT_STREQ(table.entryText(1), "");
+}
+
 // Three entries as a file can give them, with bytes no edit would write: flags bytes 1-3, a
 // misc name filling all 24 bytes, a trailer, a text with a zero byte inside.
 void loadOddEntries(EntryTable& table) {
@@ -217,6 +374,59 @@ TEST(EntryTable, ReplacedEntryCanBeExchangedBackAndForth) {
     table.exchangeEntry(1, old);
     EXPECT_EQ(testing::contentOf(table), edited);
     EXPECT_EQ(old.text().data(), loadedText);
+}
+
+// An entry taken out keeps its loaded text readable however the table changes meanwhile: the
+// block stays for as long as the entry or the table refers to it.
+TEST(EntryTable, ATakenLoadedTextKeepsItsBlock) {
+    const FileImage first = fileImage({{0, 5}, {5, 6}}, "HelloWorld!", 100);
+    EntryTable table;
+    load(table, first);
+    const std::size_t block = table.loadedBlockBytes();
+
+    DetachedEntry last = table.takeLastEntry();
+    DetachedEntry before = table.takeLastEntry();
+    EXPECT_EQ(table.loadedBlockBytes(), 0U) << "the table refers to no text of the block";
+    EXPECT_EQ(before.text(), "Hello");
+    table.restoreEntry(std::move(before));
+    EXPECT_EQ(table.loadedBlockBytes(), block) << "the block comes back with its text";
+
+    // Put back after another file was loaded, the text is copied: the table holds one block.
+    const FileImage second = fileImage({{0, 3}}, "new", 60);
+    load(table, second);
+    const std::size_t secondBlock = table.loadedBlockBytes();
+    table.restoreEntry(std::move(last));
+    EXPECT_STREQ(table.entryText(1), "World!");
+    EXPECT_EQ(table.loadedBlockBytes(), secondBlock);
+    table.removeLastEntry();
+    table.removeLastEntry();
+    EXPECT_EQ(table.loadedBlockBytes(), 0U);
+}
+
+// The pages under the table: bytes kept across growth, pages given back read as zero.
+TEST(PageBuffer, KeepsItsBytesWhenItGrowsAndGivesPagesBack) {
+    PageBuffer buffer(100);
+    ASSERT_NE(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.data()[99], 0) << "fresh pages read as zero";
+    std::memcpy(buffer.data(), "kept", 4);
+    for (const std::size_t size : {std::size_t{5000}, std::size_t{6} << 20}) {
+        buffer.grow(size);
+        ASSERT_EQ(buffer.size(), size);
+        EXPECT_EQ(std::string_view(buffer.data(), 4), "kept") << size;
+        buffer.data()[size - 1] = 'e';
+    }
+    const char* const last = buffer.data() + buffer.size() - 1;
+    EXPECT_TRUE(buffer.contains(last));
+    EXPECT_FALSE(buffer.contains(last + 1));
+
+    buffer.discardFrom(4);
+    EXPECT_EQ(std::string_view(buffer.data(), 4), "kept") << "the first page is not past byte 4";
+    EXPECT_EQ(*last, 0) << "a page given back reads as zero";
+    buffer.shrink(4);
+    EXPECT_EQ(buffer.size(), 4U);
+    EXPECT_FALSE(buffer.contains(buffer.data() + 4));
+    buffer.shrink(0);
+    EXPECT_EQ(buffer.data(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "tests/editor/window/main_window_fixture.h"
 
+#include "shell/qt/list_model.h"
+
 #include <QAbstractItemView>
 #include <QTest>
 
@@ -31,6 +33,10 @@ TEST_F(MainWindowTest, RowsShowNumberMiscNameAndTextUpToTheirFirstZeroByte) {
     run([&](QWidget* window) {
         openAndSettle(window, path("cells.tlk"));
         EXPECT_EQ(rowTexts(window), expected);
+        // The cells come from the table: the list keeps no copy of any of them.
+        const auto* model = dynamic_cast<const shell::qt::ListModel*>(entryView(window)->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->holdsTexts());
     });
 }
 

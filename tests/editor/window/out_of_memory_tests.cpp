@@ -15,7 +15,8 @@ namespace {
 using OutOfMemoryTest = MainWindowTest;
 
 TEST_F(OutOfMemoryTest, OpenThatCannotBuildTheListSaysSoAndLeavesTableAndListEmpty) {
-    // Enough rows that the list needs several large blocks; the third one fails.
+    // Enough rows that the list's one byte per row (which of its cells show the table) is a
+    // large block, the first one the Open asks for; it fails.
     std::vector<FixtureEntry> entries;
     for (int i = 0; i < 40000; ++i)
         entries.push_back(
@@ -36,7 +37,7 @@ TEST_F(OutOfMemoryTest, OpenThatCannotBuildTheListSaysSoAndLeavesTableAndListEmp
             answerMessageBox(box, shell::AnswerOk);
         });
         {
-            AllocationFailure failure(200 * 1024, 2);
+            AllocationFailure failure(32 * 1024, 0);
             openFile(window, large);
             EXPECT_GT(AllocationFailure::refused(), 0);
         }
@@ -74,7 +75,8 @@ TEST_F(OutOfMemoryTest, NewThatCannotFillTheGapTakesBackWhatItAdded) {
             answerMessageBox(box, shell::AnswerOk);
         });
         {
-            AllocationFailure failure(200 * 1024, 2);
+            // The list's room for its rows grows past 32 KiB on the way to 60000 rows.
+            AllocationFailure failure(32 * 1024, 0);
             clickButton(window, editor::NewButtonId);
             EXPECT_GT(AllocationFailure::refused(), 0);
         }
