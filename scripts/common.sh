@@ -10,6 +10,7 @@ PARLEY_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
+    xdg-utils shared-mime-info libglib2.0-bin
 )
 
 ensure_packages() {
