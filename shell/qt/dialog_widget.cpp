@@ -1,5 +1,6 @@
 #include "shell/qt/dialog_widget.h"
 
+#include "resources/dialog_layout.h"
 #include "shell/dialog.h"
 #include "shell/qt/qt_painter.h"
 #include "shell/qt/window_menu.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -44,6 +46,48 @@ void DialogWidget::takesLineBreaks(QWidget& box) {
 
 void DialogWidget::setWindowMenu(std::unique_ptr<WindowMenu> menu) {
     menu_ = std::move(menu);
+}
+
+void DialogWidget::makeResizable(QSize layoutSize) {
+    layoutSize_ = layoutSize;
+    setMinimumSize(layoutSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(layoutSize);
+}
+
+void DialogWidget::anchorControl(QWidget& control, std::uint32_t anchors) {
+    anchored_.push_back({&control, control.geometry(), anchors});
+}
+
+void DialogWidget::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeAnchoredControls();
+}
+
+void DialogWidget::placeAnchoredControls() {
+    if (!layoutSize_.isValid())
+        return;
+    // Never smaller than the layout: the minimum size keeps the window there, and a control
+    // is not squeezed below its own size should a window manager ignore that.
+    const int dx = std::max(0, width() - layoutSize_.width());
+    const int dy = std::max(0, height() - layoutSize_.height());
+    for (const Anchored& a : anchored_) {
+        QRect r = a.atLayoutSize;
+        const bool left = (a.anchors & resources::AnchorLeft) != 0;
+        const bool right = (a.anchors & resources::AnchorRight) != 0;
+        const bool top = (a.anchors & resources::AnchorTop) != 0;
+        const bool bottom = (a.anchors & resources::AnchorBottom) != 0;
+        if (right && left)
+            r.setWidth(r.width() + dx);
+        else if (right)
+            r.translate(dx, 0);
+        if (bottom && top)
+            r.setHeight(r.height() + dy);
+        else if (bottom)
+            r.translate(0, dy);
+        if (a.control->geometry() != r)
+            a.control->setGeometry(r);
+    }
 }
 
 void DialogWidget::reject() {

@@ -29,11 +29,15 @@ using resources::ControlKind;
 Qt::WindowFlags windowFlags(std::uint32_t style) {
     // The main window has its own taskbar button; every other dialog belongs to its owner.
     Qt::WindowFlags flags = (style & resources::AppWindow) ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    flags |= Qt::CustomizeWindowHint;
+    if (!(style & resources::SizingFrame))
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
     if (style & resources::Caption)
         flags |= Qt::WindowTitleHint;
     if (style & resources::SystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & resources::MaximizeBox)
+        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -50,7 +54,11 @@ QtDialogWindow::QtDialogWindow(Dialog& dialog, const resources::DialogLayout& la
     widget_->setSizeGripEnabled(false);
 
     const DialogUnits units(widget_->font());
-    widget_->setFixedSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height));
+    const QSize layoutSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height));
+    if (layout.style & resources::SizingFrame)
+        widget_->makeResizable(layoutSize);
+    else
+        widget_->setFixedSize(layoutSize);
 
     if (layout.style & resources::SystemMenu)
         widget_->setWindowMenu(std::make_unique<WindowMenu>(
@@ -72,6 +80,8 @@ void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
         QWidget* control = createControl(controlLayout, *widget_, units);
         controls_.push_back({controlLayout.id, controlLayout.kind, control});
         widget_->watchKeys(*control);
+        if (layout.style & resources::SizingFrame)
+            widget_->anchorControl(*control, controlLayout.anchors);
 
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             if (controlLayout.style & resources::DefaultButton)

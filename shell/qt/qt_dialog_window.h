@@ -18,9 +18,10 @@ namespace parley::shell::qt {
 
 class QtListControl;
 
-// One running dialog's window: a fixed-size QDialog (objectName "layout-<id>") with the
-// layout's controls (objectName "control-<id>" for those with an id), placed in dialog units
-// of the layout's font, in layout order, which is also the tab order.
+// One running dialog's window: a QDialog (objectName "layout-<id>") with the layout's controls
+// (objectName "control-<id>" for those with an id), placed in dialog units of the layout's
+// font, in layout order, which is also the tab order. It has the layout's size: fixed, or,
+// with a sizing frame, as its minimum, the controls following the edges they are anchored to.
 class QtDialogWindow final : public DialogWindow {
 public:
     QtDialogWindow(Dialog& dialog, const resources::DialogLayout& layout, QtDialogWindow* owner);
