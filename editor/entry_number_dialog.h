@@ -18,7 +18,6 @@ public:
 
     void setNumber(std::uint32_t value) noexcept { number_ = value; }
     [[nodiscard]] std::uint32_t getNumber() const noexcept { return number_; }
-    [[nodiscard]] std::uint32_t number() const noexcept { return number_; }
 
 protected:
     bool onInitDialog() override;

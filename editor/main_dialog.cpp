@@ -1,7 +1,7 @@
 #include "editor/main_dialog.h"
 
 #include "resources/strings.h"
-#include "shell/about_dialog.h"
+#include "shell/application.h"
 
 #include <array>
 
@@ -28,7 +28,7 @@ bool MainDialog::onInitDialog() {
             appendSystemMenuItem(about, AboutCommand);
         }
     }
-    setIcons(windowIcon_);
+    setIcons(WindowIcon);
     createEntryColumns();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
@@ -52,8 +52,9 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
     // The low four bits are the system's own; only the rest names the command.
     if ((event.command & 0xFFF0u) == AboutCommand) {
-        shell::AboutDialog about;
-        static_cast<void>(about.runModal());
+        // The About box belongs to the program, which the editor does not know.
+        if (shell::Application* app = shell::Application::instance())
+            app->showAboutBox();
         return;
     }
     defaultHandling(event);
@@ -73,7 +74,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
     const shell::Size icon = painter.standardIconSize();
     const shell::Size client = painter.clientSize();
     painter.drawIcon((client.width - icon.width + 1) / 2, (client.height - icon.height + 1) / 2,
-                     windowIcon_);
+                     WindowIcon);
 }
 
 void MainDialog::exitCommand() {

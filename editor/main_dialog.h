@@ -90,7 +90,6 @@ private:
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
-    int windowIcon_ = WindowIcon;
 };
 
 } // namespace parley::editor

@@ -17,7 +17,8 @@ enum class ControlKind {
     ListView,      // report-style list control
 };
 
-// Control styles, as bit flags.
+// Control styles, as bit flags. The layouts carry every bit of their controls; the bits marked
+// "layout data only" describe what the windowing layer always does and are not read by it.
 enum ControlStyle : std::uint32_t {
     Visible = 1u << 0,
     TabStop = 1u << 1,
@@ -26,20 +27,21 @@ enum ControlStyle : std::uint32_t {
     VerticalScroll = 1u << 4,
     AutoHorizontalScroll = 1u << 5, // scrolls sideways while typing; no word wrap
     WantReturn = 1u << 6,           // Enter inserts a line break
-    ReportView = 1u << 7,
-    SingleSelection = 1u << 8,
-    NoSortHeader = 1u << 9,
+    ReportView = 1u << 7,           // layout data only: the list is always report-style
+    SingleSelection = 1u << 8,      // layout data only: the list always selects one row
+    NoSortHeader = 1u << 9,         // layout data only: the list never sorts
 };
 
-// Dialog (window) styles, as bit flags.
+// Dialog (window) styles, as bit flags; as with the control styles, "layout data only" marks
+// the bits the windowing layer does not read.
 enum DialogStyle : std::uint32_t {
-    PopupWindow = 1u << 0,
+    PopupWindow = 1u << 0, // layout data only: every dialog is a top-level window
     Caption = 1u << 1,
-    SystemMenu = 1u << 2, // window menu with its close box
-    ModalFrame = 1u << 3, // fixed size
-    VisibleWindow = 1u << 4,
-    AppWindow = 1u << 5,   // its own taskbar button
-    SizingFrame = 1u << 6, // resizable, never smaller than the layout's size
+    SystemMenu = 1u << 2,    // window menu with its close box
+    ModalFrame = 1u << 3,    // layout data only: a modal dialog's frame
+    VisibleWindow = 1u << 4, // layout data only: a dialog shows when it runs
+    AppWindow = 1u << 5,     // its own taskbar button
+    SizingFrame = 1u << 6,   // resizable, never smaller than the layout's size
     MaximizeBox = 1u << 7,
 };
 

@@ -3,19 +3,24 @@
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages that building, testing, fuzzing and the real-window run need.
-PARLEY_PACKAGES=(
+# Debian packages that building and running the programs need (scripts/run).
+PARLEY_RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
+)
+# What the tests, the fuzz run, the format check and the real-window run need besides
+# (scripts/test).
+PARLEY_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
     xdg-utils shared-mime-info libglib2.0-bin
 )
 
+# ensure_packages PACKAGE...: installs those of them that are missing.
 ensure_packages() {
     local missing=() package
-    for package in "${PARLEY_PACKAGES[@]}"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi
@@ -43,4 +48,15 @@ configure_and_build() {
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Every tracked C++ source must be as the repository's .clang-format formats it.
+check_format() {
+    if ! git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "not a git checkout: format check skipped"
+        return 0
+    fi
+    local files=()
+    mapfile -t files < <(git -C "$ROOT" ls-files '*.cpp' '*.h')
+    (cd "$ROOT" && clang-format --dry-run -Werror "${files[@]}")
 }

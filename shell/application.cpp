@@ -1,5 +1,7 @@
 #include "shell/application.h"
 
+#include "shell/windowing.h"
+
 namespace parley::shell {
 namespace {
 
@@ -18,6 +20,14 @@ Application::~Application() {
 
 Application* Application::instance() noexcept {
     return theInstance;
+}
+
+Dialog* Application::mainWindow() const noexcept {
+    return Windowing::mainDialog();
+}
+
+void Application::setMainWindow(Dialog* dialog) noexcept {
+    Windowing::setMainDialog(dialog);
 }
 
 bool Application::onCommand(unsigned) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/dialog.h"
-
 namespace parley::shell {
+
+class Dialog;
 
 // The base of the program's one application object. Its constructor makes it the instance
 // that the windowing layer starts; the layer calls startUp() once after its own set-up and
@@ -20,12 +20,13 @@ public:
     // The application's command table lookup; true when handled.
     virtual bool onCommand(unsigned command);
 
-    // The running main window, which owns every other dialog.
-    [[nodiscard]] Dialog* mainWindow() const noexcept { return mainWindow_; }
-    void setMainWindow(Dialog* dialog) noexcept { mainWindow_ = dialog; }
+    // The running main window, which owns every other dialog (the windowing layer's
+    // reference).
+    [[nodiscard]] Dialog* mainWindow() const noexcept;
+    void setMainWindow(Dialog* dialog) noexcept;
 
-private:
-    Dialog* mainWindow_ = nullptr;
+    // Shows the program's About box; the base has none.
+    virtual void showAboutBox() {}
 };
 
 // Kept for the start-up sequence; the toolkit draws its own controls, so it changes nothing.

@@ -1,6 +1,5 @@
 #include "shell/dialog.h"
 
-#include "shell/application.h"
 #include "shell/control_number.h"
 #include "shell/windowing.h"
 
@@ -16,11 +15,8 @@ int Dialog::runModal() {
         return -1;
 
     DialogWindow* owner = nullptr;
-    if (Application* app = Application::instance()) {
-        Dialog* main = app->mainWindow();
-        if (main != nullptr && main != this)
-            owner = main->window();
-    }
+    if (Dialog* main = Windowing::mainDialog(); main != nullptr && main != this)
+        owner = main->window();
 
     endRequested_ = false;
     endCode_ = 0;

@@ -4,6 +4,7 @@ namespace parley::shell {
 namespace {
 
 Windowing* installed = nullptr;
+Dialog* runningMain = nullptr;
 
 } // namespace
 
@@ -13,6 +14,14 @@ void Windowing::install(Windowing* windowing) noexcept {
 
 Windowing& Windowing::current() noexcept {
     return *installed;
+}
+
+void Windowing::setMainDialog(Dialog* dialog) noexcept {
+    runningMain = dialog;
+}
+
+Dialog* Windowing::mainDialog() noexcept {
+    return runningMain;
 }
 
 } // namespace parley::shell

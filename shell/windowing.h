@@ -61,6 +61,12 @@ public:
     static void install(Windowing* windowing) noexcept;
     // Precondition: one is installed.
     [[nodiscard]] static Windowing& current() noexcept;
+
+    // The running main window, which owns every other dialog; nullptr while none runs. Kept
+    // here, beside the toolkit, so that a dialog finds its owner without knowing the
+    // application.
+    static void setMainDialog(Dialog* dialog) noexcept;
+    [[nodiscard]] static Dialog* mainDialog() noexcept;
 };
 
 } // namespace parley::shell

@@ -19,7 +19,6 @@ public:
 
     WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand);
 
-    [[nodiscard]] QMenu& menu() const noexcept { return *menu_; }
     void appendSeparator();
     void appendItem(const QString& text, unsigned command);
     void popup(QPoint globalPosition);

@@ -258,7 +258,13 @@ TEST(EntryNumberDialog, OkReadsTheFieldUnsignedAndCancelKeepsThePreset) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(prompt.getNumber(), confirmed ? c.expected : 7u)
                 << "typed '" << c.typed << "', " << leaveName(how);
-            EXPECT_EQ(prompt.number(), prompt.getNumber());
+            // What it gave back is the preset of its next run.
+            const std::uint32_t given = prompt.getNumber();
+            parley::testing::runDialog(prompt, [&](QWidget* window) {
+                EXPECT_EQ(boxBytes(numberBox(window)->text()), std::to_string(given));
+                leave(window, Leave::EscapeKey);
+            });
+            EXPECT_EQ(prompt.getNumber(), given);
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "tests/editor/window/main_window_fixture.h"
 
-#include "shell/about_dialog.h"
+#include "app/about_dialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, WindowMenuEndsWithASeparatorAndAboutWhichOpensTheAboutBox
             ASSERT_GE(actions.size(), 3);
             EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
             EXPECT_EQ(actions.back()->text(), "&About...");
-            whenActive(isLayout(shell::AboutLayout), [&](QWidget* about) {
+            whenActive(isLayout(app::AboutLayout), [&](QWidget* about) {
                 aboutShown = true;
                 clickButton(about, shell::IdOk);
             });
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
             SCOPED_TRACE(command);
             bool shown = false;
             const CloseWay way = ways[command % 4];
-            whenActive(isLayout(shell::AboutLayout), [&](QWidget* about) {
+            whenActive(isLayout(app::AboutLayout), [&](QWidget* about) {
                 shown = true;
                 closeBy(about, way);
             });
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, AMinimisedWindowPaintsItsIconCentredElseTheDefault) {
 }
 
 TEST(AboutBox, ShowsGameProductAndCreditsUnderItsCaption) {
-    shell::AboutDialog about;
+    app::AboutDialog about;
     runDialog(about, [](QWidget* window) {
         EXPECT_EQ(window->windowTitle(), "Parleybook");
         QStringList labels;
@@ -268,7 +268,7 @@ TEST(AboutBox, EveryWayOutClosesItWithTheBaseCodes) {
                                                       {CloseWay::CloseBox, shell::IdCancel}};
     for (const auto& [way, expected] : cases) {
         SCOPED_TRACE(nameOf(way));
-        shell::AboutDialog about;
+        app::AboutDialog about;
         bool closed = false;
         const int code = runDialog(about, [&](QWidget* window) {
             closeBy(window, way);

@@ -1,8 +1,8 @@
 // The program's start-up: the main window is the application's while it runs, and every way
 // out ends the start-up with false.
 
+#include "app/talk_table_app.h"
 #include "editor/main_dialog.h"
-#include "shell/talk_table_app.h"
 #include "shell/windowing.h"
 #include "tests/support/gui_harness.h"
 
@@ -21,7 +21,7 @@ namespace parley::testing {
 namespace {
 
 TEST(StartUp, RunsTheMainWindowAsTheApplicationsAndAnswersFalseHoweverItEnds) {
-    auto* app = dynamic_cast<shell::TalkTableApp*>(shell::Application::instance());
+    auto* app = dynamic_cast<app::TalkTableApp*>(shell::Application::instance());
     ASSERT_NE(app, nullptr) << "the program-wide application object is missing";
 
     const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways{

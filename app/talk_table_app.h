@@ -3,10 +3,10 @@
 #include "shell/application.h"
 #include "talktable/entry_table.h"
 
-namespace parley::shell {
+namespace parley::app {
 
 // The program's one application object: start-up builds the main window and runs it.
-class TalkTableApp : public Application {
+class TalkTableApp : public shell::Application {
 public:
     TalkTableApp() = default;
     ~TalkTableApp() override;
@@ -14,6 +14,7 @@ public:
     // Runs the main window to its end; always answers false (no event loop of its own).
     [[nodiscard]] bool startUp() override;
     bool onCommand(unsigned command) override;
+    void showAboutBox() override;
 
     // The program-wide entry table.
     [[nodiscard]] talktable::EntryTable& entryTable() noexcept { return table_; }
@@ -22,4 +23,4 @@ private:
     talktable::EntryTable table_;
 };
 
-} // namespace parley::shell
+} // namespace parley::app

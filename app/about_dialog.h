@@ -2,15 +2,15 @@
 
 #include "shell/dialog.h"
 
-namespace parley::shell {
+namespace parley::app {
 
 inline constexpr int AboutLayout = 100;
 
 // The About box: game name, product line and two credit lines; OK, Enter, Esc and the close
 // box all close it through the base operations.
-class AboutDialog : public Dialog {
+class AboutDialog : public shell::Dialog {
 public:
-    AboutDialog() : Dialog(AboutLayout) {}
+    AboutDialog() : shell::Dialog(AboutLayout) {}
 };
 
-} // namespace parley::shell
+} // namespace parley::app

@@ -1,16 +1,17 @@
-#include "shell/talk_table_app.h"
+#include "app/talk_table_app.h"
 
+#include "app/about_dialog.h"
 #include "editor/main_dialog.h"
 #include "shell/windowing.h"
 
 #include <memory>
 
-namespace parley::shell {
+namespace parley::app {
 
 TalkTableApp::~TalkTableApp() = default;
 
 bool TalkTableApp::startUp() {
-    static_cast<void>(enable3dControls());
+    static_cast<void>(shell::enable3dControls());
     auto mainDialog = std::make_unique<editor::MainDialog>(table_);
     setMainWindow(mainDialog.get());
     // Every way the run ends (Exit, Esc, the close box, a run that failed) ends the program.
@@ -21,18 +22,23 @@ bool TalkTableApp::startUp() {
 }
 
 bool TalkTableApp::onCommand(unsigned command) {
-    if (command == HelpCommand) {
-        Windowing::current().defaultHelp();
+    if (command == shell::HelpCommand) {
+        shell::Windowing::current().defaultHelp();
         return true;
     }
     return Application::onCommand(command);
 }
 
+void TalkTableApp::showAboutBox() {
+    AboutDialog about;
+    static_cast<void>(about.runModal());
+}
+
 namespace {
 
-// The program's one application object; the windowing layer's main() starts it.
+// The program's one application object; main() starts it.
 TalkTableApp theTalkTableApp;
 
 } // namespace
 
-} // namespace parley::shell
+} // namespace parley::app
