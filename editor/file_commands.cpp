@@ -19,6 +19,17 @@ std::string withReason(std::string lead, const std::string& reason) {
 
 } // namespace
 
+shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
+    // The dialogs start where the user is: the current file's folder, with its name offered by
+    // Save as. No current file: the working directory, no name.
+    const std::string_view path = currentPath_;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {{}, offerName ? path : std::string_view{}};
+    return {path.substr(0, slash == 0 ? 1 : slash),
+            offerName ? path.substr(slash + 1) : std::string_view{}};
+}
+
 std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
     if (files_ != nullptr)
         return std::make_unique<talktable::TalkTableFile>(*files_);
@@ -26,8 +37,8 @@ std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
 }
 
 void MainDialog::openCommand() {
-    std::optional<std::string> chosen =
-        fileDialog(shell::FileDialogMode::Open, TalkTableExtension, talkTableFilter);
+    std::optional<std::string> chosen = fileDialog(shell::FileDialogMode::Open, TalkTableExtension,
+                                                   talkTableFilter, fileDialogStart(false));
     if (!chosen)
         return;
 
@@ -65,8 +76,8 @@ void MainDialog::openCommand() {
 }
 
 void MainDialog::saveAsCommand() {
-    std::optional<std::string> chosen =
-        fileDialog(shell::FileDialogMode::Save, TalkTableExtension, talkTableFilter);
+    std::optional<std::string> chosen = fileDialog(shell::FileDialogMode::Save, TalkTableExtension,
+                                                   talkTableFilter, fileDialogStart(true));
     if (!chosen)
         return;
     currentPath_ = std::move(*chosen);

@@ -79,6 +79,8 @@ protected:
     void onPaint(shell::Painter& painter) override;
 
 private:
+    // Where Open (offerName false) and Save as (true) start.
+    [[nodiscard]] shell::FileDialogStart fileDialogStart(bool offerName) const;
     // A file object on the injected file layer, or on the real one.
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.

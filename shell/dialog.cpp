@@ -92,10 +92,10 @@ void Dialog::stopTimer(int timerId) {
 
 std::optional<std::string> Dialog::fileDialog(FileDialogMode mode,
                                               std::string_view defaultExtension,
-                                              std::string_view filter) {
+                                              std::string_view filter, FileDialogStart start) {
     if (!window_)
         return std::nullopt;
-    return window_->fileDialog(mode, defaultExtension, filter);
+    return window_->fileDialog(mode, defaultExtension, filter, start);
 }
 
 ListControl* Dialog::listControl(int id) {

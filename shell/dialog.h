@@ -60,9 +60,12 @@ public:
     // The standard open or save dialog, owned by this window. filter: "|"-separated pairs of
     // display name and pattern ending in "||"; the first type is selected. A typed name
     // without extension gets defaultExtension; Save asks before overwriting; Open does not
-    // demand that the file exists. The chosen full path, or nothing when cancelled.
-    [[nodiscard]] std::optional<std::string>
-    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter);
+    // demand that the file exists. It starts in start.folder and offers start.fileName. The
+    // chosen full path, or nothing when cancelled.
+    [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
+                                                        std::string_view defaultExtension,
+                                                        std::string_view filter,
+                                                        FileDialogStart start = {});
     // The list control with that id, or nullptr.
     [[nodiscard]] ListControl* listControl(int id);
     [[nodiscard]] bool hasSystemMenu() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace parley::shell {
 
@@ -35,6 +36,13 @@ struct TimerEvent {
 };
 
 enum class FileDialogMode { Open, Save };
+
+// Where a file dialog starts: a folder (empty, or one that does not exist: the working
+// directory) and the file name it offers (empty: none). Both are file-system bytes.
+struct FileDialogStart {
+    std::string_view folder;
+    std::string_view fileName;
+};
 
 struct Size {
     int width = 0;

@@ -34,8 +34,10 @@ public:
     virtual int messageBox(std::string_view text, std::string_view caption, unsigned style) = 0;
     virtual void startTimer(int timerId, unsigned milliseconds) = 0;
     virtual void stopTimer(int timerId) = 0;
-    [[nodiscard]] virtual std::optional<std::string>
-    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter) = 0;
+    [[nodiscard]] virtual std::optional<std::string> fileDialog(FileDialogMode mode,
+                                                                std::string_view defaultExtension,
+                                                                std::string_view filter,
+                                                                FileDialogStart start) = 0;
     [[nodiscard]] virtual ListControl* listControl(int id) = 0;
     [[nodiscard]] virtual bool hasSystemMenu() const = 0;
     virtual void appendSystemMenuSeparator() = 0;

@@ -230,8 +230,9 @@ void QtDialogWindow::stopTimer(int timerId) {
 
 std::optional<std::string> QtDialogWindow::fileDialog(FileDialogMode mode,
                                                       std::string_view defaultExtension,
-                                                      std::string_view filter) {
-    return runFileDialog(widget_, mode, defaultExtension, filter);
+                                                      std::string_view filter,
+                                                      FileDialogStart start) {
+    return runFileDialog(widget_, mode, defaultExtension, filter, start);
 }
 
 ListControl* QtDialogWindow::listControl(int id) {

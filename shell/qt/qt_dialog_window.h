@@ -48,7 +48,8 @@ public:
     void stopTimer(int timerId) override;
     [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
                                                         std::string_view defaultExtension,
-                                                        std::string_view filter) override;
+                                                        std::string_view filter,
+                                                        FileDialogStart start) override;
     [[nodiscard]] ListControl* listControl(int id) override;
     [[nodiscard]] bool hasSystemMenu() const override;
     void appendSystemMenuSeparator() override;

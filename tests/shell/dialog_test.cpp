@@ -51,8 +51,8 @@ public:
     int messageBox(std::string_view, std::string_view, unsigned) override { return AnswerOk; }
     void startTimer(int, unsigned) override {}
     void stopTimer(int) override {}
-    std::optional<std::string> fileDialog(FileDialogMode, std::string_view,
-                                          std::string_view) override {
+    std::optional<std::string> fileDialog(FileDialogMode, std::string_view, std::string_view,
+                                          FileDialogStart) override {
         return std::nullopt;
     }
     ListControl* listControl(int) override { return nullptr; }
