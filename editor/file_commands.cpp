@@ -37,15 +37,18 @@ std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
 }
 
 void MainDialog::openCommand() {
-    std::optional<std::string> chosen = fileDialog(shell::FileDialogMode::Open, TalkTableExtension,
-                                                   talkTableFilter, fileDialogStart(false));
+    const std::optional<std::string> chosen = fileDialog(
+        shell::FileDialogMode::Open, TalkTableExtension, talkTableFilter, fileDialogStart(false));
     if (!chosen)
         return;
+    openFile(*chosen);
+}
 
+void MainDialog::openFile(std::string_view path) {
     // Kept so that a file refused after it opened leaves path and title as they were.
     std::string previousPath = currentPath_;
     const std::string previousTitle = title();
-    currentPath_ = std::move(*chosen);
+    currentPath_ = path;
 
     const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
     if (!file->openForReading(currentPath_).ok()) {
@@ -73,6 +76,24 @@ void MainDialog::openCommand() {
     rebuildEntryList();
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);
+}
+
+void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {
+    if (event.items.empty())
+        return;
+    if (event.items.size() > 1) {
+        static_cast<void>(messageBox("Only one file at a time can be opened: drop a single file.",
+                                     ErrorCaption, shell::MessageExclamationOk));
+        return;
+    }
+    const shell::DroppedItem& item = event.items.front();
+    if (!item.localFile) {
+        static_cast<void>(
+            messageBox("Only a file on this computer can be opened, not " + item.location,
+                       ErrorCaption, shell::MessageExclamationOk));
+        return;
+    }
+    openFile(item.location);
 }
 
 void MainDialog::saveAsCommand() {

@@ -29,6 +29,7 @@ bool MainDialog::onInitDialog() {
         }
     }
     setIcons(WindowIcon);
+    acceptDroppedFiles(true);
     createEntryColumns();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".

@@ -68,6 +68,11 @@ public:
     void startTitleTimer(unsigned milliseconds);
     void restoreTitle();
 
+    // Opens the file at path exactly as Open does once its dialog has answered with it: the
+    // path becomes the current file, and a file that cannot be opened or read is refused with
+    // a message. Also for a dropped file and the file named on the command line.
+    void openFile(std::string_view path);
+
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
 
@@ -77,6 +82,8 @@ protected:
     void onSystemCommand(const shell::SystemCommandEvent& event) override;
     void onTimer(const shell::TimerEvent& event) override;
     void onPaint(shell::Painter& painter) override;
+    // One local file opens as with Open; several, or one not on this computer, are refused.
+    void onDropFiles(const shell::DropFilesEvent& event) override;
 
 private:
     // Where Open (offerName false) and Save as (true) start.

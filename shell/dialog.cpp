@@ -121,6 +121,11 @@ void Dialog::setIcons(int iconId) {
         window_->setIcons(iconId);
 }
 
+void Dialog::acceptDroppedFiles(bool accept) {
+    if (window_)
+        window_->acceptDroppedFiles(accept);
+}
+
 void Dialog::defaultHandling(const SystemCommandEvent& event) {
     if (window_)
         window_->defaultSystemCommand(event.command);
@@ -156,6 +161,12 @@ void Dialog::handleTimer(const TimerEvent& event) {
 void Dialog::handlePaint(Painter& painter) {
     onPaint(painter);
 }
+
+void Dialog::handleDropFiles(const DropFilesEvent& event) {
+    onDropFiles(event);
+}
+
+void Dialog::onDropFiles(const DropFilesEvent&) {}
 
 bool Dialog::onInitDialog() {
     return true;

@@ -72,6 +72,8 @@ public:
     void appendSystemMenuSeparator();
     void appendSystemMenuItem(std::string_view text, unsigned command);
     void setIcons(int iconId);
+    // Lets the user drop files on the window; each drop reaches onDropFiles.
+    void acceptDroppedFiles(bool accept);
     void defaultHandling(const SystemCommandEvent& event);
     void defaultHandling(const TimerEvent& event);
 
@@ -81,6 +83,7 @@ public:
     void handleSystemCommand(const SystemCommandEvent& event);
     void handleTimer(const TimerEvent& event);
     void handlePaint(Painter& painter);
+    void handleDropFiles(const DropFilesEvent& event);
 
 protected:
     // Runs after the window and its controls exist, before it is shown. Answer true to let
@@ -94,6 +97,7 @@ protected:
     virtual void onSystemCommand(const SystemCommandEvent& event); // base: defaultHandling
     virtual void onTimer(const TimerEvent& event);                 // base: defaultHandling
     virtual void onPaint(Painter& painter);                        // base: default painting
+    virtual void onDropFiles(const DropFilesEvent& event);         // base: nothing
 
     // One row of a dialog's command table.
     template <class D> struct Command {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace parley::shell {
 
@@ -42,6 +44,15 @@ enum class FileDialogMode { Open, Save };
 struct FileDialogStart {
     std::string_view folder;
     std::string_view fileName;
+};
+
+// What the user dropped on a window that accepts dropped files, in the order the desktop gave.
+struct DroppedItem {
+    bool localFile;       // a file on this computer
+    std::string location; // localFile: its absolute path (file-system bytes); else the URL
+};
+struct DropFilesEvent {
+    std::vector<DroppedItem> items;
 };
 
 struct Size {

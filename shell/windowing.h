@@ -43,6 +43,9 @@ public:
     virtual void appendSystemMenuSeparator() = 0;
     virtual void appendSystemMenuItem(std::string_view text, unsigned command) = 0;
     virtual void setIcons(int iconId) = 0;
+    // Whether files (any URLs) dragged onto the window are taken; a drop reaches the dialog's
+    // handleDropFiles. Off when the window is made.
+    virtual void acceptDroppedFiles(bool accept) = 0;
     // What the window does with a system command nobody handled (Close: the cancel operation).
     virtual void defaultSystemCommand(unsigned command) = 0;
 };

@@ -3,16 +3,21 @@
 #include "resources/dialog_layout.h"
 #include "shell/dialog.h"
 #include "shell/qt/qt_painter.h"
+#include "shell/qt/text_conversions.h"
 #include "shell/qt/window_menu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSysInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -21,6 +26,28 @@ namespace {
 
 bool isEnterKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Takes a drag of URLs as a copy: a file manager that offered a move would otherwise remove
+// the file once it is dropped. False when the drag is not one to take.
+bool takeAsCopy(QDropEvent& event) {
+    if (event.mimeData() == nullptr || !event.mimeData()->hasUrls() ||
+        !(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
+// A file URL names a file here unless it names another host.
+bool isOnThisComputer(const QUrl& url) {
+    if (!url.isLocalFile())
+        return false;
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
 bool hasCommandModifiers(const QKeyEvent& key) {
@@ -88,6 +115,31 @@ void DialogWidget::placeAnchoredControls() {
         if (a.control->geometry() != r)
             a.control->setGeometry(r);
     }
+}
+
+void DialogWidget::dragEnterEvent(QDragEnterEvent* event) {
+    takeAsCopy(*event);
+}
+
+void DialogWidget::dragMoveEvent(QDragMoveEvent* event) {
+    takeAsCopy(*event);
+}
+
+void DialogWidget::dropEvent(QDropEvent* event) {
+    if (!takeAsCopy(*event))
+        return;
+    DropFilesEvent dropped;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (isOnThisComputer(url))
+            dropped.items.push_back({true, fileSystemBytes(url.toLocalFile())});
+        else
+            dropped.items.push_back({false, url.toDisplayString().toStdString()});
+    }
+    // The drag source waits for the drop to finish: the dialog's handling (an Open, a
+    // message box) runs once the drop is done.
+    QMetaObject::invokeMethod(
+        this, [this, dropped = std::move(dropped)] { dialog_.handleDropFiles(dropped); },
+        Qt::QueuedConnection);
 }
 
 void DialogWidget::reject() {

@@ -260,6 +260,10 @@ void QtDialogWindow::setIcons(int iconId) {
         widget_->setWindowIcon(icon);
 }
 
+void QtDialogWindow::acceptDroppedFiles(bool accept) {
+    widget_->setAcceptDrops(accept);
+}
+
 void QtDialogWindow::defaultSystemCommand(unsigned command) {
     // The low four bits of a system command are the window system's own.
     if ((command & 0xFFF0u) == SystemCommandClose)

@@ -55,6 +55,7 @@ public:
     void appendSystemMenuSeparator() override;
     void appendSystemMenuItem(std::string_view text, unsigned command) override;
     void setIcons(int iconId) override;
+    void acceptDroppedFiles(bool accept) override;
     void defaultSystemCommand(unsigned command) override;
 
 private:

@@ -57,6 +57,7 @@ public:
     }
     ListControl* listControl(int) override { return nullptr; }
     bool hasSystemMenu() const override { return true; }
+    void acceptDroppedFiles(bool) override {}
     void appendSystemMenuSeparator() override {}
     void appendSystemMenuItem(std::string_view, unsigned) override {}
     void setIcons(int) override {}
