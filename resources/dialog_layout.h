@@ -15,6 +15,7 @@ enum class ControlKind {
     LineEdit,      // single-line edit box
     MultiLineEdit, // multi-line edit box
     ListView,      // report-style list control
+    CheckBox,      // a check box with its text on the right
 };
 
 // Control styles, as bit flags. The layouts carry every bit of their controls; the bits marked

@@ -106,14 +106,55 @@ bool Dialog::hasSystemMenu() const {
     return window_ && window_->hasSystemMenu();
 }
 
-void Dialog::appendSystemMenuSeparator() {
+void Dialog::appendSystemMenuSeparator(unsigned submenu) {
     if (window_)
-        window_->appendSystemMenuSeparator();
+        window_->appendSystemMenuSeparator(submenu);
 }
 
-void Dialog::appendSystemMenuItem(std::string_view text, unsigned command) {
+void Dialog::appendSystemMenuItem(std::string_view text, unsigned command, unsigned submenu) {
     if (window_)
-        window_->appendSystemMenuItem(text, command);
+        window_->appendSystemMenuItem(submenu, text, command, MenuCheck::None);
+}
+
+void Dialog::appendSystemMenuCheckItem(std::string_view text, unsigned command, bool checked,
+                                       unsigned submenu) {
+    if (window_)
+        window_->appendSystemMenuItem(submenu, text, command,
+                                      checked ? MenuCheck::Checked : MenuCheck::Unchecked);
+}
+
+void Dialog::appendSystemSubmenu(std::string_view text, unsigned submenu, unsigned parent) {
+    if (window_)
+        window_->appendSystemSubmenu(parent, text, submenu);
+}
+
+void Dialog::setSystemMenuItemEnabled(unsigned command, bool enabled) {
+    if (window_)
+        window_->setSystemMenuItemEnabled(command, enabled);
+}
+
+void Dialog::setSystemMenuItemChecked(unsigned command, bool checked) {
+    if (window_)
+        window_->setSystemMenuItemChecked(command, checked);
+}
+
+void Dialog::setSystemMenuItemText(unsigned command, std::string_view text) {
+    if (window_)
+        window_->setSystemMenuItemText(command, text);
+}
+
+bool Dialog::controlChecked(int id) const {
+    return window_ && window_->controlChecked(id);
+}
+
+void Dialog::setControlChecked(int id, bool checked) {
+    if (window_)
+        window_->setControlChecked(id, checked);
+}
+
+void Dialog::addShortcut(std::string_view keys, int controlId) {
+    if (window_)
+        window_->addShortcut(keys, controlId);
 }
 
 void Dialog::setIcons(int iconId) {

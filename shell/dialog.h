@@ -68,9 +68,38 @@ public:
                                                         FileDialogStart start = {});
     // The list control with that id, or nullptr.
     [[nodiscard]] ListControl* listControl(int id);
+    // The check box's state (a control of another kind is never checked).
+    [[nodiscard]] bool controlChecked(int id) const;
+    void setControlChecked(int id, bool checked);
+
+    // A key of the window's own: pressing keys runs the command table as a click on control
+    // controlId would, whichever control of this window has the focus; never while another
+    // window is active. keys in portable form: "Ctrl+O", "Ctrl+Shift+S", "F2". One key, one
+    // use: a key given twice (here or in a menu item's text) does nothing.
+    void addShortcut(std::string_view keys, int controlId);
+
+    // The window menu: its own Close item first, then what the program appends. A command
+    // chosen reaches onSystemCommand(). An item's text may end in "\t" and a key in the form
+    // addShortcut() takes ("&Find...\tCtrl+F"): the menu shows it, and while the item is
+    // enabled that key chooses the item in the same way as addShortcut()'s keys. Submenus are
+    // named by ids of the program's choosing (not 0, the window menu itself); items are named
+    // by their commands, each command used once.
     [[nodiscard]] bool hasSystemMenu() const;
-    void appendSystemMenuSeparator();
-    void appendSystemMenuItem(std::string_view text, unsigned command);
+    void appendSystemMenuSeparator(unsigned submenu = WindowMenuRoot);
+    void appendSystemMenuItem(std::string_view text, unsigned command,
+                              unsigned submenu = WindowMenuRoot);
+    // An item with a check mark. Choosing it toggles the mark, then the command reaches
+    // onSystemCommand(), which may set the marks as it likes (a choice of one of several).
+    void appendSystemMenuCheckItem(std::string_view text, unsigned command, bool checked,
+                                   unsigned submenu = WindowMenuRoot);
+    // An item that opens the submenu named `submenu`, at the end of `parent`.
+    void appendSystemSubmenu(std::string_view text, unsigned submenu,
+                             unsigned parent = WindowMenuRoot);
+    // A greyed item cannot be chosen, nor its key pressed.
+    void setSystemMenuItemEnabled(unsigned command, bool enabled);
+    void setSystemMenuItemChecked(unsigned command, bool checked);
+    // The text as appendSystemMenuItem() takes it; a key after "\t" replaces the old one.
+    void setSystemMenuItemText(unsigned command, std::string_view text);
     void setIcons(int iconId);
     // Lets the user drop files on the window; each drop reaches onDropFiles.
     void acceptDroppedFiles(bool accept);

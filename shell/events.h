@@ -29,6 +29,12 @@ inline constexpr unsigned SystemCommandClose = 0xF060;
 // The standard Help command of the application's command table.
 inline constexpr unsigned HelpCommand = 57670;
 
+// The window menu itself, as the parent of its items; submenus have ids of their own.
+inline constexpr unsigned WindowMenuRoot = 0;
+
+// Whether a window-menu item carries a check mark, and which.
+enum class MenuCheck { None, Unchecked, Checked };
+
 struct SystemCommandEvent {
     unsigned command;
 };

@@ -19,6 +19,9 @@ public:
     virtual int insertRow(int index, std::string_view firstCell) = 0;
     virtual void setCellText(int row, int column, std::string_view text) = 0;
     virtual void deleteRow(int index) = 0;
+    // Makes row the one selected and current row, scrolls it into view and gives the list
+    // the keyboard focus; a row out of range changes nothing.
+    virtual void selectRow(int row) = 0;
     // The first selected row after `from` (-1: from the top), or -1 when there is none.
     [[nodiscard]] virtual int nextSelectedRow(int from) const = 0;
 

@@ -39,9 +39,19 @@ public:
                                                                 std::string_view filter,
                                                                 FileDialogStart start) = 0;
     [[nodiscard]] virtual ListControl* listControl(int id) = 0;
+    [[nodiscard]] virtual bool controlChecked(int id) const = 0;
+    virtual void setControlChecked(int id, bool checked) = 0;
+    virtual void addShortcut(std::string_view keys, int controlId) = 0;
     [[nodiscard]] virtual bool hasSystemMenu() const = 0;
-    virtual void appendSystemMenuSeparator() = 0;
-    virtual void appendSystemMenuItem(std::string_view text, unsigned command) = 0;
+    // submenu: WindowMenuRoot or an id given to appendSystemSubmenu(); an unknown one adds
+    // nothing.
+    virtual void appendSystemMenuSeparator(unsigned submenu) = 0;
+    virtual void appendSystemMenuItem(unsigned submenu, std::string_view text, unsigned command,
+                                      MenuCheck check) = 0;
+    virtual void appendSystemSubmenu(unsigned parent, std::string_view text, unsigned submenu) = 0;
+    virtual void setSystemMenuItemEnabled(unsigned command, bool enabled) = 0;
+    virtual void setSystemMenuItemChecked(unsigned command, bool checked) = 0;
+    virtual void setSystemMenuItemText(unsigned command, std::string_view text) = 0;
     virtual void setIcons(int iconId) = 0;
     // Whether files (any URLs) dragged onto the window are taken; a drop reaches the dialog's
     // handleDropFiles. Off when the window is made.

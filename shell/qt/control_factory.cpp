@@ -4,6 +4,7 @@
 #include "shell/qt/dialog_units.h"
 #include "shell/qt/text_conversions.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,6 +58,8 @@ QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
             edit->setFrameShape(QFrame::NoFrame);
         return edit;
     }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, &parent);
     case ControlKind::ListView: {
         auto* view = new QTreeView(&parent);
         if (!(layout.style & resources::Border))

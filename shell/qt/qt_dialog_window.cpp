@@ -12,10 +12,13 @@
 #include "shell/qt/text_conversions.h"
 #include "shell/qt/window_menu.h"
 
+#include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
 
@@ -153,6 +156,8 @@ std::string QtDialogWindow::controlText(int id) const {
         return encodeCp1252(static_cast<QPushButton*>(control->widget)->text());
     case ControlKind::Label:
         return encodeCp1252(static_cast<QLabel*>(control->widget)->text());
+    case ControlKind::CheckBox:
+        return encodeCp1252(static_cast<QCheckBox*>(control->widget)->text());
     case ControlKind::ListView:
         return {};
     }
@@ -176,9 +181,39 @@ void QtDialogWindow::setControlText(int id, std::string_view text) {
     case ControlKind::Label:
         static_cast<QLabel*>(control->widget)->setText(decodeCp1252(text));
         break;
+    case ControlKind::CheckBox:
+        static_cast<QCheckBox*>(control->widget)->setText(decodeCp1252(text));
+        break;
     case ControlKind::ListView:
         break;
     }
+}
+
+bool QtDialogWindow::controlChecked(int id) const {
+    const Control* control = find(id);
+    return control != nullptr && control->kind == ControlKind::CheckBox &&
+           static_cast<QCheckBox*>(control->widget)->isChecked();
+}
+
+void QtDialogWindow::setControlChecked(int id, bool checked) {
+    const Control* control = find(id);
+    if (control != nullptr && control->kind == ControlKind::CheckBox)
+        static_cast<QCheckBox*>(control->widget)->setChecked(checked);
+}
+
+void QtDialogWindow::addShortcut(std::string_view keys, int controlId) {
+    const QKeySequence sequence =
+        QKeySequence::fromString(fileSystemText(keys), QKeySequence::PortableText);
+    if (sequence.isEmpty())
+        return;
+    // Window-wide: whichever control has the focus, never while another window is active.
+    auto* shortcut = new QShortcut(sequence, widget_);
+    shortcut->setContext(Qt::WindowShortcut);
+    // A held key opens one dialog or runs one command, as a click does.
+    shortcut->setAutoRepeat(false);
+    QObject::connect(shortcut, &QShortcut::activated, widget_, [this, controlId] {
+        dialog_.handleCommand(controlId, Notification::Clicked);
+    });
 }
 
 void QtDialogWindow::setTitle(std::string_view title) {
@@ -244,14 +279,35 @@ bool QtDialogWindow::hasSystemMenu() const {
     return widget_->windowMenu() != nullptr;
 }
 
-void QtDialogWindow::appendSystemMenuSeparator() {
+void QtDialogWindow::appendSystemMenuSeparator(unsigned submenu) {
     if (WindowMenu* menu = widget_->windowMenu())
-        menu->appendSeparator();
+        menu->appendSeparator(submenu);
 }
 
-void QtDialogWindow::appendSystemMenuItem(std::string_view text, unsigned command) {
+void QtDialogWindow::appendSystemMenuItem(unsigned submenu, std::string_view text, unsigned command,
+                                          MenuCheck check) {
     if (WindowMenu* menu = widget_->windowMenu())
-        menu->appendItem(fileSystemText(text), command);
+        menu->appendItem(fileSystemText(text), command, submenu, check);
+}
+
+void QtDialogWindow::appendSystemSubmenu(unsigned parent, std::string_view text, unsigned submenu) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->appendSubmenu(fileSystemText(text), submenu, parent);
+}
+
+void QtDialogWindow::setSystemMenuItemEnabled(unsigned command, bool enabled) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->setItemEnabled(command, enabled);
+}
+
+void QtDialogWindow::setSystemMenuItemChecked(unsigned command, bool checked) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->setItemChecked(command, checked);
+}
+
+void QtDialogWindow::setSystemMenuItemText(unsigned command, std::string_view text) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->setItemText(command, fileSystemText(text));
 }
 
 void QtDialogWindow::setIcons(int iconId) {

@@ -51,9 +51,17 @@ public:
                                                         std::string_view filter,
                                                         FileDialogStart start) override;
     [[nodiscard]] ListControl* listControl(int id) override;
+    [[nodiscard]] bool controlChecked(int id) const override;
+    void setControlChecked(int id, bool checked) override;
+    void addShortcut(std::string_view keys, int controlId) override;
     [[nodiscard]] bool hasSystemMenu() const override;
-    void appendSystemMenuSeparator() override;
-    void appendSystemMenuItem(std::string_view text, unsigned command) override;
+    void appendSystemMenuSeparator(unsigned submenu) override;
+    void appendSystemMenuItem(unsigned submenu, std::string_view text, unsigned command,
+                              MenuCheck check) override;
+    void appendSystemSubmenu(unsigned parent, std::string_view text, unsigned submenu) override;
+    void setSystemMenuItemEnabled(unsigned command, bool enabled) override;
+    void setSystemMenuItemChecked(unsigned command, bool checked) override;
+    void setSystemMenuItemText(unsigned command, std::string_view text) override;
     void setIcons(int iconId) override;
     void acceptDroppedFiles(bool accept) override;
     void defaultSystemCommand(unsigned command) override;

@@ -141,6 +141,21 @@ void QtListControl::deleteRow(int index) {
     model_->removeRow(index);
 }
 
+void QtListControl::selectRow(int row) {
+    if (row < 0 || row >= model_->rowTotal())
+        return;
+    if (hidden_) {
+        // The view learns of it with the reset, when shown again.
+        hidden_->selectedRow = hidden_->currentRow = row;
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    view_.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    view_.scrollTo(index, QAbstractItemView::EnsureVisible);
+    view_.setFocus(Qt::OtherFocusReason);
+}
+
 int QtListControl::nextSelectedRow(int from) const {
     if (hidden_) // the view's selection waits for the reset; the row is tracked here
         return hidden_->selectedRow > from ? hidden_->selectedRow : -1;

@@ -31,6 +31,7 @@ public:
     int insertRow(int index, std::string_view firstCell) override;
     void setCellText(int row, int column, std::string_view text) override;
     void deleteRow(int index) override;
+    void selectRow(int row) override;
     [[nodiscard]] int nextSelectedRow(int from) const override;
 
     [[nodiscard]] int rowCount() const override;

@@ -1,7 +1,5 @@
 #include "shell/qt/window_menu.h"
 
-#include "shell/events.h"
-
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -13,6 +11,7 @@ namespace parley::shell::qt {
 WindowMenu::WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand)
     : window_(window), menu_(new QMenu(&window)), onCommand_(std::move(onCommand)) {
     menu_->setObjectName(QString::fromLatin1(ObjectName));
+    submenus_[WindowMenuRoot] = menu_;
     appendItem(QStringLiteral("&Close"), SystemCommandClose);
     QAction* close = menu_->actions().constFirst();
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -25,15 +24,81 @@ WindowMenu::WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand)
     QObject::connect(open, &QShortcut::activated, &window_, [this] { popupAtWindowCorner(); });
 }
 
-void WindowMenu::appendSeparator() {
-    menu_->addSeparator();
+QMenu* WindowMenu::submenu(unsigned id) const {
+    const auto it = submenus_.find(id);
+    return it != submenus_.end() ? it->second : nullptr;
 }
 
-void WindowMenu::appendItem(const QString& text, unsigned command) {
-    QAction* action = menu_->addAction(text);
+QAction* WindowMenu::item(unsigned command) const {
+    const auto it = items_.find(command);
+    return it != items_.end() ? it->second : nullptr;
+}
+
+void WindowMenu::appendSeparator(unsigned submenu) {
+    if (QMenu* into = this->submenu(submenu))
+        into->addSeparator();
+}
+
+void WindowMenu::appendItem(const QString& text, unsigned command, unsigned submenu,
+                            MenuCheck check) {
+    QMenu* into = this->submenu(submenu);
+    if (into == nullptr)
+        return;
+    auto* action = new QAction(into);
     action->setData(command);
+    if (check != MenuCheck::None) {
+        action->setCheckable(true);
+        action->setChecked(check == MenuCheck::Checked);
+    }
+    applyText(*action, text);
+    into->addAction(action);
+    items_.try_emplace(command, action);
     QObject::connect(action, &QAction::triggered, &window_,
                      [this, command] { onCommand_(command); });
+}
+
+void WindowMenu::appendSubmenu(const QString& text, unsigned id, unsigned parent) {
+    QMenu* into = submenu(parent);
+    if (into == nullptr || id == WindowMenuRoot || submenus_.contains(id))
+        return;
+    QMenu* added = into->addMenu(text);
+    added->setObjectName(QStringLiteral("%1-%2").arg(QString::fromLatin1(ObjectName)).arg(id));
+    submenus_[id] = added;
+}
+
+void WindowMenu::setItemEnabled(unsigned command, bool enabled) {
+    if (QAction* action = item(command))
+        action->setEnabled(enabled);
+}
+
+void WindowMenu::setItemChecked(unsigned command, bool checked) {
+    if (QAction* action = item(command); action != nullptr && action->isCheckable())
+        action->setChecked(checked);
+}
+
+void WindowMenu::setItemText(unsigned command, const QString& text) {
+    if (QAction* action = item(command))
+        applyText(*action, text);
+}
+
+void WindowMenu::applyText(QAction& action, const QString& text) {
+    // The menu draws what follows the tab itself, so the text stays whole.
+    action.setText(text);
+    const qsizetype tab = text.lastIndexOf(u'\t');
+    const QKeySequence keys =
+        tab < 0 ? QKeySequence()
+                : QKeySequence::fromString(text.mid(tab + 1).trimmed(), QKeySequence::PortableText);
+    if (keys == action.shortcut())
+        return;
+    action.setShortcut(keys);
+    if (keys.isEmpty()) {
+        window_.removeAction(&action);
+        return;
+    }
+    // On the window as well as in the menu, so the key works while the menu is closed,
+    // whichever control has the focus, and not while another window is active.
+    action.setShortcutContext(Qt::WindowShortcut);
+    window_.addAction(&action);
 }
 
 void WindowMenu::popup(QPoint globalPosition) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "shell/events.h"
+
 #include <QPoint>
 
 #include <functional>
+#include <map>
 
+class QAction;
 class QMenu;
 class QString;
 class QWidget;
@@ -13,21 +17,41 @@ namespace parley::shell::qt {
 // A window's own window menu ("system menu"): Linux window managers keep the title-bar menu to
 // themselves. It starts with Close (Alt+F4) and takes what the program appends; choosing an
 // item reports its command. Opened by Alt+Space or by the owner's right click.
+//
+// An item's text may end in a tab and a key ("&Find...\tCtrl+F"): the menu shows the text
+// as given, and the key chooses the item while it is enabled and the window is active.
 class WindowMenu {
 public:
     static constexpr const char* ObjectName = "system-menu";
 
     WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand);
 
-    void appendSeparator();
-    void appendItem(const QString& text, unsigned command);
+    [[nodiscard]] QMenu& menu() const noexcept { return *menu_; }
+    // The submenu with that id (WindowMenuRoot: the menu itself), or nullptr.
+    [[nodiscard]] QMenu* submenu(unsigned id) const;
+    // The item of that command, or nullptr.
+    [[nodiscard]] QAction* item(unsigned command) const;
+
+    void appendSeparator(unsigned submenu = WindowMenuRoot);
+    void appendItem(const QString& text, unsigned command, unsigned submenu = WindowMenuRoot,
+                    MenuCheck check = MenuCheck::None);
+    void appendSubmenu(const QString& text, unsigned id, unsigned parent = WindowMenuRoot);
+    void setItemEnabled(unsigned command, bool enabled);
+    void setItemChecked(unsigned command, bool checked);
+    void setItemText(unsigned command, const QString& text);
+
     void popup(QPoint globalPosition);
     // At the window's top-left corner, where the title-bar menu would open.
     void popupAtWindowCorner();
 
 private:
+    // Takes the key after the text's tab (if any) as the item's window-wide shortcut.
+    void applyText(QAction& action, const QString& text);
+
     QWidget& window_;
     QMenu* menu_; // owned by the window
+    std::map<unsigned, QMenu*> submenus_;
+    std::map<unsigned, QAction*> items_; // owned by their menus
     std::function<void(unsigned)> onCommand_;
 };
 

@@ -56,10 +56,17 @@ public:
         return std::nullopt;
     }
     ListControl* listControl(int) override { return nullptr; }
+    bool controlChecked(int) const override { return false; }
+    void setControlChecked(int, bool) override {}
+    void addShortcut(std::string_view, int) override {}
     bool hasSystemMenu() const override { return true; }
     void acceptDroppedFiles(bool) override {}
-    void appendSystemMenuSeparator() override {}
-    void appendSystemMenuItem(std::string_view, unsigned) override {}
+    void appendSystemMenuSeparator(unsigned) override {}
+    void appendSystemMenuItem(unsigned, std::string_view, unsigned, MenuCheck) override {}
+    void appendSystemSubmenu(unsigned, std::string_view, unsigned) override {}
+    void setSystemMenuItemEnabled(unsigned, bool) override {}
+    void setSystemMenuItemChecked(unsigned, bool) override {}
+    void setSystemMenuItemText(unsigned, std::string_view) override {}
     void setIcons(int) override {}
     void defaultSystemCommand(unsigned command) override {
         log_.calls.push_back("default system " + std::to_string(command));

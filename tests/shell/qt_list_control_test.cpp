@@ -490,3 +490,45 @@ TEST(QtListControl, StaysFastAtTheTablesCapacity) {
 
 } // namespace
 } // namespace parley::shell
+
+namespace parley::shell {
+namespace {
+
+TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        fill(list, 2000);
+        QWidget* exitButton = control(testing::dialogWidget(dialog), 1006);
+        exitButton->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(testing::waitFor([&] { return QApplication::focusWidget() == exitButton; }));
+        list.selectRow(1500);
+        EXPECT_EQ(list.nextSelectedRow(-1), 1500);
+        EXPECT_EQ(list.nextSelectedRow(1500), -1) << "the one selected row";
+        EXPECT_EQ(view.currentIndex().row(), 1500) << "arrow keys go on from the row";
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
+        EXPECT_TRUE(testing::waitFor([&] { return QApplication::focusWidget() == &view; }));
+
+        for (const int outside : {-1, 2000, 5000}) {
+            list.selectRow(outside);
+            EXPECT_EQ(list.nextSelectedRow(-1), 1500) << outside << " changes nothing";
+        }
+        list.selectRow(0);
+        EXPECT_EQ(list.nextSelectedRow(-1), 0);
+        EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
+    });
+}
+
+TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        fill(list, 10);
+        dialog.showControl(ListId, false);
+        list.insertRow(10, "10"); // a change that starts the hidden batch
+        list.selectRow(7);
+        EXPECT_EQ(list.nextSelectedRow(-1), 7);
+        dialog.showControl(ListId, true);
+        EXPECT_EQ(list.nextSelectedRow(-1), 7);
+        EXPECT_EQ(view.currentIndex().row(), 7);
+    });
+}
+
+} // namespace
+} // namespace parley::shell

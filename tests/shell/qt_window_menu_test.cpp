@@ -107,5 +107,127 @@ TEST(QtWindowMenu, EveryLayoutHasOne) {
     }
 }
 
+// Gives w the focus and presses a key there, as a person would.
+void pressOn(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(w, nullptr);
+    w->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(testing::waitFor([w] { return QApplication::focusWidget() == w; }, 2000));
+    QTest::keyClick(w, key, modifiers);
+}
+
+constexpr unsigned FindItem = 200;
+
+TEST(QtWindowMenu, AnItemsKeyChoosesItFromAnyControlWhileItIsEnabled) {
+    RecordingDialog dialog(MainLayout);
+    dialog.init = [](RecordingDialog& d) {
+        d.appendSystemMenuItem("&Find...\tCtrl+F", FindItem);
+        return true;
+    };
+    runDialog(dialog, [&](QWidget* window) {
+        QAction* item = windowMenu(window)->actions().constLast();
+        EXPECT_EQ(item->text(), QStringLiteral("&Find...\tCtrl+F")) << "shown as given";
+        for (const int focused : {1000, 1006, 1003}) {
+            dialog.systemCommands.clear();
+            pressOn(control(window, focused), Qt::Key_F, Qt::ControlModifier);
+            EXPECT_EQ(dialog.systemCommands, std::vector<unsigned>{FindItem})
+                << "focus on control " << focused;
+        }
+        EXPECT_TRUE(dialog.commands.empty()) << "a menu key is no click";
+
+        dialog.systemCommands.clear();
+        dialog.setSystemMenuItemEnabled(FindItem, false);
+        EXPECT_FALSE(item->isEnabled());
+        pressOn(control(window, 1000), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(dialog.systemCommands.empty()) << "a greyed item's key does nothing";
+
+        dialog.setSystemMenuItemEnabled(FindItem, true);
+        dialog.setSystemMenuItemText(FindItem, "&Search\tCtrl+K");
+        EXPECT_EQ(item->text(), QStringLiteral("&Search\tCtrl+K"));
+        pressOn(control(window, 1000), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(dialog.systemCommands.empty()) << "the old key is gone with the old text";
+        pressOn(control(window, 1000), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(dialog.systemCommands, std::vector<unsigned>{FindItem});
+
+        dialog.systemCommands.clear();
+        dialog.setSystemMenuItemText(FindItem, "&Search");
+        pressOn(control(window, 1000), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(dialog.systemCommands.empty()) << "a text without a key takes the key away";
+    });
+}
+
+TEST(QtWindowMenu, SubmenusHoldCheckItemsThatTheProgramSets) {
+    constexpr unsigned Encoding = 900;
+    RecordingDialog dialog(MainLayout);
+    dialog.init = [](RecordingDialog& d) {
+        d.appendSystemMenuItem("&Plain", 300);
+        d.appendSystemSubmenu("Text &encoding", Encoding);
+        d.appendSystemMenuCheckItem("Western", 901, true, Encoding);
+        d.appendSystemMenuSeparator(Encoding);
+        d.appendSystemMenuCheckItem("Greek", 902, false, Encoding);
+        d.appendSystemMenuItem("Nowhere", 903, 12345); // no such submenu
+        d.appendSystemMenuSeparator();
+        d.appendSystemMenuItem("&About...", AboutCommand);
+        return true;
+    };
+    runDialog(dialog, [&](QWidget* window) {
+        const QList<QAction*> top = windowMenu(window)->actions();
+        ASSERT_EQ(top.size(), 5);
+        EXPECT_EQ(top[1]->text(), QStringLiteral("&Plain"));
+        EXPECT_FALSE(top[1]->isCheckable());
+        EXPECT_EQ(top[2]->text(), QStringLiteral("Text &encoding"));
+        EXPECT_TRUE(top[3]->isSeparator());
+        EXPECT_EQ(top[4]->text(), QStringLiteral("&About...")) << "appended last, stays last";
+        QMenu* encoding = top[2]->menu();
+        ASSERT_NE(encoding, nullptr);
+        const QList<QAction*> choices = encoding->actions();
+        ASSERT_EQ(choices.size(), 3);
+        EXPECT_TRUE(choices[0]->isCheckable() && choices[0]->isChecked());
+        EXPECT_TRUE(choices[1]->isSeparator());
+        EXPECT_TRUE(choices[2]->isCheckable() && !choices[2]->isChecked());
+
+        choices[2]->trigger();
+        EXPECT_EQ(dialog.systemCommands, std::vector<unsigned>{902});
+        dialog.setSystemMenuItemChecked(901, false);
+        dialog.setSystemMenuItemChecked(902, true);
+        EXPECT_FALSE(choices[0]->isChecked());
+        EXPECT_TRUE(choices[2]->isChecked());
+        dialog.setSystemMenuItemChecked(300, true);
+        EXPECT_FALSE(top[1]->isChecked()) << "a plain item takes no check mark";
+    });
+}
+
+TEST(QtWindowMenu, WindowKeysActOnlyWhileTheirWindowIsActive) {
+    RecordingDialog main(MainLayout);
+    main.init = [](RecordingDialog& d) {
+        d.appendSystemMenuItem("&Find...\tCtrl+F", FindItem);
+        d.addShortcut("Ctrl+Shift+S", 1002);
+        d.addShortcut("F2", 1234);
+        d.addShortcut("no such key", 1003);
+        return true;
+    };
+    runDialog(main, [&](QWidget* window) {
+        pressOn(control(window, 1000), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        pressOn(control(window, 1004), Qt::Key_F2, Qt::NoModifier);
+        using Seen = RecordingDialog::CommandSeen;
+        EXPECT_EQ(main.commands,
+                  (std::vector<Seen>{{1002, Notification::Clicked}, {1234, Notification::Clicked}}))
+            << "a window key runs the command table as a click";
+        main.commands.clear();
+
+        // Another dialog on top: the main window's keys are not its.
+        RecordingDialog other(130);
+        runDialog(other, [&](QWidget* otherWindow) {
+            QWidget* box = control(otherWindow, 1007);
+            pressOn(box, Qt::Key_F, Qt::ControlModifier);
+            pressOn(box, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            pressOn(box, Qt::Key_F2, Qt::NoModifier);
+        });
+        EXPECT_TRUE(main.commands.empty());
+        EXPECT_TRUE(main.systemCommands.empty());
+        EXPECT_TRUE(other.commands.empty());
+        EXPECT_TRUE(other.systemCommands.empty());
+    });
+}
+
 } // namespace
 } // namespace parley::shell
