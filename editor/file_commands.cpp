@@ -3,6 +3,7 @@
 #include "talktable/talk_table_file.h"
 
 #include <string>
+#include <utility>
 
 namespace parley::editor {
 namespace {
@@ -76,6 +77,12 @@ void MainDialog::openFile(std::string_view path) {
     rebuildEntryList();
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);
+}
+
+void MainDialog::onShown() {
+    // Opened from the running window, so that its titles and messages are Open's own.
+    if (std::optional<std::string> file = std::exchange(startFile_, std::nullopt))
+        openFile(*file);
 }
 
 void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace parley::talktable {
 class FileSystem;
@@ -72,6 +73,9 @@ public:
     // path becomes the current file, and a file that cannot be opened or read is refused with
     // a message. Also for a dropped file and the file named on the command line.
     void openFile(std::string_view path);
+    // A file to open as soon as the window shows (the program's command line); set before
+    // the run.
+    void setStartFile(std::string path) { startFile_ = std::move(path); }
 
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
@@ -84,6 +88,7 @@ protected:
     void onPaint(shell::Painter& painter) override;
     // One local file opens as with Open; several, or one not on this computer, are refused.
     void onDropFiles(const shell::DropFilesEvent& event) override;
+    void onShown() override;
 
 private:
     // Where Open (offerName false) and Save as (true) start.
@@ -99,6 +104,7 @@ private:
     talktable::FileSystem* files_;
     shell::ListControl* entryList_ = nullptr;
     std::string currentPath_;
+    std::optional<std::string> startFile_;
 };
 
 } // namespace parley::editor

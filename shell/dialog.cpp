@@ -209,6 +209,12 @@ void Dialog::handleDropFiles(const DropFilesEvent& event) {
 
 void Dialog::onDropFiles(const DropFilesEvent&) {}
 
+void Dialog::handleShown() {
+    onShown();
+}
+
+void Dialog::onShown() {}
+
 bool Dialog::onInitDialog() {
     return true;
 }

@@ -113,6 +113,7 @@ public:
     void handleTimer(const TimerEvent& event);
     void handlePaint(Painter& painter);
     void handleDropFiles(const DropFilesEvent& event);
+    void handleShown();
 
 protected:
     // Runs after the window and its controls exist, before it is shown. Answer true to let
@@ -127,6 +128,9 @@ protected:
     virtual void onTimer(const TimerEvent& event);                 // base: defaultHandling
     virtual void onPaint(Painter& painter);                        // base: default painting
     virtual void onDropFiles(const DropFilesEvent& event);         // base: nothing
+    // Once per run, when the window shows and its run takes events: for work that may open
+    // a message box over the window. Base: nothing.
+    virtual void onShown();
 
     // One row of a dialog's command table.
     template <class D> struct Command {

@@ -19,7 +19,8 @@ class DialogWindow {
 public:
     virtual ~DialogWindow() = default;
 
-    // Shows the window modally and returns the code given to end().
+    // Shows the window modally and returns the code given to end(). Once the run takes
+    // events, the dialog's handleShown() runs.
     virtual int exec() = 0;
     virtual void end(int code) = 0;
     virtual void focusFirstControl() = 0;

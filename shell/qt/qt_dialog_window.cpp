@@ -125,6 +125,9 @@ QWidget* QtDialogWindow::controlWidget(int id) const {
 }
 
 int QtDialogWindow::exec() {
+    // Queued: it runs from the modal loop, with the window on screen.
+    QMetaObject::invokeMethod(
+        widget_, [this] { dialog_.handleShown(); }, Qt::QueuedConnection);
     return widget_->exec();
 }
 
