@@ -22,12 +22,15 @@ bool MainDialog::onInitDialog() {
     entryList_ = listControl(EntryListId);
 
     if (hasSystemMenu()) {
+        appendSystemMenuSeparator();
+        appendEncodingMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
             appendSystemMenuItem(about, AboutCommand);
         }
     }
+    setCodePage(codePage_);
     setIcons(WindowIcon);
     acceptDroppedFiles(true);
     createEntryColumns();
@@ -52,6 +55,8 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
 
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
     // The low four bits are the system's own; only the rest names the command.
+    if (runEncodingMenuCommand(event.command & 0xFFF0u))
+        return;
     if ((event.command & 0xFFF0u) == AboutCommand) {
         // The About box belongs to the program, which the editor does not know.
         if (shell::Application* app = shell::Application::instance())

@@ -167,6 +167,10 @@ void Dialog::acceptDroppedFiles(bool accept) {
         window_->acceptDroppedFiles(accept);
 }
 
+bool Dialog::setTextCodePage(unsigned windowsCodePage) {
+    return window_ && window_->setTextCodePage(windowsCodePage);
+}
+
 void Dialog::defaultHandling(const SystemCommandEvent& event) {
     if (window_)
         window_->defaultSystemCommand(event.command);

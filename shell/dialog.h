@@ -103,6 +103,10 @@ public:
     void setIcons(int iconId);
     // Lets the user drop files on the window; each drop reaches onDropFiles.
     void acceptDroppedFiles(bool accept);
+    // The code page of the table's texts for the rest of the run (Windows number, 1250 to
+    // 1258): control texts and list cells are in it from now on, and the lists of this
+    // dialog show their texts anew. Windows-1252 until changed. False for another number.
+    bool setTextCodePage(unsigned windowsCodePage);
     void defaultHandling(const SystemCommandEvent& event);
     void defaultHandling(const TimerEvent& event);
 

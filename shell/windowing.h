@@ -57,6 +57,10 @@ public:
     // Whether files (any URLs) dragged onto the window are taken; a drop reaches the dialog's
     // handleDropFiles. Off when the window is made.
     virtual void acceptDroppedFiles(bool accept) = 0;
+    // The code page of the table's texts, by its Windows number (1250 to 1258), for the whole
+    // program: what every window shows and reads from now on. This window's lists show their
+    // texts anew. False, and nothing changes, for another number.
+    virtual bool setTextCodePage(unsigned windowsCodePage) = 0;
     // What the window does with a system command nobody handled (Close: the cancel operation).
     virtual void defaultSystemCommand(unsigned command) = 0;
 };

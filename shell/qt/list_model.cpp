@@ -1,6 +1,6 @@
 #include "shell/qt/list_model.h"
 
-#include "shell/qt/cp1252.h"
+#include "shell/qt/table_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -242,7 +242,7 @@ QString cellDisplayText(std::string_view bytes) {
     const bool cut = bytes.size() > ListModel::DisplayLimit;
     if (cut)
         bytes = bytes.substr(0, ListModel::DisplayLimit);
-    QString text = decodeCp1252(bytes);
+    QString text = decodeTableText(bytes);
     QString shown;
     shown.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -288,10 +288,17 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columns())
         return {};
     if (role == Qt::DisplayRole)
-        return decodeCp1252(headings_[toIndex(section)]);
+        return decodeTableText(headings_[toIndex(section)]);
     if (role == Qt::TextAlignmentRole)
         return LeftAligned;
     return {};
+}
+
+void ListModel::textsChanged() {
+    if (quiet_ || rowTotal() == 0 || columns() == 0)
+        return;
+    emit dataChanged(createIndex(0, 0), createIndex(rowTotal() - 1, columns() - 1),
+                     {Qt::DisplayRole});
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {

@@ -2,13 +2,14 @@
 
 #include "shell/dialog.h"
 #include "shell/qt/control_factory.h"
-#include "shell/qt/cp1252.h"
 #include "shell/qt/dialog_units.h"
 #include "shell/qt/dialog_widget.h"
 #include "shell/qt/file_dialog.h"
 #include "shell/qt/icon_images.h"
+#include "shell/qt/list_model.h"
 #include "shell/qt/message_box.h"
 #include "shell/qt/qt_list_control.h"
+#include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 #include "shell/qt/window_menu.h"
 
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QTreeView>
 
@@ -67,6 +70,7 @@ QtDialogWindow::QtDialogWindow(Dialog& dialog, const resources::DialogLayout& la
         widget_->setWindowMenu(std::make_unique<WindowMenu>(
             *widget_, [&dialog](unsigned command) { dialog.handleSystemCommand({command}); }));
     buildControls(layout);
+    applyTextDirection();
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -151,16 +155,16 @@ std::string QtDialogWindow::controlText(int id) const {
         return {};
     switch (control->kind) {
     case ControlKind::LineEdit:
-        return encodeCp1252(static_cast<QLineEdit*>(control->widget)->text());
+        return encodeTableText(static_cast<QLineEdit*>(control->widget)->text());
     case ControlKind::MultiLineEdit:
         return multiLineFromWidget(
             static_cast<QPlainTextEdit*>(control->widget)->document()->toRawText());
     case ControlKind::PushButton:
-        return encodeCp1252(static_cast<QPushButton*>(control->widget)->text());
+        return encodeTableText(static_cast<QPushButton*>(control->widget)->text());
     case ControlKind::Label:
-        return encodeCp1252(static_cast<QLabel*>(control->widget)->text());
+        return encodeTableText(static_cast<QLabel*>(control->widget)->text());
     case ControlKind::CheckBox:
-        return encodeCp1252(static_cast<QCheckBox*>(control->widget)->text());
+        return encodeTableText(static_cast<QCheckBox*>(control->widget)->text());
     case ControlKind::ListView:
         return {};
     }
@@ -173,19 +177,19 @@ void QtDialogWindow::setControlText(int id, std::string_view text) {
         return;
     switch (control->kind) {
     case ControlKind::LineEdit:
-        static_cast<QLineEdit*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QLineEdit*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::MultiLineEdit:
         static_cast<QPlainTextEdit*>(control->widget)->setPlainText(multiLineToWidget(text));
         break;
     case ControlKind::PushButton:
-        static_cast<QPushButton*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QPushButton*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::Label:
-        static_cast<QLabel*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QLabel*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::CheckBox:
-        static_cast<QCheckBox*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QCheckBox*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::ListView:
         break;
@@ -321,6 +325,40 @@ void QtDialogWindow::setIcons(int iconId) {
 
 void QtDialogWindow::acceptDroppedFiles(bool accept) {
     widget_->setAcceptDrops(accept);
+}
+
+bool QtDialogWindow::setTextCodePage(unsigned windowsCodePage) {
+    if (!setTableCodePage(windowsCodePage))
+        return false;
+    applyTextDirection();
+    // The list decodes only the cells it paints: telling it that every cell changed costs one
+    // repaint of what is on screen.
+    for (auto& [id, list] : lists_)
+        list->model().textsChanged();
+    return true;
+}
+
+void QtDialogWindow::applyTextDirection() {
+    const Qt::LayoutDirection direction =
+        tableTextIsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    for (const Control& control : controls_) {
+        switch (control.kind) {
+        case ControlKind::ListView:
+        case ControlKind::LineEdit:
+            control.widget->setLayoutDirection(direction);
+            break;
+        case ControlKind::MultiLineEdit: {
+            auto* edit = static_cast<QPlainTextEdit*>(control.widget);
+            edit->setLayoutDirection(direction);
+            QTextOption option = edit->document()->defaultTextOption();
+            option.setTextDirection(direction);
+            edit->document()->setDefaultTextOption(option);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 void QtDialogWindow::defaultSystemCommand(unsigned command) {

@@ -64,6 +64,7 @@ public:
     void setSystemMenuItemText(unsigned command, std::string_view text) override;
     void setIcons(int iconId) override;
     void acceptDroppedFiles(bool accept) override;
+    bool setTextCodePage(unsigned windowsCodePage) override;
     void defaultSystemCommand(unsigned command) override;
 
 private:
@@ -74,6 +75,8 @@ private:
     };
 
     void buildControls(const resources::DialogLayout& layout);
+    // The boxes and lists that show the table's texts read in the code page's direction.
+    void applyTextDirection();
     [[nodiscard]] const Control* find(int id) const;
 
     Dialog& dialog_;

@@ -61,6 +61,7 @@ public:
     void addShortcut(std::string_view, int) override {}
     bool hasSystemMenu() const override { return true; }
     void acceptDroppedFiles(bool) override {}
+    bool setTextCodePage(unsigned) override { return true; }
     void appendSystemMenuSeparator(unsigned) override {}
     void appendSystemMenuItem(unsigned, std::string_view, unsigned, MenuCheck) override {}
     void appendSystemSubmenu(unsigned, std::string_view, unsigned) override {}

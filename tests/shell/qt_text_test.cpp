@@ -2,7 +2,7 @@
 #include "tests/shell/test_dialog.h"
 #include "tests/support/gui_harness.h"
 
-#include "shell/qt/cp1252.h"
+#include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 
 #include <QApplication>
@@ -156,10 +156,10 @@ TEST(QtTexts, TitlesAreTheFileSystemsBytes) {
 }
 
 TEST(QtCodePage, MapsTheUndefinedBytesToTheirControlCharacters) {
-    const QString decoded = qt::decodeCp1252("\x81\x8D\x8F\x90\x9D\x80\x9F");
+    const QString decoded = qt::decodeTableText("\x81\x8D\x8F\x90\x9D\x80\x9F");
     EXPECT_EQ(decoded, QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D\u20AC\u0178"));
     // C1 controls that the code page puts to other use have no byte of their own.
-    EXPECT_EQ(qt::encodeCp1252(QStringView(u"\u0080\u0081\u009F")), "?\x81?");
+    EXPECT_EQ(qt::encodeTableText(QStringView(u"\u0080\u0081\u009F")), "?\x81?");
 }
 
 } // namespace

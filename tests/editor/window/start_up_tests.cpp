@@ -8,7 +8,9 @@
 #include "tests/editor/window/window_test_support.h"
 #include "tests/support/gui_harness.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -119,6 +121,36 @@ TEST(StartUp, AFileOnTheCommandLineOpensAsOpenDoesOnceTheWindowShows) {
         EXPECT_TRUE(ran);
         EXPECT_TRUE(noTopLevelWidgetsLeft());
     }
+    app->setCommandLine({});
+}
+
+TEST(StartUp, TheEncodingOnTheCommandLineIsTheRunsFromTheStart) {
+    auto* app = dynamic_cast<app::TalkTableApp*>(shell::Application::instance());
+    ASSERT_NE(app, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("cyrillic.tlk").toStdString();
+    writeFileBytes(file, talkTableBytes({{"", "\xCC\xE8\xF0"}}));
+    app::CommandLine commandLine;
+    commandLine.file = file;
+    commandLine.codePage = talktable::CodePage::Windows1251;
+    app->setCommandLine(commandLine);
+    bool ran = false;
+    whenActive(isLayout(editor::MainLayout), [&](QWidget* window) {
+        ran = true;
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(file); }));
+        EXPECT_EQ(cellText(window, 0, 2), QString::fromUtf8("\u041C\u0438\u0440"));
+        QStringList checked;
+        for (QAction* item : windowMenu(window)->actions())
+            if (QMenu* submenu = item->menu())
+                for (QAction* choice : submenu->actions())
+                    if (choice->isChecked())
+                        checked << choice->text();
+        EXPECT_EQ(checked, QStringList({"C&yrillic (Windows-1251)"}));
+        clickButton(window, editor::ExitButtonId);
+    });
+    EXPECT_FALSE(app->startUp());
+    EXPECT_TRUE(ran);
     app->setCommandLine({});
 }
 
