@@ -162,5 +162,30 @@ TEST(QtCodePage, MapsTheUndefinedBytesToTheirControlCharacters) {
     EXPECT_EQ(qt::encodeTableText(QStringView(u"\u0080\u0081\u009F")), "?\x81?");
 }
 
+TEST(QtCodePage, EveryCodePageCarriesEveryByteThroughTheBoxesAndOnlyThoseNine) {
+    RecordingDialog dialog(EditorLayout);
+    const std::string bytes = allNonZeroBytes();
+    runDialog(dialog, [&](QWidget* window) {
+        for (const unsigned page :
+             {1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 1252u}) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(dialog.setTextCodePage(page));
+            EXPECT_EQ(qt::tableCodePage(), page);
+            dialog.setControlText(MiscNameBox, bytes);
+            dialog.setControlText(TextBox, bytes);
+            EXPECT_EQ(dialog.controlText(MiscNameBox, 1000), bytes);
+            const bool rightToLeft = page == 1255 || page == 1256;
+            for (const int box : {MiscNameBox, TextBox})
+                EXPECT_EQ(control(window, box)->layoutDirection(),
+                          rightToLeft ? Qt::RightToLeft : Qt::LeftToRight)
+                    << box;
+        }
+        for (const unsigned none : {0u, 437u, 1249u, 1259u, 65001u}) {
+            EXPECT_FALSE(dialog.setTextCodePage(none)) << none;
+            EXPECT_EQ(qt::tableCodePage(), 1252u) << "unchanged by " << none;
+        }
+    });
+}
+
 } // namespace
 } // namespace parley::shell
