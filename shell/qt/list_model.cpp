@@ -294,11 +294,12 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-void ListModel::textsChanged() {
-    if (quiet_ || rowTotal() == 0 || columns() == 0)
+void ListModel::textsChanged(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, rowTotal() - 1);
+    if (quiet_ || first > last || columns() == 0)
         return;
-    emit dataChanged(createIndex(0, 0), createIndex(rowTotal() - 1, columns() - 1),
-                     {Qt::DisplayRole});
+    emit dataChanged(createIndex(first, 0), createIndex(last, columns() - 1), {Qt::DisplayRole});
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {

@@ -331,10 +331,9 @@ bool QtDialogWindow::setTextCodePage(unsigned windowsCodePage) {
     if (!setTableCodePage(windowsCodePage))
         return false;
     applyTextDirection();
-    // The list decodes only the cells it paints: telling it that every cell changed costs one
-    // repaint of what is on screen.
+    // The lists decode only the cells they paint: what is on screen is painted anew.
     for (auto& [id, list] : lists_)
-        list->model().textsChanged();
+        list->textsChanged();
     return true;
 }
 
