@@ -3,6 +3,7 @@
 #include "shell/application.h"
 #include "shell/qt/qt_windowing.h"
 #include "shell/windowing.h"
+#include "talktable/file_size_signal.h"
 
 #include <QApplication>
 
@@ -45,6 +46,10 @@ int answerOnTheTerminal(const CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails a save with EFBIG, reported like any other failure, instead of
+    // ending the program with the table in it.
+    parley::talktable::ignoreFileSizeSignal();
+
     // --help and --version need no display: answered before the toolkit starts when nothing
     // before them is unknown to the program (a toolkit option is, until the toolkit took it).
     if (const CommandLine early = parley::app::parseCommandLine(argumentsOf(argc, argv));

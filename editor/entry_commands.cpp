@@ -3,8 +3,11 @@
 #include "editor/entry_edit_dialog.h"
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/table_change_rows.h"
 
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
 
 namespace parley::editor {
@@ -12,6 +15,13 @@ namespace parley::editor {
 namespace {
 
 constexpr unsigned DeletingTitleMilliseconds = 10;
+
+// Allocates nothing, so that it can be shown when nothing else could be.
+constexpr std::string_view OutOfMemoryText =
+    "There is not enough memory for this change; the table is as it was before it.";
+constexpr std::string_view RowNotUpdatedText =
+    "The entry was stored, but there is not enough memory to show it in the list or to keep it "
+    "for Undo.";
 
 // Asks for a number with the entry number prompt, preset to `preset`. Leaving the prompt
 // without OK gives the preset back.
@@ -23,12 +33,21 @@ constexpr unsigned DeletingTitleMilliseconds = 10;
 }
 
 // Runs the entry editor on entry `index` and stores its result text, whichever way the editor
-// was left: after cancel that is the text it was given.
-void runEntryEditor(talktable::EntryTable& table, std::uint32_t index) {
+// was left: after cancel that is the text it was given. Answers the entry as it was before,
+// or nothing when no byte of its record or text changed.
+std::optional<talktable::DetachedEntry> runEntryEditor(talktable::EntryTable& table,
+                                                       std::uint32_t index) {
+    // The editor writes the misc name into a copy of the record, which then replaces the
+    // entry's together with the result text: the same bytes as writing it in place, and the
+    // entry as it was is kept whole.
+    talktable::EntryRecord edited = table.entryRecord(index);
     EntryEditDialog editor;
-    editor.setEntry(index, table.entryRecord(index), table.entryText(index));
+    editor.setEntry(index, edited, table.entryText(index));
     editor.runModal();
-    table.setEntryText(index, editor.resultText());
+    talktable::DetachedEntry before = table.replaceEntry(index, edited, editor.resultText());
+    if (before.record() == table.entryRecord(index) && before.text() == table.entryTextBytes(index))
+        return std::nullopt;
+    return before;
 }
 
 [[nodiscard]] std::string deleteQuestion(std::uint32_t count) {
@@ -38,8 +57,22 @@ void runEntryEditor(talktable::EntryTable& table, std::uint32_t index) {
 } // namespace
 
 void MainDialog::editEntry(std::uint32_t index) {
-    runEntryEditor(table_, index);
-    updateEntryRow(index);
+    // Storing the text changes nothing when it runs out of memory, and neither does the
+    // dialog before it.
+    std::optional<talktable::DetachedEntry> before;
+    try {
+        before = runEntryEditor(table_, index);
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+        return;
+    }
+    try {
+        updateEntryRow(index);
+        if (before)
+            recordChange(entryEdit(index, std::move(*before)));
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(RowNotUpdatedText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::editCommand() {
@@ -63,16 +96,32 @@ void MainDialog::newCommand() {
 
     // Fill the gap with blank entries, each with a row that shows only its number; the list
     // stays hidden meanwhile so it is not redrawn per row.
-    while (table_.entryCount() < number) {
-        const std::uint32_t blank = table_.entryCount();
-        table_.appendBlankEntry();
-        insertNumberRow(blank);
-    }
-    showEntryList();
+    const std::uint32_t first = table_.entryCount();
+    try {
+        while (table_.entryCount() < number) {
+            const std::uint32_t blank = table_.entryCount();
+            table_.appendBlankEntry();
+            insertNumberRow(blank);
+        }
+        showEntryList();
 
-    table_.appendBlankEntry();
-    runEntryEditor(table_, number);
-    appendEntryRow(number);
+        table_.appendBlankEntry();
+        // The entries are new whatever the editor does: one step, the edit within it.
+        static_cast<void>(runEntryEditor(table_, number));
+        appendEntryRow(number);
+        recordChange(entriesAdded(first, number));
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the way: every entry and row the command added goes again, and no
+        // step is kept for it.
+        if (shell::ListControl* rows = list()) {
+            while (rows->rowCount() > static_cast<int>(first))
+                rows->deleteRow(rows->rowCount() - 1);
+        }
+        while (table_.entryCount() > first)
+            table_.removeLastEntry();
+        showEntryList();
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::deleteCommand() {
@@ -82,9 +131,9 @@ void MainDialog::deleteCommand() {
     if (count == 0)
         return;
 
+    TableChangeRows rows(*this);
     if (count == 1) {
-        table_.removeLastEntry();
-        deleteEntryRow(table_.entryCount());
+        recordChange(removeLastEntries(table_, rows, 1));
         return;
     }
 
@@ -94,12 +143,11 @@ void MainDialog::deleteCommand() {
 
     setTitle("Deleting...");
     hideEntryList();
-    for (std::uint32_t removed = 0; removed < count; ++removed) {
-        table_.removeLastEntry();
-        deleteEntryRow(table_.entryCount());
-    }
+    // The removed entries go into the step, texts and all, so that undo can put them back.
+    std::unique_ptr<TableChange> removed = removeLastEntries(table_, rows, count);
     showEntryList();
     startTitleTimer(DeletingTitleMilliseconds);
+    recordChange(std::move(removed));
 }
 
 } // namespace parley::editor

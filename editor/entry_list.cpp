@@ -60,6 +60,11 @@ void MainDialog::appendEntryRow(std::uint32_t index) {
     updateEntryRow(index);
 }
 
+void MainDialog::appendEntryRows(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+        appendEntryRow(first + i);
+}
+
 void MainDialog::deleteEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->deleteRow(rowOf(index));
@@ -77,6 +82,11 @@ std::optional<std::uint32_t> MainDialog::selectedRow() const {
     if (found < 0)
         return std::nullopt;
     return static_cast<std::uint32_t>(found);
+}
+
+void MainDialog::selectEntryRow(std::uint32_t index) {
+    if (shell::ListControl* rows = list())
+        rows->selectRow(rowOf(index));
 }
 
 void MainDialog::hideEntryList() {

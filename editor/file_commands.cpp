@@ -2,6 +2,7 @@
 
 #include "talktable/talk_table_file.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::string_view CannotOpenText = "Cannot open file";
 constexpr std::string_view ErrorCaption = "Error";
+constexpr std::string_view OutOfMemoryOnOpenText =
+    "There is not enough memory to show the entries of this file. The table is now empty.";
 
 // "<lead>: <reason>", or the lead alone when the file layer gave no reason.
 std::string withReason(std::string lead, const std::string& reason) {
@@ -74,7 +77,24 @@ void MainDialog::openFile(std::string_view path) {
         return;
     }
 
-    rebuildEntryList();
+    forgetHistory();
+    try {
+        rebuildEntryList();
+    } catch (const std::bad_alloc&) {
+        // The list cannot take the file's rows. The old table went with the load, so table
+        // and list both become empty, and the path is forgotten so that no Save writes the
+        // empty table over a file without asking. The text allocates nothing.
+        if (shell::ListControl* rows = list())
+            rows->deleteAllRows();
+        while (table_.entryCount() > 0)
+            table_.removeLastEntry();
+        showEntryList();
+        currentPath_.clear();
+        setTitle(normalTitle());
+        static_cast<void>(
+            messageBox(OutOfMemoryOnOpenText, ErrorCaption, shell::MessageExclamationOk));
+        return;
+    }
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);
 }
@@ -122,8 +142,15 @@ void MainDialog::saveCommand() {
 
 void MainDialog::writeCurrentFile() {
     const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
-    if (!file->openForWriting(currentPath_).ok()) {
-        static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk));
+    const talktable::FileResult opened = file->openForWriting(currentPath_);
+    if (!opened.ok()) {
+        // A file that could be opened but not saved (no room for the new content, a read-only
+        // disk) gets the reason, which also says that the file is unchanged.
+        const std::string text =
+            opened.status() == talktable::FileStatus::CannotOpen
+                ? std::string(CannotOpenText)
+                : withReason("The file " + currentPath_ + " could not be written", opened.reason());
+        static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 

@@ -21,7 +21,9 @@ bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
     entryList_ = listControl(EntryListId);
 
+    addKeyboardCommands();
     if (hasSystemMenu()) {
+        appendHistoryMenuItems();
         appendSystemMenuSeparator();
         appendEncodingMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
@@ -50,7 +52,11 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
         {SaveButtonId, Notification::Clicked, &MainDialog::saveCommand},
         {DeleteButtonId, Notification::Clicked, &MainDialog::deleteCommand},
     }};
-    return dispatchCommand(*this, commands, controlId, notification);
+    static constexpr std::array<Command<MainDialog>, 1> keys{{
+        {RedoKeyId, Notification::Clicked, &MainDialog::redoCommand},
+    }};
+    return dispatchCommand(*this, commands, controlId, notification) ||
+           dispatchCommand(*this, keys, controlId, notification);
 }
 
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
@@ -63,6 +69,10 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
             app->showAboutBox();
         return;
     }
+    if (runKeyboardMenuCommand(event.command & 0xFFF0u))
+        return;
+    if (runHistoryMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 
@@ -84,6 +94,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    forgetHistory(); // the texts it holds go with the table's
     table_.releaseAllTexts();
     endDialog(0);
 }

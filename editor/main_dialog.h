@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/edit_history.h"
+#include "editor/find_text.h"
 #include "shell/dialog.h"
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
@@ -29,13 +31,24 @@ inline constexpr int DeleteButtonId = 1005;
 inline constexpr int ExitButtonId = 1006;
 inline constexpr int TitleTimerId = 0;
 inline constexpr unsigned AboutCommand = 16;
+// Window-menu commands of the keyboard: multiples of 16, as the low four bits of a system
+// command are the system's own.
+inline constexpr unsigned FindMenuCommand = 0x100;
+inline constexpr unsigned FindNextMenuCommand = 0x110;
+inline constexpr unsigned FindPreviousMenuCommand = 0x120;
+inline constexpr unsigned GoToMenuCommand = 0x130;
+inline constexpr unsigned EditEntryMenuCommand = 0x140;
+// Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
+inline constexpr unsigned UndoMenuCommand = 0x200;
+inline constexpr unsigned RedoMenuCommand = 0x210;
+inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
 
 // The window menu's "Text encoding" submenu, and the commands of its code pages: multiples of
 // 16 from EncodingMenuCommands on, in the order of encodingChoices(), as the low four bits of a
 // system command are the system's own.
-inline constexpr unsigned EncodingSubmenu = 0x2F0;
-inline constexpr unsigned EncodingMenuCommands = 0x200;
+inline constexpr unsigned EncodingSubmenu = 0x3F0;
+inline constexpr unsigned EncodingMenuCommands = 0x300;
 
 // One choice of the "Text encoding" submenu.
 struct EncodingChoice {
@@ -69,6 +82,13 @@ public:
     void newCommand();
     void deleteCommand();
     void exitCommand();
+    // Find, Find next and previous, Go to (window menu and keys).
+    void findCommand();
+    void findNextCommand();
+    void findPreviousCommand();
+    void goToCommand();
+    void undoCommand();
+    void redoCommand();
 
     // Entry list operations.
     void createEntryColumns();
@@ -76,10 +96,14 @@ public:
     void insertNumberRow(std::uint32_t index);
     void updateEntryRow(std::uint32_t index);
     void appendEntryRow(std::uint32_t index);
+    // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
+    void appendEntryRows(std::uint32_t first, std::uint32_t count);
     void deleteEntryRow(std::uint32_t index);
     [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
     void hideEntryList();
     void showEntryList();
+    // Selects the row and scrolls it into view.
+    void selectEntryRow(std::uint32_t index);
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -103,6 +127,11 @@ public:
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
 
+    // The changes of this run that undo and redo take back and make again.
+    [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
+    // The table was replaced (Open): no step of the history applies to it any more.
+    void forgetHistory();
+
 protected:
     bool onInitDialog() override;
     bool onCommand(int controlId, shell::Notification notification) override;
@@ -124,8 +153,24 @@ private:
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
     void writeCurrentFile();
+    // Undo and Redo in the window menu and on their keys; their items follow the history.
+    void appendHistoryMenuItems();
+    void showHistoryInMenu();
+    // Undo or Redo chosen in the window menu (or by its key): true when `command` was one.
+    bool runHistoryMenuCommand(unsigned command);
+    // A change just made to the table becomes the next step to undo.
+    void recordChange(std::unique_ptr<TableChange> change);
     // The bound list while the window runs, else nullptr.
     [[nodiscard]] shell::ListControl* list() const noexcept;
+    // The window-menu items and keys of Find, Go to and Edit, and the buttons' keys.
+    void addKeyboardCommands();
+    // Runs a window-menu command of addKeyboardCommands(); false for any other command.
+    bool runKeyboardMenuCommand(unsigned command);
+    // The last search again, from the selected row on; "Cannot find" when nothing holds it.
+    void findAgain(FindDirection direction);
+    // The code page of the table's texts, and how it folds case.
+    [[nodiscard]] talktable::CodePage tableCodePage() const;
+    [[nodiscard]] const CaseFolding& caseFolding() const;
 
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
@@ -133,6 +178,9 @@ private:
     std::string currentPath_;
     std::optional<std::string> startFile_;
     talktable::CodePage codePage_ = talktable::CodePage::Windows1252;
+    // The last search of this run (empty text: none yet).
+    FindQuery lastFind_;
+    EditHistory history_;
 };
 
 } // namespace parley::editor

@@ -30,7 +30,7 @@ std::span<const EncodingChoice> encodingChoices() noexcept {
 }
 
 void MainDialog::appendEncodingMenu() {
-    appendSystemSubmenu("Text &encoding", EncodingSubmenu);
+    appendSystemSubmenu("Te&xt encoding", EncodingSubmenu);
     for (std::size_t i = 0; i < Choices.size(); ++i)
         appendSystemMenuCheckItem(Choices[i].label, commandOf(i), Choices[i].page == codePage_,
                                   EncodingSubmenu);

@@ -1,8 +1,8 @@
 #include "fuzz/reader_check.h"
 
-#include "fuzz/memory_file_system.h"
 #include "fuzz/table_content.h"
 #include "talktable/talk_table_file.h"
+#include "tests/talktable/memory_file_system.h"
 
 #include <cstdint>
 #include <cstring>
@@ -94,7 +94,7 @@ EntryTable& reloadedTable() {
     return emptied(table);
 }
 
-std::string checkSaveCycle(MemoryFileSystem& files, EntryTable& table) {
+std::string checkSaveCycle(testing::MemoryFileSystem& files, EntryTable& table) {
     TalkTableFile file(files);
     if (!file.openForWriting("saved.tlk").ok() || !file.writeFrom(table).ok())
         return "a loaded table could not be saved";
@@ -121,7 +121,7 @@ std::string checkSaveCycle(MemoryFileSystem& files, EntryTable& table) {
 } // namespace
 
 std::string checkReaderOn(std::string_view bytes) {
-    MemoryFileSystem files;
+    testing::MemoryFileSystem files;
     files.setFile("input.tlk", std::string(bytes));
 
     // Entries already in the table show whether a refused file leaves it alone.

@@ -61,12 +61,33 @@ constexpr std::array numberControls{
     ControlLayout{1004, ControlKind::PushButton, "OK", 67, 29, 50, 14, Default},
 };
 
+constexpr std::uint32_t Choice = Visible | TabStop;
+
+constexpr std::array findControls{
+    ControlLayout{1008, ControlKind::LineEdit, "", 47, 7, 116, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1009, ControlKind::CheckBox, "Match &case", 7, 27, 100, 10, Choice},
+    ControlLayout{1010, ControlKind::CheckBox, "Misc names &only", 7, 40, 100, 10, Choice},
+    ControlLayout{1011, ControlKind::PushButton, "Find", 170, 7, 50, 14, Default},
+    ControlLayout{1012, ControlKind::PushButton, "Cancel", 170, 25, 50, 14, Button},
+    ControlLayout{NoControlId, ControlKind::Label, "Find what:", 7, 10, 38, 8, Shown},
+};
+
+constexpr std::array goToControls{
+    ControlLayout{1013, ControlKind::LineEdit, "", 7, 7, 173, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1014, ControlKind::PushButton, "OK", 37, 29, 50, 14, Default},
+    ControlLayout{1015, ControlKind::PushButton, "Cancel", 100, 29, 50, 14, Button},
+};
+
 constexpr std::array layouts{
     DialogLayout{100, "Parleybook", DialogFont, 8, 235, 55, Window, aboutControls},
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
                  SizableWindow | VisibleWindow | AppWindow, mainControls},
     DialogLayout{129, "Editor", DialogFont, 8, 299, 147, SizableWindow, editorControls},
     DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
+    DialogLayout{131, "Find", DialogFont, 8, 227, 57, Window, findControls},
+    DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},
 };
 
 } // namespace

@@ -81,6 +81,52 @@ void EntryTable::removeLastEntry() noexcept {
     texts[count].reset();
 }
 
+std::string_view DetachedEntry::text() const noexcept {
+    if (text_ == nullptr)
+        return {};
+    return {text_.get(), record_.stringSize()};
+}
+
+DetachedEntry EntryTable::takeLastEntry() noexcept {
+    DetachedEntry entry;
+    if (count == 0)
+        return entry;
+    --count;
+    entry.record_ = records[count];
+    entry.text_ = std::move(texts[count]);
+    return entry;
+}
+
+void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
+    if (count >= MaxEntries)
+        return;
+    records[count] = entry.record_;
+    texts[count] = std::move(entry.text_);
+    ++count;
+}
+
+void EntryTable::exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept {
+    std::swap(records[index], entry.record_);
+    std::swap(texts[index], entry.text_);
+}
+
+DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& record,
+                                       std::string_view text) {
+    DetachedEntry before;
+    before.record_ = records[index];
+    // Moved aside, since setEntryText would release it; put back if the new text fails.
+    before.text_ = std::move(texts[index]);
+    records[index] = record;
+    try {
+        setEntryText(index, text);
+    } catch (...) {
+        records[index] = before.record_;
+        texts[index] = std::move(before.text_);
+        throw;
+    }
+    return before;
+}
+
 void EntryTable::releaseAllTexts() noexcept {
     for (std::uint32_t i = 0; i < count; ++i)
         texts[i].reset();

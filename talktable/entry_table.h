@@ -10,6 +10,26 @@ namespace parley::talktable {
 
 class TalkTableFile;
 
+// An entry taken out of the table whole: its 40-byte record and the text it owned, moved rather
+// than copied, so that it can go back into the table byte for byte as it was.
+class DetachedEntry {
+public:
+    DetachedEntry() = default;
+    DetachedEntry(DetachedEntry&&) noexcept = default;
+    DetachedEntry& operator=(DetachedEntry&&) noexcept = default;
+    ~DetachedEntry() = default;
+
+    [[nodiscard]] const EntryRecord& record() const noexcept { return record_; }
+    // All stringSize bytes of the text, zero bytes inside it included.
+    [[nodiscard]] std::string_view text() const noexcept;
+
+private:
+    friend class EntryTable;
+
+    EntryRecord record_;
+    std::unique_ptr<char[]> text_;
+};
+
 // The one store of the talk table being edited: MaxEntries slots that exist for the whole
 // run, entries 0 to entryCount() - 1 in use. Entry i always lives in slot i. Each entry in use
 // owns one text of exactly stringSize bytes plus a terminating zero, in an allocation of its
@@ -40,6 +60,18 @@ public:
     void appendBlankEntry();
     // Precondition: entryCount() > 0.
     void removeLastEntry() noexcept;
+    // Moving whole entries out and back in, texts included, without copying a text.
+    // Precondition: entryCount() > 0. The last entry leaves the table with its text.
+    [[nodiscard]] DetachedEntry takeLastEntry() noexcept;
+    // Precondition: entryCount() < MaxEntries. The entry becomes the new last one, as it was.
+    void restoreEntry(DetachedEntry&& entry) noexcept;
+    // Entry index and `entry` trade places: record and text of each go to the other.
+    void exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept;
+    // Gives entry index `record` and then `text` as setEntryText stores it (stringSize and
+    // flags byte 0 follow), and hands back the record and text the entry held before.
+    [[nodiscard]] DetachedEntry replaceEntry(std::uint32_t index, const EntryRecord& record,
+                                             std::string_view text);
+
     // Releases the texts of the entries in use; the table is not used afterwards.
     void releaseAllTexts() noexcept;
 

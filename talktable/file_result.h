@@ -9,9 +9,10 @@ enum class FileStatus {
     Ok,
     CannotOpen,   // the file could not be opened (missing, access denied, ...)
     ReadFailed,   // opened, but reading it failed
-    NotTalkTable, // read whole, but its content contradicts its own header
+    NotTalkTable, // read, but its content contradicts its own header
     TooLarge,     // the table cannot be written as a talk table (32-bit offsets)
-    WriteFailed,  // opened for writing, but writing, flushing or replacing it failed
+    WriteFailed,  // the save failed: no room for the new content, or writing, flushing or
+                  // replacing it failed
 };
 
 // The outcome of one file step; a failure carries a reason that can be shown to a person.
@@ -20,19 +21,26 @@ public:
     FileResult() = default;
     static FileResult success() { return {}; }
     static FileResult failure(FileStatus status, std::string reason) {
-        return FileResult(status, std::move(reason));
+        return FileResult(status, std::move(reason), false);
+    }
+    // A failed save that could not put the old content back: the file on disk is torn.
+    static FileResult damagingFailure(std::string reason) {
+        return FileResult(FileStatus::WriteFailed, std::move(reason), true);
     }
 
     [[nodiscard]] bool ok() const noexcept { return status_ == FileStatus::Ok; }
     [[nodiscard]] FileStatus status() const noexcept { return status_; }
     [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
+    // Only a save written in place can leave the file on disk neither old nor new.
+    [[nodiscard]] bool fileDamaged() const noexcept { return damaged_; }
 
 private:
-    FileResult(FileStatus status, std::string reason)
-        : status_(status), reason_(std::move(reason)) {}
+    FileResult(FileStatus status, std::string reason, bool damaged)
+        : status_(status), reason_(std::move(reason)), damaged_(damaged) {}
 
     FileStatus status_ = FileStatus::Ok;
     std::string reason_;
+    bool damaged_ = false;
 };
 
 } // namespace parley::talktable

@@ -2,7 +2,10 @@
 
 #include "talktable/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -30,6 +33,11 @@ constexpr int MaxTempAttempts = 100;
 // whole file.
 constexpr std::size_t WriteBlockSize = std::size_t{1} << 20;
 
+// Reads ask for at least this much at a time while a file turns out longer than it said.
+constexpr std::size_t MinReadRoom = 4096;
+
+constexpr const char* Unchanged = " The file is unchanged.";
+
 std::string describe(int error) {
     return std::strerror(error);
 }
@@ -50,6 +58,18 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "It is a folder, not a regular file.";
+    if (S_ISFIFO(mode))
+        return "It is a FIFO, not a regular file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "It is a device, not a regular file.";
+    if (S_ISSOCK(mode))
+        return "It is a socket, not a regular file.";
+    return "It is not a regular file.";
 }
 
 // Where a save to `path` has to go: the file at the end of any chain of symbolic links, so that
@@ -106,26 +126,147 @@ bool resolveSaveTarget(FileSystem& files, const std::string& path, SaveTarget& t
     }
 }
 
-// A name beside the target that no one else uses; O_EXCL makes sure of that on creation.
+// Named new files beside the target: "." NAME ".save-" PID "-" SERIAL "-" ATTEMPT. The pid
+// lets a later save tell a leftover of a killed writer from a save still under way.
+std::string temporaryPrefix(const std::string& target) {
+    return "." + nameOf(target).substr(0, 180) + ".save-";
+}
+
 std::string temporaryName(const std::string& target, int attempt) {
     static unsigned serial = 0;
-    std::string name = nameOf(target).substr(0, 180);
-    return folderOf(target) + "/." + name + ".save-" + std::to_string(::getpid()) + "-" +
+    return folderOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-" +
            std::to_string(++serial) + "-" + std::to_string(attempt);
 }
 
-// Collects small pieces into large writes; pieces of a block or more go straight through.
+// The writer's pid when `name` has the form of a named new file for `prefix`, else 0.
+pid_t writerOf(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    long long pid = 0;
+    int numbers = 0;
+    bool inNumber = false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (c >= '0' && c <= '9') {
+            if (numbers == 0 && (pid = pid * 10 + (c - '0')) > std::numeric_limits<pid_t>::max())
+                return 0;
+            inNumber = true;
+        } else if (c == '-' && inNumber && numbers < 2) {
+            ++numbers;
+            inNumber = false;
+        } else {
+            return 0;
+        }
+    }
+    return numbers == 2 && inNumber && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Named new files that a killed save of the same target left behind. One whose writer still
+// runs may be a save under way and stays.
+void removeLeftovers(FileSystem& files, const std::string& target) noexcept {
+    try {
+        const std::string folder = folderOf(target);
+        const std::string prefix = temporaryPrefix(target);
+        std::vector<std::string> names;
+        if (files.readFolder(folder.c_str(), names) != 0)
+            return;
+        for (const std::string& name : names) {
+            const pid_t writer = writerOf(name, prefix);
+            if (writer == 0 || writer == ::getpid())
+                continue;
+            if (::kill(writer, 0) == 0 || errno != ESRCH)
+                continue;
+            const std::string path = folder + "/" + name;
+            struct stat info {};
+            if (files.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                (void)files.unlink(path.c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // Leftovers only cost room; the save itself does not need them gone.
+    }
+}
+
+// The names of the extended attributes of `fd` (ACLs included), or false with errno set. A
+// file system without them has none.
+bool attributeNames(FileSystem& files, int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = files.flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = files.flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // grew in between
+        if (got < 0)
+            return false;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::size_t end = list.find('\0', at);
+            names.push_back(list.substr(at, end - at));
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+        return true;
+    }
+}
+
+bool attributeValue(FileSystem& files, int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = files.fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = files.fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Gives the new file exactly the extended attributes of the old one (POSIX ACLs are among
+// them), dropping any it got from its folder. False when that cannot be done.
+bool copyAttributes(FileSystem& files, int from, int to) {
+    std::vector<std::string> old;
+    std::vector<std::string> fresh;
+    if (!attributeNames(files, from, old) || !attributeNames(files, to, fresh))
+        return false;
+    for (const std::string& name : fresh) {
+        if (std::find(old.begin(), old.end(), name) == old.end() &&
+            files.fremovexattr(to, name.c_str()) != 0)
+            return false;
+    }
+    std::string value;
+    for (const std::string& name : old) {
+        if (!attributeValue(files, from, name, value) ||
+            files.fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Errors that say a new file could be made nowhere on that file system (or not at all), so
+// that writing in place would meet them too or is no way around them.
+bool blocksAnyWrite(int error) {
+    return error != EACCES && error != EPERM;
+}
+
+// Collects small pieces into large writes; pieces of half a block or more go straight through.
+// A file shorter than a block gets a block of its own size.
 class BlockWriter {
 public:
-    BlockWriter(FileSystem& files, int fd)
-        : files_(files), fd_(fd), block_(std::make_unique_for_overwrite<char[]>(WriteBlockSize)) {}
+    BlockWriter(FileSystem& files, int fd, std::uint64_t total)
+        : files_(files), fd_(fd),
+          capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(total, WriteBlockSize))),
+          block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
     [[nodiscard]] bool append(const void* data, std::size_t size) {
         if (size == 0)
             return true;
         if (size >= WriteBlockSize / 2)
             return flush() && writeAll(static_cast<const char*>(data), size);
-        if (used_ + size > WriteBlockSize && !flush())
+        if (used_ + size > capacity_ && !flush())
             return false;
         std::memcpy(block_.get() + used_, data, size);
         used_ += size;
@@ -163,9 +304,85 @@ private:
 
     FileSystem& files_;
     int fd_;
+    std::size_t capacity_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     int error_ = 0;
+};
+
+// pwrite of all `size` bytes at `offset`; false with errno set.
+bool writeAllAt(FileSystem& files, int fd, const char* data, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = files.pwrite(fd, data, size, offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+// The bytes of a file read so far, in one block that grows as they arrive (realloc moves large
+// blocks by remapping, not copying).
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ~ReadBuffer() { std::free(data_); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    [[nodiscard]] const unsigned char* data() const noexcept { return data_; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    void release() noexcept {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+    // Reads until `want` bytes are in or the file ends. `expected` is the size the file says
+    // it has: room is made for that much (never beyond `want`) at once, and grows only for a
+    // file that turns out longer. False with errno set for a failed read, ENOMEM for no room.
+    bool readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected) {
+        while (size_ < want) {
+            if (size_ == capacity_) {
+                std::uint64_t next =
+                    std::max<std::uint64_t>(capacity_ * std::uint64_t{2}, std::min(expected, want));
+                next = std::min(std::max<std::uint64_t>(next, size_ + MinReadRoom), want);
+                if (next > std::numeric_limits<std::size_t>::max() / 2) {
+                    errno = ENOMEM;
+                    return false;
+                }
+                void* larger = std::realloc(data_, static_cast<std::size_t>(next));
+                if (larger == nullptr) {
+                    errno = ENOMEM;
+                    return false;
+                }
+                data_ = static_cast<unsigned char*>(larger);
+                capacity_ = static_cast<std::size_t>(next);
+            }
+            const ssize_t got = files.read(fd, data_ + size_, capacity_ - size_);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (got == 0)
+                return true;
+            size_ += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 } // namespace
@@ -175,8 +392,9 @@ enum class OpenMode { Idle, Reading, Replacing, InPlace };
 struct TalkTableFile::State {
     OpenMode mode = OpenMode::Idle;
     int fd = -1;
-    std::string target;    // the file a save ends up in (symbolic links followed)
-    std::string temporary; // the new file that replaces it, while replacing
+    std::string target; // the file a save ends up in (symbolic links followed)
+    // While replacing: the new file's name, empty while it has none (made with O_TMPFILE).
+    std::string temporary;
 };
 
 TalkTableFile::TalkTableFile() : TalkTableFile(posixFileSystem()) {}
@@ -191,20 +409,39 @@ TalkTableFile::~TalkTableFile() {
 void TalkTableFile::abandon() noexcept {
     if (state->fd >= 0)
         (void)files->close(state->fd);
-    if (state->mode == OpenMode::Replacing)
+    if (state->mode == OpenMode::Replacing && !state->temporary.empty())
         (void)files->unlink(state->temporary.c_str());
     *state = State{};
 }
 
 FileResult TalkTableFile::openForReading(const std::string& path) {
     abandon();
-    const int fd = files->open(path.c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return FileResult::failure(FileStatus::CannotOpen, describe(errno));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = files->open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is rather than the system's
+        // "No such device or address".
+        struct stat named {};
+        if (error == ENXIO && files->lstat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode))
+            return FileResult::failure(FileStatus::CannotOpen, kindOf(named.st_mode));
+        return FileResult::failure(FileStatus::CannotOpen, describe(error));
+    }
     struct stat info {};
-    if (files->fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (files->fstat(fd, &info) != 0) {
+        const int error = errno;
         (void)files->close(fd);
-        return FileResult::failure(FileStatus::CannotOpen, "It is a folder, not a file.");
+        return FileResult::failure(FileStatus::CannotOpen, describe(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        (void)files->close(fd);
+        return FileResult::failure(FileStatus::CannotOpen, kindOf(info.st_mode));
+    }
+    const int flags = files->fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || files->fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        (void)files->close(fd);
+        return FileResult::failure(FileStatus::CannotOpen, describe(error));
     }
     state->mode = OpenMode::Reading;
     state->fd = fd;
@@ -217,77 +454,81 @@ FileResult TalkTableFile::readInto(EntryTable& table) {
         return FileResult::failure(FileStatus::ReadFailed, "No file is open for reading.");
     }
     const int fd = state->fd;
-    FileResult result = readWholeFile(fd, table);
+    FileResult result = readTable(fd, table);
     abandon();
     return result;
 }
 
-FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
-    // The whole file first: every check below looks at bytes already in memory.
-    std::size_t capacity = 1 << 16;
+FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
+    // The header says how many records follow, and the records how far the texts reach: each
+    // step reads only as far as the one before says is needed, so a huge file that claims
+    // little, or one that never ends, costs no more than what it claims.
     struct stat info {};
+    std::uint64_t expected = 0;
     if (files->fstat(fd, &info) == 0 && info.st_size > 0)
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-    try {
-        bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-        for (;;) {
-            if (size == capacity) {
-                auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity * 2);
-                std::memcpy(larger.get(), bytes.get(), size);
-                bytes = std::move(larger);
-                capacity *= 2;
-            }
-            const ssize_t got = files->read(fd, bytes.get() + size, capacity - size);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return FileResult::failure(FileStatus::ReadFailed, describe(errno));
-            }
-            if (got == 0)
-                break;
-            size += static_cast<std::size_t>(got);
-        }
-    } catch (const std::bad_alloc&) {
-        return FileResult::failure(FileStatus::ReadFailed,
-                                   "There is not enough memory to read the file.");
-    }
+        expected = static_cast<std::uint64_t>(info.st_size);
+    ReadBuffer bytes;
+    auto readFailed = [](int error) {
+        if (error == ENOMEM)
+            return FileResult::failure(FileStatus::ReadFailed,
+                                       "There is not enough memory to read the file.");
+        return FileResult::failure(FileStatus::ReadFailed, describe(error));
+    };
 
-    if (size < HeaderSize)
-        return notTalkTable("The file is only " + std::to_string(size) +
+    if (!bytes.readUpTo(*files, fd, HeaderSize, expected))
+        return readFailed(errno);
+    if (bytes.size() < HeaderSize)
+        return notTalkTable("The file is only " + std::to_string(bytes.size()) +
                             " bytes long, shorter than the 20-byte header of a talk table.");
-    const std::uint32_t count = loadLittle32(bytes.get() + CountAt);
+    const std::uint32_t count = loadLittle32(bytes.data() + CountAt);
     if (count > MaxEntries)
         return notTalkTable("The file says it holds " + std::to_string(count) +
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
                             ".");
     const std::uint64_t recordsEnd = HeaderSize + std::uint64_t{EntryRecord::Size} * count;
-    if (recordsEnd > size)
+    if (!bytes.readUpTo(*files, fd, recordsEnd, expected))
+        return readFailed(errno);
+    if (recordsEnd > bytes.size())
         return notTalkTable("The file ends inside its entry records: " + std::to_string(count) +
                             " records need " + std::to_string(recordsEnd) +
-                            " bytes, the file has " + std::to_string(size) + ".");
+                            " bytes, the file has " + std::to_string(bytes.size()) + ".");
 
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
-    const unsigned char* const records = bytes.get() + HeaderSize;
-    const std::uint64_t textData = loadLittle32(bytes.get() + TextDataAt);
+    const std::uint64_t textData = loadLittle32(bytes.data() + TextDataAt);
     std::uint64_t totalTextSize = 0;
+    std::uint64_t textsEnd = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
+        const unsigned char* record =
+            bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
         const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
-        const std::uint64_t textAt = textData + loadLittle32(record + EntryRecord::StringOffsetAt);
         // An empty text takes no byte from anywhere, so where it points does not matter.
-        if (textSize > 0 && textAt + textSize > size)
-            return notTalkTable("The text of entry " + std::to_string(i) +
-                                " lies past the end of the file.");
+        if (textSize > 0)
+            textsEnd = std::max(
+                textsEnd, textData + loadLittle32(record + EntryRecord::StringOffsetAt) + textSize);
         totalTextSize += textSize;
     }
     // Overlapping texts could otherwise make a small file ask for terabytes.
     if (totalTextSize > MaxTextDataSize)
         return notTalkTable("The texts of the file add up to " + std::to_string(totalTextSize) +
                             " bytes, more than a talk table can address.");
+    if (!bytes.readUpTo(*files, fd, textsEnd, expected))
+        return readFailed(errno);
+    const std::uint64_t size = bytes.size();
+    if (textsEnd > size) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char* record =
+                bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
+            const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
+            const std::uint64_t textAt =
+                textData + loadLittle32(record + EntryRecord::StringOffsetAt);
+            if (textSize > 0 && textAt + textSize > size)
+                return notTalkTable("The text of entry " + std::to_string(i) +
+                                    " lies past the end of the file.");
+        }
+    }
 
     // Every text is built aside; the table changes only once all of them exist.
+    const unsigned char* const records = bytes.data() + HeaderSize;
     std::unique_ptr<char[]>* const incoming = table.incomingTexts.get();
     std::uint32_t built = 0;
     try {
@@ -298,7 +539,7 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
             if (textSize > 0) {
                 const std::size_t textAt = static_cast<std::size_t>(
                     textData + loadLittle32(record + EntryRecord::StringOffsetAt));
-                std::memcpy(text.get(), bytes.get() + textAt, textSize);
+                std::memcpy(text.get(), bytes.data() + textAt, textSize);
             }
             text[textSize] = '\0';
             incoming[built] = std::move(text);
@@ -314,7 +555,7 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
     // while the allocator has few freed small blocks to merge: measurably faster loads.
     if (count > 0)
         std::memcpy(table.records.get(), records, std::size_t{EntryRecord::Size} * count);
-    bytes.reset();
+    bytes.release();
     // The old texts go, and the slots that held the new ones become the table's; the other
     // set of slots is empty again for the next load.
     for (std::uint32_t i = 0; i < table.count; ++i)
@@ -324,66 +565,120 @@ FileResult TalkTableFile::readWholeFile(int fd, EntryTable& table) {
     return FileResult::success();
 }
 
+int TalkTableFile::createNewFile(const std::string& target, mode_t mode) {
+    // Unnamed first: a save killed before the end then leaves nothing behind.
+    const int unnamed = files->open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY, mode);
+    if (unnamed >= 0) {
+        state->temporary.clear();
+        return unnamed;
+    }
+    int error = errno;
+    for (int attempt = 0; attempt < MaxTempAttempts; ++attempt) {
+        std::string temporary = temporaryName(target, attempt);
+        const int fd = files->open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            state->temporary = std::move(temporary);
+            return fd;
+        }
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    errno = error;
+    return -1;
+}
+
+// Whether the new file now carries everything of the old one that a rename would otherwise
+// lose: owner and group (checked, not assumed), extended attributes and ACLs, and the mode.
+bool TalkTableFile::takeOverAttributes(int fd, const std::string& target, const struct stat& old) {
+    struct stat now {};
+    if (files->fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        // Only a privileged process, or a member of the group, may do this; the check below
+        // tells whether it worked.
+        (void)files->fchown(fd, old.st_uid, old.st_gid);
+        if (files->fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+            return false;
+    }
+    const int oldFd = files->open(target.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    if (oldFd < 0)
+        return false;
+    const bool copied = copyAttributes(*files, oldFd, fd);
+    (void)files->close(oldFd);
+    if (!copied)
+        return false;
+    // Last: a change of owner clears set-id bits, and the ACL mask follows the group bits.
+    const mode_t mode = old.st_mode & 07777;
+    return files->fchmod(fd, mode) == 0 && files->fstat(fd, &now) == 0 &&
+           (now.st_mode & 07777) == mode;
+}
+
 FileResult TalkTableFile::openForWriting(const std::string& path) {
     abandon();
     SaveTarget target;
     std::string reason;
     if (!resolveSaveTarget(*files, path, target, reason))
         return FileResult::failure(FileStatus::CannotOpen, reason);
-    if (target.exists && S_ISDIR(target.info.st_mode))
-        return FileResult::failure(FileStatus::CannotOpen, "It is a folder, not a file.");
     if (target.exists && !S_ISREG(target.info.st_mode))
-        return FileResult::failure(FileStatus::CannotOpen, "It is not a regular file.");
+        return FileResult::failure(FileStatus::CannotOpen, S_ISDIR(target.info.st_mode)
+                                                               ? "It is a folder, not a file."
+                                                               : "It is not a regular file.");
     // Replacing goes through the folder, which would get past a file that may not be written.
     if (target.exists && files->access(target.path.c_str(), W_OK) != 0)
         return FileResult::failure(FileStatus::CannotOpen, describe(errno));
+    state->target = target.path;
+    removeLeftovers(*files, target.path);
 
-    const mode_t keptMode = target.exists ? (target.info.st_mode & 07777) : 0666;
-    int createError = 0;
-    for (int attempt = 0; attempt < MaxTempAttempts; ++attempt) {
-        std::string temporary = temporaryName(target.path, attempt);
-        const int fd = files->open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, keptMode & 0777);
+    if (!target.exists) {
+        const int fd = createNewFile(target.path, 0666);
         if (fd < 0) {
-            createError = errno;
-            if (createError == EEXIST)
-                continue;
-            break;
+            const int error = errno;
+            *state = State{};
+            return FileResult::failure(FileStatus::CannotOpen, describe(error));
         }
         state->mode = OpenMode::Replacing;
         state->fd = fd;
-        state->target = target.path;
-        state->temporary = std::move(temporary);
-        if (target.exists) {
-            // The new file takes the old one's place, so it takes its owner and mode too. Only
-            // a privileged process can hand a file to another owner: that part is best effort.
-            (void)files->fchown(fd, target.info.st_uid, target.info.st_gid);
-            if (files->fchmod(fd, keptMode) != 0) {
-                reason = describe(errno);
-                abandon();
-                return FileResult::failure(FileStatus::CannotOpen,
-                                           "Cannot give the new file the old file's permissions: " +
-                                               reason);
-            }
-        }
         return FileResult::success();
     }
 
-    // No new file can be made in that folder; a file that exists and may be written is then
-    // written where it is, which still reports every failure but cannot keep the old content.
-    if (target.exists) {
-        const int fd = files->open(target.path.c_str(), O_WRONLY, 0);
+    // A rename would split a hard link from its other names, so those are written in place.
+    int createError = 0;
+    if (target.info.st_nlink <= 1) {
+        const int fd = createNewFile(target.path, target.info.st_mode & 0777);
         if (fd >= 0) {
-            state->mode = OpenMode::InPlace;
+            state->mode = OpenMode::Replacing;
             state->fd = fd;
+            if (takeOverAttributes(fd, target.path, target.info))
+                return FileResult::success();
+            // The new file would not be the old one's equal: drop it and write in place.
+            abandon();
             state->target = target.path;
-            return FileResult::success();
+        } else {
+            createError = errno;
+            if (blocksAnyWrite(createError)) {
+                *state = State{};
+                return FileResult::failure(FileStatus::WriteFailed,
+                                           "Cannot make the new file beside it: " +
+                                               describe(createError) + "." + Unchanged);
+            }
         }
-        const int openError = errno;
-        return FileResult::failure(FileStatus::CannotOpen,
-                                   "Cannot create a file beside it (" + describe(createError) +
-                                       ") nor write it (" + describe(openError) + ").");
     }
-    return FileResult::failure(FileStatus::CannotOpen, describe(createError));
+
+    // Written in place the old content is kept in memory and put back when a step fails.
+    const int fd = files->open(target.path.c_str(), O_RDWR, 0);
+    if (fd < 0) {
+        const int openError = errno;
+        *state = State{};
+        if (createError != 0)
+            return FileResult::failure(FileStatus::CannotOpen,
+                                       "Cannot create a file beside it (" + describe(createError) +
+                                           ") nor write it (" + describe(openError) + ").");
+        return FileResult::failure(FileStatus::CannotOpen, describe(openError));
+    }
+    state->mode = OpenMode::InPlace;
+    state->fd = fd;
+    return FileResult::success();
 }
 
 FileResult TalkTableFile::writeFrom(EntryTable& table) {
@@ -408,53 +703,145 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         offset += table.records[i].stringSize();
     }
 
-    FileResult result = writeTable(table);
+    const std::uint64_t size =
+        HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
+    FileResult result =
+        state->mode == OpenMode::InPlace ? writeInPlace(table, size) : writeReplacing(table, size);
     abandon();
     return result;
 }
 
-FileResult TalkTableFile::writeTable(const EntryTable& table) {
-    auto failed = [](const std::string& step, int error) {
-        return FileResult::failure(FileStatus::WriteFailed, step + ": " + describe(error));
-    };
-    const int fd = state->fd;
-    if (state->mode == OpenMode::InPlace && files->ftruncate(fd, 0) != 0)
-        return failed("Emptying the file failed", errno);
-
+bool TalkTableFile::writeContent(const EntryTable& table, std::uint64_t size, int& error) {
     const std::uint32_t count = table.count;
     unsigned char header[HeaderSize] = {};
     std::memcpy(header, Signature, sizeof Signature);
     storeLittle32(header + CountAt, count);
     storeLittle32(header + TextDataAt,
                   static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
-    bool written = true;
-    int error = 0;
     try {
-        BlockWriter writer(*files, fd);
-        written = writer.append(header, sizeof header) &&
-                  writer.append(table.records.get(), std::size_t{EntryRecord::Size} * count);
+        BlockWriter writer(*files, state->fd, size);
+        bool written = writer.append(header, sizeof header) &&
+                       writer.append(table.records.get(), std::size_t{EntryRecord::Size} * count);
         for (std::uint32_t i = 0; written && i < count; ++i)
             written = writer.append(table.texts[i].get(), table.records[i].stringSize());
         written = written && writer.flush();
         error = writer.error();
+        return written;
     } catch (const std::bad_alloc&) {
-        written = false;
         error = ENOMEM;
+        return false;
     }
-    if (!written)
-        return failed("Writing the file failed", error);
+}
+
+FileResult TalkTableFile::writeReplacing(const EntryTable& table, std::uint64_t size) {
+    auto failed = [](const std::string& step, int error) {
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   step + ": " + describe(error) + "." + Unchanged);
+    };
+    const int fd = state->fd;
+    int error = 0;
+    if (!writeContent(table, size, error))
+        return failed("Writing the new file failed", error);
     if (files->fsync(fd) != 0)
-        return failed("Flushing the file to disk failed", errno);
+        return failed("Flushing the new file to disk failed", errno);
+
+    if (state->temporary.empty()) {
+        // Unnamed until now. It gets a name beside the target and takes the target's place by
+        // rename like a named one, so that a failing close still leaves the folder as it was.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0;; ++attempt) {
+            std::string temporary = temporaryName(state->target, attempt);
+            if (files->linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0) {
+                state->temporary = std::move(temporary);
+                break;
+            }
+            if (errno != EEXIST || attempt + 1 == MaxTempAttempts)
+                return failed("Naming the new file failed", errno);
+        }
+    }
     state->fd = -1;
     if (files->close(fd) != 0)
-        return failed("Closing the file failed", errno);
-    if (state->mode == OpenMode::InPlace)
-        return FileResult::success();
-
+        return failed("Closing the new file failed", errno);
     if (files->rename(state->temporary.c_str(), state->target.c_str()) != 0)
         return failed("Replacing the old file failed", errno);
     state->mode = OpenMode::Idle;
     syncFolder(folderOf(state->target));
+    return FileResult::success();
+}
+
+FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t size) {
+    const int fd = state->fd;
+    struct stat info {};
+    if (files->fstat(fd, &info) != 0)
+        return FileResult::failure(FileStatus::WriteFailed, "Reading the file's size failed: " +
+                                                                describe(errno) + "." + Unchanged);
+    const auto oldSize = static_cast<std::uint64_t>(info.st_size);
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   describe(EFBIG) + std::string(".") + Unchanged);
+    const auto length = static_cast<off_t>(size);
+
+    // Room for the new content before any byte changes, so that a full disk or a quota stops
+    // the save here. A file system that cannot reserve room is written without.
+    if (files->fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   "There is no room for the new content: " + describe(errno) +
+                                       "." + Unchanged);
+
+    // The old bytes, to put back if a later step fails.
+    std::unique_ptr<char[]> old;
+    try {
+        old = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(oldSize));
+    } catch (const std::bad_alloc&) {
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   "There is not enough memory to keep the old content while "
+                                   "the file is written in place." +
+                                       std::string(Unchanged));
+    }
+    for (std::uint64_t done = 0; done < oldSize;) {
+        const ssize_t got =
+            files->pread(fd, old.get() + done, static_cast<std::size_t>(oldSize - done),
+                         static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return FileResult::failure(FileStatus::WriteFailed,
+                                       "Reading the old content failed: " +
+                                           describe(got == 0 ? EIO : errno) + "." + Unchanged);
+        done += static_cast<std::uint64_t>(got);
+    }
+
+    // Put the old content back: its bytes, its length, flushed.
+    auto restore = [&](const std::string& step, int error) {
+        const std::string what = step + ": " + describe(error) + ".";
+        const bool restored =
+            writeAllAt(*files, fd, old.get(), static_cast<std::size_t>(oldSize), 0) &&
+            files->ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && files->fsync(fd) == 0;
+        if (restored)
+            return FileResult::failure(FileStatus::WriteFailed,
+                                       what + " The old content was written back: the file is "
+                                              "unchanged.");
+        return FileResult::damagingFailure(
+            what + " Writing the old content back failed too (" + describe(errno) +
+            "): the file is damaged. The table is still in the editor; save it again, here "
+            "or to another file.");
+    };
+
+    int error = 0;
+    if (!writeContent(table, size, error))
+        return restore("Writing the file failed", error);
+    // The final length last, once every new byte is in place.
+    if (files->ftruncate(fd, length) != 0)
+        return restore("Setting the file's length failed", errno);
+    if (files->fsync(fd) != 0)
+        return restore("Flushing the file to disk failed", errno);
+    state->fd = -1;
+    if (files->close(fd) != 0)
+        return FileResult::damagingFailure(
+            "Closing the file failed after its new content was flushed: " + describe(errno) +
+            ". Whether the file holds it cannot be told; save again, here or to another file.");
     return FileResult::success();
 }
 

@@ -3,8 +3,10 @@
 #include "talktable/entry_table.h"
 #include "talktable/file_result.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace parley::talktable {
 
@@ -14,9 +16,13 @@ class FileSystem;
 // can show its status in between. Holds at most one open file, from a successful open to the
 // end of the transfer that follows it.
 //
-// Reading checks the whole file before the table changes: a refused file leaves the table's
-// count, records and texts as they were. Writing goes to a new file beside the target that
-// replaces it only once every byte is on disk, so a failed save leaves the old file whole.
+// Reading reads only what the header and records say the texts need, and checks it all before
+// the table changes: a refused file leaves the table's count, records and texts as they were.
+// Writing goes to a new file beside the target that replaces it only once every byte is on
+// disk, so a failed save leaves the old file whole. Where a new file could not take the old
+// one's place unchanged (hard links, an owner or group the saver cannot give, attributes or
+// ACLs that cannot be copied, a folder that refuses new files), the file is written in place:
+// room is reserved first and the old content is written back when a later step fails.
 class TalkTableFile {
 public:
     TalkTableFile();                           // on the real file system
@@ -25,21 +31,23 @@ public:
     TalkTableFile(const TalkTableFile&) = delete;
     TalkTableFile& operator=(const TalkTableFile&) = delete;
 
-    // Fails with CannotOpen when the file cannot be opened for reading.
+    // Fails with CannotOpen when the file cannot be opened for reading or is not a regular
+    // file (a FIFO or device is refused without blocking).
     [[nodiscard]] FileResult openForReading(const std::string& path);
     // Only right after a successful openForReading. Fails with ReadFailed or NotTalkTable,
     // leaving the table untouched; on success the table holds the file's entries.
     [[nodiscard]] FileResult readInto(EntryTable& table);
 
-    // A symbolic link is followed to the file it names, which is the one replaced. Where no
-    // new file can be made beside that file but the file itself may be written, it is written
-    // in place (every failure is still reported, but the old content cannot be kept).
-    // Fails with CannotOpen when the file can neither be created beside the target nor be
-    // written in place. Nothing on disk that the user owns has changed at that point.
+    // A symbolic link is followed to the file it names, which is the one replaced or written.
+    // Fails with CannotOpen when the file can neither be replaced nor be written in place, and
+    // with WriteFailed when no new file can be made for a reason that writing in place would
+    // meet too (no space, quota, read-only file system, I/O error). Nothing on disk that the
+    // user owns has changed at that point.
     [[nodiscard]] FileResult openForWriting(const std::string& path);
     // Only right after a successful openForWriting. Recomputes every stringOffset in the
-    // table and writes the whole table; fails with TooLarge (nothing written) or WriteFailed
-    // (the target as it was before).
+    // table and writes the whole table; fails with TooLarge (nothing written) or WriteFailed:
+    // the target as it was before, unless fileDamaged() says that a file written in place
+    // could not be given its old content back.
     [[nodiscard]] FileResult writeFrom(EntryTable& table);
 
 private:
@@ -47,8 +55,16 @@ private:
 
     // Closes whatever is open; a new file that has not replaced its target is removed.
     void abandon() noexcept;
-    [[nodiscard]] FileResult readWholeFile(int fd, EntryTable& table);
-    [[nodiscard]] FileResult writeTable(const EntryTable& table);
+    [[nodiscard]] FileResult readTable(int fd, EntryTable& table);
+    // A new file for replacing `target`: unnamed where the file system allows, else named
+    // beside it (kept in the state). -1 with errno set when neither can be made.
+    [[nodiscard]] int createNewFile(const std::string& target, mode_t mode);
+    [[nodiscard]] bool takeOverAttributes(int fd, const std::string& target,
+                                          const struct stat& old);
+    // The whole table, `size` bytes, at the open file's position.
+    [[nodiscard]] bool writeContent(const EntryTable& table, std::uint64_t size, int& error);
+    [[nodiscard]] FileResult writeReplacing(const EntryTable& table, std::uint64_t size);
+    [[nodiscard]] FileResult writeInPlace(const EntryTable& table, std::uint64_t size);
     void syncFolder(const std::string& folder) noexcept;
 
     FileSystem* files;

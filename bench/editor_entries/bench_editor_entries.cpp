@@ -2,6 +2,11 @@
 // list rebuild of the same count. Each must stay linear: the 120000 figure within 5x of the
 // 30000 one, and within 2x of the rebuild of as many rows.
 //
+// Undo of the Delete of all entries and its redo, against that Delete without its 10 ms title
+// timer: each within 2x of it, and linear; and the table's side of both alone, without rows. Then
+// the heap in use after the Delete of 120000 entries, its step in the history, against the heap
+// before it: at most 1.1x.
+//
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise, e.g.:
 //   bench_editor_entries --benchmark_repetitions=9 (five, interleaved, by default)
 
@@ -11,6 +16,7 @@
 #include "editor/entry_edit_dialog.h"
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/table_change.h"
 #include "shell/qt/qt_windowing.h"
 #include "shell/windowing.h"
 #include "talktable/entry_table.h"
@@ -21,6 +27,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -87,14 +95,16 @@ private:
     QTimer timer_;
 };
 
-// An empty table and an empty list.
+// An empty table and an empty list. The table is replaced, as Open does, so the history goes.
 void emptyTableAndList() {
     parley::bench::emptyTable(*table);
+    mainDialog->forgetHistory();
     mainDialog->rebuildEntryList();
 }
 
 void fillTable(std::uint32_t count) {
     parley::bench::emptyTable(*table);
+    mainDialog->forgetHistory();
     parley::bench::fillBenchmarkTable(*table, count);
     mainDialog->rebuildEntryList();
     QCoreApplication::processEvents();
@@ -150,6 +160,86 @@ void DeleteAll(benchmark::State& state) {
     }
 }
 
+// The Delete of all `count` entries, answered Yes, until the command has returned and the
+// window has handled its events once: the Delete without its 10 ms title timer.
+void DeleteCommand(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        fillTable(count);
+        const Answerer answerer(count);
+        const double ms = timeUntil([] { mainDialog->deleteCommand(); }, listShown);
+        record(state, ms, table->entryCount() == 0, "Delete did not empty the table");
+    }
+}
+
+// The table after that Delete, with the title back; the Delete is the history's last step.
+void deleteAllOf(std::uint32_t count) {
+    fillTable(count);
+    const Answerer answerer(count);
+    const std::string normal = mainDialog->normalTitle();
+    mainDialog->deleteCommand();
+    static_cast<void>(
+        parley::bench::processUntil([&] { return mainDialog->title() == normal; }, GiveUpMs));
+}
+
+// Undo of that Delete: every entry and row back, the first row selected and shown.
+void UndoDelete(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        deleteAllOf(count);
+        const double ms = timeUntil([] { mainDialog->undoCommand(); }, listShown);
+        record(state, ms, table->entryCount() == count, "Undo did not bring the entries back");
+    }
+}
+
+// Redo of that Delete after its undo.
+void RedoDelete(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        deleteAllOf(count);
+        mainDialog->undoCommand();
+        QCoreApplication::processEvents();
+        const double ms = timeUntil([] { mainDialog->redoCommand(); }, listShown);
+        record(state, ms, table->entryCount() == 0, "Redo did not empty the table");
+    }
+}
+
+// The same without a window: the table's side of the Delete and of its undo, no list rows.
+class NoRows final : public parley::editor::EntryRows {
+public:
+    void appendEntryRows(std::uint32_t, std::uint32_t) override {}
+    void deleteEntryRow(std::uint32_t) override {}
+    void updateEntryRow(std::uint32_t) override {}
+    void hideEntryList() override {}
+    void showEntryList() override {}
+    void selectEntryRow(std::uint32_t) override {}
+};
+
+void TableDelete(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    NoRows rows;
+    for (auto _ : state) {
+        fillTable(count);
+        const Clock::time_point start = Clock::now();
+        auto step = parley::editor::removeLastEntries(*table, rows, count);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        record(state, ms, table->entryCount() == 0, "the entries did not leave the table");
+    }
+}
+
+void TableUndoDelete(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    NoRows rows;
+    for (auto _ : state) {
+        fillTable(count);
+        auto step = parley::editor::removeLastEntries(*table, rows, count);
+        const Clock::time_point start = Clock::now();
+        step->undo(*table, rows);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        record(state, ms, table->entryCount() == count, "the entries did not come back");
+    }
+}
+
 // The list rebuild of `count` entries, the reference for both.
 void RebuildList(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
@@ -168,6 +258,40 @@ void counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(RebuildList)->Apply(counts);
 BENCHMARK(NewGapFill)->Apply(counts);
 BENCHMARK(DeleteAll)->Apply(counts);
+BENCHMARK(DeleteCommand)->Apply(counts);
+BENCHMARK(UndoDelete)->Apply(counts);
+BENCHMARK(RedoDelete)->Apply(counts);
+BENCHMARK(TableDelete)->Apply(counts);
+BENCHMARK(TableUndoDelete)->Apply(counts);
+
+// Bytes the heap has handed out and not had back.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct HeapFigures {
+    std::size_t before = 0; // a full table, its list, an empty history
+    std::size_t after = 0;  // the table emptied by Delete, the step holding its entries
+};
+
+// The heap in use before and after the Delete of `count` entries, each after trimming what the
+// allocator keeps spare, with the list's rows as shown.
+HeapFigures heapAroundDelete(std::uint32_t count) {
+    HeapFigures figures;
+    fillTable(count);
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    figures.before = heapInUse();
+    const Answerer answerer(count);
+    const std::string normal = mainDialog->normalTitle();
+    mainDialog->deleteCommand();
+    static_cast<void>(
+        parley::bench::processUntil([&] { return mainDialog->title() == normal; }, GiveUpMs));
+    malloc_trim(0);
+    figures.after = heapInUse();
+    return figures;
+}
 
 void printRatios(const parley::bench::MedianReporter& reporter) {
     const auto median = [&](const char* name, int count) {
@@ -183,6 +307,26 @@ void printRatios(const parley::bench::MedianReporter& reporter) {
         std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
                     large, small > 0 ? large / small : 0.0, rebuild > 0 ? large / rebuild : 0.0);
     }
+    std::printf("\n%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
+                "120000/30000", "vs Delete");
+    const double remove = median("DeleteCommand", 120000);
+    for (const char* name :
+         {"DeleteCommand", "UndoDelete", "RedoDelete", "TableDelete", "TableUndoDelete"}) {
+        const double small = median(name, 30000);
+        const double large = median(name, 120000);
+        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
+                    large, small > 0 ? large / small : 0.0, remove > 0 ? large / remove : 0.0);
+    }
+}
+
+void printHeap(const HeapFigures& figures) {
+    const auto mb = [](std::size_t bytes) { return static_cast<double>(bytes) / 1e6; };
+    std::printf("\nheap in use around Delete 120000: before %.1f MB, after (with its step) %.1f "
+                "MB; ratio %.2f\n",
+                mb(figures.before), mb(figures.after),
+                figures.before > 0
+                    ? static_cast<double>(figures.after) / static_cast<double>(figures.before)
+                    : 0.0);
 }
 
 } // namespace
@@ -206,13 +350,16 @@ int main(int argc, char** argv) {
     table = &entries;
     mainDialog = &window;
     // The benchmarks need the running window: its list exists only while it runs.
+    HeapFigures heap;
     QTimer::singleShot(0, [&] {
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        heap = heapAroundDelete(120000);
         window.endDialog(0);
     });
     window.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
     printRatios(reporter);
+    printHeap(heap);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "shell/qt/text_conversions.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace parley::shell::qt {
@@ -46,8 +48,8 @@ QString qtPatterns(const QString& patterns) {
 
 } // namespace
 
-QStringList qtNameFilters(std::string_view filter) {
-    QStringList filters;
+std::vector<FileType> qtFileTypes(std::string_view filter) {
+    std::vector<FileType> types;
     const std::vector<std::string_view> parts = splitOnBars(filter);
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty())
@@ -55,10 +57,13 @@ QStringList qtNameFilters(std::string_view filter) {
         const QString patterns = qtPatterns(fileSystemText(parts[i + 1]));
         if (patterns.isEmpty())
             continue;
-        const QString name = withoutPatternSuffix(fileSystemText(parts[i]));
-        filters.append(name.isEmpty() ? patterns : name + QStringLiteral(" (") + patterns + u')');
+        const QString given = fileSystemText(parts[i]).trimmed();
+        const QString name = withoutPatternSuffix(given);
+        const QString nameFilter =
+            name.isEmpty() ? patterns : name + QStringLiteral(" (") + patterns + u')';
+        types.push_back({given.isEmpty() ? nameFilter : given, nameFilter});
     }
-    return filters;
+    return types;
 }
 
 } // namespace parley::shell::qt

@@ -2,6 +2,11 @@
 
 #include "shell/qt/table_text.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTreeView>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -260,6 +265,21 @@ QString cellDisplayText(std::string_view bytes) {
     return shown;
 }
 
+QString cellToolTipText(std::string_view bytes) {
+    const bool cut = bytes.size() > ToolTipLimit;
+    if (cut)
+        bytes = bytes.substr(0, ToolTipLimit);
+    QString text = decodeTableText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (cut)
+        text.append(QChar(0x2026));
+    // As rich text, so that a text that looks like markup is shown as typed; each line break
+    // starts a line, long lines wrap.
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 int ListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rowTotal();
 }
@@ -281,7 +301,30 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         return cellDisplayText(rows_.cell(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole)
         return LeftAligned;
+    if (role == Qt::ToolTipRole)
+        return cellToolTip(index.column(), rows_.cell(index.row(), index.column()));
     return {};
+}
+
+QVariant ListModel::cellToolTip(int column, std::string_view bytes) const {
+    if (bytes.empty())
+        return {};
+    // Cut when the list leaves some of it out: past the display limit, after a line break,
+    // or beyond the width of its column.
+    bool cut = bytes.size() > DisplayLimit || bytes.find_first_of("\r\n") != bytes.npos;
+    if (!cut) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(QObject::parent());
+        const auto* tree = qobject_cast<const QTreeView*>(view);
+        if (tree == nullptr)
+            return {};
+        const int margin =
+            tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int room = tree->columnWidth(column) - 2 * margin;
+        cut = QFontMetrics(tree->font()).horizontalAdvance(cellDisplayText(bytes)) > room;
+    }
+    if (!cut)
+        return {};
+    return cellToolTipText(bytes);
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {

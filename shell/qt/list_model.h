@@ -200,6 +200,8 @@ public:
     [[nodiscard]] int columnTotal() const noexcept { return columns(); }
 
 private:
+    // The whole text's start when the list shows the cell cut, else nothing.
+    [[nodiscard]] QVariant cellToolTip(int column, std::string_view bytes) const;
     void insertRowTold(int index, std::string_view firstCell);
     void tellCellChanged(int row, int column);
     [[nodiscard]] int columns() const noexcept { return static_cast<int>(headings_.size()); }
@@ -212,5 +214,11 @@ private:
 // What a cell shows: its first DisplayLimit bytes, line breaks as spaces (a row has room for
 // one line), and an ellipsis when something was cut.
 [[nodiscard]] QString cellDisplayText(std::string_view bytes);
+
+// The most of a cell's text a tooltip shows.
+inline constexpr std::size_t ToolTipLimit = 400;
+// A cut cell's tooltip: its first ToolTipLimit bytes with the line breaks as lines, and an
+// ellipsis when something was left out.
+[[nodiscard]] QString cellToolTipText(std::string_view bytes);
 
 } // namespace parley::shell::qt

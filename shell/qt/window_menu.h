@@ -26,7 +26,6 @@ public:
 
     WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand);
 
-    [[nodiscard]] QMenu& menu() const noexcept { return *menu_; }
     // The submenu with that id (WindowMenuRoot: the menu itself), or nullptr.
     [[nodiscard]] QMenu* submenu(unsigned id) const;
     // The item of that command, or nullptr.

@@ -2,10 +2,12 @@
 //
 //   e2e_tables fixture PATH
 //       the file the run opens;
-//   e2e_tables expected PATH MISC_NAME LINE...
+//   e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...
 //       what the file saved at the end of the run must hold, byte for byte: the fixture after
-//       the same steps the run takes through the window (New 4 edited with MISC_NAME and the
-//       LINEs joined by line feeds, New 6 cancelled, Delete of one entry);
+//       the same steps the run takes through the window (entry 1, found by its text, given
+//       the misc name FOUND_NAME; New 4 edited with MISC_NAME and the LINEs joined by line
+//       feeds, New 6 cancelled, Delete of one entry; the Delete of five that the run undoes
+//       at once leaves no trace);
 //   e2e_tables appended PATH HEX
 //       the fixture with one entry more, its text the bytes HEX gives (two digits a byte): what
 //       the second run saves after typing that text into a new entry in another code page.
@@ -30,6 +32,7 @@ using parley::talktable::FileResult;
 using parley::talktable::TalkTableFile;
 
 constexpr std::uint32_t FixtureEntries = 3;
+constexpr std::uint32_t FoundEntry = 1;     // Find "lait", then F2
 constexpr std::uint32_t EditedEntry = 4;    // New 4 on three entries: entry 3 fills the gap
 constexpr std::uint32_t CancelledEntry = 6; // New 6: entry 5 fills the gap, 6 is deleted again
 
@@ -53,7 +56,12 @@ void fillFixture(EntryTable& table) {
     table.setEntryText(2, "");
 }
 
-void applyWindowSteps(EntryTable& table, std::string_view miscName, const std::string& text) {
+void applyWindowSteps(EntryTable& table, std::string_view foundName, std::string_view miscName,
+                      const std::string& text) {
+    // The entry editor's OK stores the name, then the text it was given back.
+    table.setMiscName(FoundEntry, foundName);
+    table.setEntryText(FoundEntry, std::string(table.entryText(FoundEntry)));
+
     while (table.entryCount() <= EditedEntry)
         table.appendBlankEntry();
     table.setMiscName(EditedEntry, miscName);
@@ -81,7 +89,7 @@ void applyWindowSteps(EntryTable& table, std::string_view miscName, const std::s
 
 int usage() {
     std::fputs("usage: e2e_tables fixture PATH\n"
-               "       e2e_tables expected PATH MISC_NAME LINE...\n"
+               "       e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...\n"
                "       e2e_tables appended PATH HEX\n",
                stderr);
     return 2;
@@ -96,12 +104,12 @@ int main(int argc, char** argv) {
     EntryTable table;
     fillFixture(table);
     if (mode == "expected") {
-        if (argc < 5)
+        if (argc < 6)
             return usage();
-        std::string text = argv[4];
-        for (int i = 5; i < argc; ++i)
+        std::string text = argv[5];
+        for (int i = 6; i < argc; ++i)
             text.append("\n").append(argv[i]);
-        applyWindowSteps(table, argv[3], text);
+        applyWindowSteps(table, argv[3], argv[4], text);
     } else if (mode == "appended") {
         if (argc != 4)
             return usage();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the built editor in a real X window under Xvfb and drives it from outside with the
 # keyboard only, as a person would:
-#   Open a typed path; New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
+#   Open a typed path; Find (Ctrl+F) a word of entry 1's text, F2 on the row found, type a
+#   misc name, OK; Go to (Ctrl+G) entry 2, F2 shows it, Esc;
+#   New 4 (entry 3 fills the gap), type a two-line text and a misc name, OK;
 #   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
-#   Save as a typed path; Exit.
+#   Delete 5 answered Yes, then Ctrl+Z brings the five entries back; Save as a typed path; Exit.
 # The saved file must equal, byte for byte, what the library writes for the same table.
 # Then a second run, `parleybook FILE`: the file opens at start-up; Cyrillic is chosen in the
 # window menu (right click on the window's background, then its access keys); New adds an
@@ -35,6 +37,7 @@ done
 
 title_prefix='Duskmarch Parleybook V1.1 - '
 misc_name='Gate warden'
+found_name='Barista'
 text_lines=('Halt, who goes there?' 'Speak, friend, and enter.')
 
 rm -rf "$work"
@@ -183,7 +186,7 @@ answer_number_prompt() { # number
 
 log "writing the fixture and the expected table"
 timeout 30 "$tables" fixture "$fixture" || fail "cannot write the fixture"
-timeout 30 "$tables" expected "$expected" "$misc_name" "${text_lines[@]}" ||
+timeout 30 "$tables" expected "$expected" "$found_name" "$misc_name" "${text_lines[@]}" ||
     fail "cannot write the expected table"
 
 start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
@@ -209,8 +212,48 @@ keys Tab Tab space
 answer_file_dialog "$fixture" 'the open dialog'
 wait_title "$main" "$title_prefix$fixture" 20
 
+log "Find 'LAIT' (entry 1), F2, misc name, OK"
+focus "$main"
+keys ctrl+f
+wait_window '^Find$' 20 'the Find prompt'
+prompt="$window"
+focus "$prompt"
+type_text 'LAIT'
+keys Return # the default button, Find
+wait_gone "$prompt" 20 'the Find prompt'
+focus "$main"
+keys F2 # the row found has the focus and the selection
+wait_window '^Entry #1$' 20 'the entry editor for the entry found'
+editor="$window"
+focus "$editor"
+keys Tab Tab Tab # text -> OK -> Cancel -> misc name
+type_text "$found_name"
+keys Return
+wait_gone "$editor" 20 'the entry editor for entry 1'
+
+log "Go to entry 2, F2, Esc"
+focus "$main"
+keys ctrl+g
+wait_window '^Go to entry$' 20 'the Go to prompt'
+prompt="$window"
+focus "$prompt"
+keys ctrl+a
+type_text '2'
+keys Return
+wait_gone "$prompt" 20 'the Go to prompt'
+focus "$main"
+keys F2
+wait_window '^Entry #2$' 20 'the entry editor for entry 2'
+editor="$window"
+focus "$editor"
+keys Escape
+wait_gone "$editor" 20 'the entry editor for entry 2'
+[ "$(title_of "$main")" = "$title_prefix$fixture" ] ||
+    fail "title after Find, Go to and F2 is '$(title_of "$main")'"
+
 log "New 4: two-line text and misc name, OK"
 focus "$main"
+keys Tab # the list still has the focus: on to Open...
 keys Tab Tab Tab space # Open... -> Save as... -> Save -> New...
 answer_number_prompt 4
 wait_window '^Entry #4$' 20 'the entry editor for entry 4'
@@ -249,9 +292,29 @@ if [ -n "$(program_windows '.' | grep -vx "$main" || true)" ]; then
     fail "a window is open after Delete of one entry: '$(title_of "$(program_windows '.' | grep -vx "$main" | head -n 1)")'"
 fi
 
+log "Delete 5, Yes, then Ctrl+Z"
+focus "$main"
+keys space # still on Delete
+answer_number_prompt 5
+wait_window '^Warning$' 20 'the question before deleting 5 entries'
+question="$window"
+focus "$question"
+keys Return # the default button, Yes
+wait_gone "$question" 20 'the question before deleting 5 entries'
+wait_title "$main" "$title_prefix$fixture" 20
+focus "$main"
+keys ctrl+z
+# Undo asks nothing and leaves the title as it is; the saved file shows what it brought back.
+sleep 0.5
+[ "$(title_of "$main")" = "$title_prefix$fixture" ] ||
+    fail "title after Ctrl+Z is '$(title_of "$main")'"
+if [ -n "$(program_windows '.' | grep -vx "$main" || true)" ]; then
+    fail "a window is open after Ctrl+Z: '$(title_of "$(program_windows '.' | grep -vx "$main" | head -n 1)")'"
+fi
+
 log "Save as $saved"
 focus "$main"
-keys shift+Tab shift+Tab shift+Tab # Delete -> New... -> Save -> Save as...
+keys Tab Tab # undo selected a row and focused the list: list -> Open... -> Save as...
 keys space
 answer_file_dialog "$saved" 'the save dialog'
 wait_title "$main" "$title_prefix$saved" 20
@@ -307,7 +370,7 @@ log "Text encoding: Cyrillic, from the window menu"
 eval "$(xdo getwindowgeometry --shell "$main")"
 xdo mousemove --window "$main" $((WIDTH * 415 / 447)) $((HEIGHT * 125 / 201)) click 3
 sleep 0.5
-keys e # "Text &encoding"
+keys x # "Te&xt encoding" (E is "&Edit entry")
 sleep 0.3
 keys y # "C&yrillic (Windows-1251)"
 sleep 0.3

@@ -1,20 +1,26 @@
-// Windows built from the layouts: sizes in dialog units of the dialog font, fixed frames.
+// Windows built from the layouts: sizes in dialog units of the dialog font; fixed frames, or sizing
+// frames whose controls follow the edges they are anchored to.
 #include "tests/shell/test_dialog.h"
 #include "tests/support/gui_harness.h"
 
 #include "resources/dialog_layout.h"
 #include "shell/qt/dialog_units.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <array>
 #include <map>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace parley::shell {
 namespace {
@@ -170,12 +176,82 @@ TEST(QtDialogUnits, TheMainWindowHasTheShapeOfItsLayout) {
 }
 
 TEST(QtDialogUnits, NoWindowOutlivesItsRun) {
-    for (const int layout : {100, 102, 129, 130}) {
+    for (const int layout : {100, 102, 129, 130, 131, 132}) {
         RecordingDialog dialog(layout);
         runDialog(dialog, [](QWidget*) {});
         EXPECT_EQ(testing::dialogWidget(dialog), nullptr);
     }
     EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
+}
+
+// The Find and Go to prompts: inside their windows, nothing on top of anything else, Tab in
+// layout order from the first box, and the default button pressed by Enter.
+TEST(QtDialogUnits, ThePromptsHoldTheirControlsApartAndInTabOrder) {
+    struct Case {
+        int layout;
+        const char* caption;
+        std::vector<int> tabOrder;
+        int defaultButton;
+    };
+    const Case cases[] = {
+        {131, "Find", {1008, 1009, 1010, 1011, 1012}, 1011},
+        {132, "Go to entry", {1013, 1014, 1015}, 1014},
+    };
+    for (const Case& c : cases) {
+        const resources::DialogLayout* layout = resources::findDialogLayout(c.layout);
+        ASSERT_NE(layout, nullptr);
+        RecordingDialog dialog(c.layout);
+        runDialog(dialog, [&](QWidget* window) {
+            EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.caption));
+            std::vector<QRect> placed;
+            for (const resources::ControlLayout& control : layout->controls) {
+                const qt::DialogUnits units(window->font());
+                const QRect at =
+                    units.toPixels(control.x, control.y, control.width, control.height);
+                EXPECT_TRUE(window->rect().contains(at)) << c.layout << " control " << control.id;
+                for (const QRect& other : placed)
+                    EXPECT_FALSE(at.intersects(other)) << c.layout << " control " << control.id;
+                placed.push_back(at);
+            }
+            std::vector<int> order;
+            for (std::size_t i = 0; i < c.tabOrder.size(); ++i) {
+                const QWidget* focused = QApplication::focusWidget();
+                order.push_back(focused != nullptr
+                                    ? focused->objectName().mid(8).toInt() // "control-<id>"
+                                    : -1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            EXPECT_EQ(order, c.tabOrder) << c.layout;
+            EXPECT_TRUE(control<QPushButton>(window, c.defaultButton)->isDefault());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(dialog.commands.back(),
+                      (RecordingDialog::CommandSeen{c.defaultButton, Notification::Clicked}))
+                << c.layout;
+        });
+    }
+}
+
+TEST(QtCheckBox, TakesAndGivesItsStateAndText) {
+    RecordingDialog dialog(131);
+    runDialog(dialog, [&](QWidget* window) {
+        auto* box = control<QCheckBox>(window, 1009);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Match &case"));
+        EXPECT_FALSE(dialog.controlChecked(1009));
+        dialog.setControlChecked(1009, true);
+        EXPECT_TRUE(box->isChecked());
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_FALSE(dialog.controlChecked(1009)) << "Space toggles it";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        // The access key clicks the box a moment later, as a button shows its press.
+        EXPECT_TRUE(testing::waitFor([&] { return dialog.controlChecked(1009); }, 2000))
+            << "its access key toggles it";
+        EXPECT_FALSE(dialog.controlChecked(1008)) << "a line box is never checked";
+        dialog.setControlChecked(1008, true); // changes nothing
+        EXPECT_EQ(dialog.controlText(1009, 64), "Match &case");
+        dialog.setControlText(1010, "Names");
+        EXPECT_EQ(control<QCheckBox>(window, 1010)->text(), QStringLiteral("Names"));
+    });
 }
 
 } // namespace

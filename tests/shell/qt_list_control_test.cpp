@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -527,6 +529,52 @@ TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
         dialog.showControl(ListId, true);
         EXPECT_EQ(list.nextSelectedRow(-1), 7);
         EXPECT_EQ(view.currentIndex().row(), 7);
+    });
+}
+
+// What a tooltip shows over a cell, as the view asks for it when the mouse rests there; empty
+// when none shows.
+QString toolTipOver(QTreeView& view, int row, int column) {
+    QToolTip::hideText(); // hidden after a moment, not at once
+    EXPECT_TRUE(testing::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    const QPoint at = view.visualRect(view.model()->index(row, column)).center();
+    QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST(QtListControl, ACutCellShowsTheStartOfItsWholeTextAsATooltip) {
+    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+        const std::string lines = "a <b>bold</b> & \"this\"\r\nline two\nthree";
+        const std::string longText = std::string(500, 'w') + "END";
+        struct Case {
+            int column;
+            std::string text;
+            QString expected; // empty: no tooltip
+        };
+        const Case cases[] = {
+            {2, "fits", {}},
+            {2, "", {}},
+            {1, std::string(60, 'm'), // wider than the 100-pixel column
+             "<p style='white-space:pre-wrap'>" + QString(60, u'm') + "</p>"},
+            {2, lines,
+             "<p style='white-space:pre-wrap'>a &lt;b&gt;bold&lt;/b&gt; &amp; &quot;this&quot;\n"
+             "line two\nthree</p>"},
+            {2, "caf\xE9\x80", {}}, // decoded for the width, fits
+            {2, longText,
+             "<p style='white-space:pre-wrap'>" + QString(400, u'w') + QChar(0x2026) + "</p>"},
+        };
+        int row = 0;
+        for (const Case& c : cases) {
+            list.insertRow(row, std::to_string(row));
+            list.setCellText(row, c.column, c.text);
+            EXPECT_EQ(toolTipOver(view, row, c.column).toStdString(), c.expected.toStdString())
+                << "row " << row;
+            ++row;
+        }
+        EXPECT_EQ(qt::cellToolTipText("\xE9\r\xE8"),
+                  QStringLiteral("<p style='white-space:pre-wrap'>\u00E9\n\u00E8</p>"));
+        QToolTip::hideText();
     });
 }
 

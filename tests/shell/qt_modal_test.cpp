@@ -4,10 +4,13 @@
 
 #include "shell/qt/file_filter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,12 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
+
+// Readable QString values in GoogleTest's messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace parley::shell {
 namespace {
@@ -124,14 +133,33 @@ TEST(QtTimer, StartingAgainReplacesThePendingPeriod) {
     EXPECT_GE(firedAt[0], restartedAt + 300 - 5) << "it fired on the first period, not the second";
 }
 
-TEST(QtFileFilter, PairsBecomeQtNameFiltersWithStarDotStarAsStar) {
-    EXPECT_EQ(qt::qtNameFilters(Filter), (QStringList{QStringLiteral("Duskmarch TLK Files (*.tlk)"),
-                                                      QStringLiteral("All Files (*)")}));
-    EXPECT_EQ(qt::qtNameFilters("Texts|*.txt;*.TXT|Plain|*.*"),
+QStringList shownNames(const std::vector<qt::FileType>& types) {
+    QStringList names;
+    for (const qt::FileType& type : types)
+        names.append(type.shown);
+    return names;
+}
+
+QStringList nameFilters(const std::vector<qt::FileType>& types) {
+    QStringList filters;
+    for (const qt::FileType& type : types)
+        filters.append(type.nameFilter);
+    return filters;
+}
+
+TEST(QtFileFilter, PairsBecomeTypesShownAsGivenAndMatchedWithStarForStarDotStar) {
+    const std::vector<qt::FileType> types = qt::qtFileTypes(Filter);
+    EXPECT_EQ(shownNames(types), (QStringList{QStringLiteral("Duskmarch TLK Files (*.tlk)"),
+                                              QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(nameFilters(types), (QStringList{QStringLiteral("Duskmarch TLK Files (*.tlk)"),
+                                               QStringLiteral("All Files (*)")}));
+    const std::vector<qt::FileType> plain = qt::qtFileTypes("Texts|*.txt;*.TXT|Plain|*.*");
+    EXPECT_EQ(shownNames(plain), (QStringList{QStringLiteral("Texts"), QStringLiteral("Plain")}));
+    EXPECT_EQ(nameFilters(plain),
               (QStringList{QStringLiteral("Texts (*.txt *.TXT)"), QStringLiteral("Plain (*)")}));
-    EXPECT_EQ(qt::qtNameFilters("||"), QStringList{});
-    EXPECT_EQ(qt::qtNameFilters(""), QStringList{});
-    EXPECT_EQ(qt::qtNameFilters("Half|"), QStringList{}) << "a name without patterns is dropped";
+    EXPECT_TRUE(qt::qtFileTypes("||").empty());
+    EXPECT_TRUE(qt::qtFileTypes("").empty());
+    EXPECT_TRUE(qt::qtFileTypes("Half|").empty()) << "a name without patterns is dropped";
 }
 
 class QtFileDialog : public ::testing::Test {
@@ -152,9 +180,12 @@ protected:
                 auto* fileDialog = qobject_cast<QFileDialog*>(w);
                 filters = fileDialog->nameFilters();
                 selectedFilter = fileDialog->selectedNameFilter();
+                shown = testing::fileTypesShown(w);
                 native = !fileDialog->testOption(QFileDialog::DontUseNativeDialog);
                 ownedByWindow = fileDialog->parentWidget() == window;
                 fileDialog->setDirectory(folder.path());
+                if (inside)
+                    inside(fileDialog);
                 if (extra)
                     whenActive(isMessageBox(), extra);
                 if (typed.isEmpty())
@@ -174,6 +205,9 @@ protected:
     QTemporaryDir folder;
     QStringList filters;
     QString selectedFilter;
+    QStringList shown;
+    // Runs in the open dialog, before it is answered.
+    std::function<void(QFileDialog*)> inside;
     bool native = true;
     bool ownedByWindow = false;
 };
@@ -181,10 +215,71 @@ protected:
 TEST_F(QtFileDialog, OpenAnswersTheFullPathOfAFileThatNeedNotExist) {
     ASSERT_TRUE(folder.isValid());
     EXPECT_EQ(choose(FileDialogMode::Open, QStringLiteral("missing.tlk")), inFolder("missing.tlk"));
-    EXPECT_EQ(filters, qt::qtNameFilters(Filter));
+    EXPECT_EQ(filters, nameFilters(qt::qtFileTypes(Filter)));
     EXPECT_EQ(selectedFilter, filters.value(0));
     EXPECT_FALSE(native);
     EXPECT_TRUE(ownedByWindow);
+}
+
+// The names the dialog lists in its current folder, sorted, once they are there.
+QStringList listedOnceLoaded(QFileDialog* dialog, const QStringList& expected) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (view == nullptr || view->model() == nullptr) {
+        ADD_FAILURE() << "no file list";
+        return {};
+    }
+    const auto listed = [view] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names.append(view->model()->index(row, 0, root).data().toString());
+        names.sort();
+        return names;
+    };
+    testing::waitFor([&] { return listed() == expected; }, 3000);
+    return listed();
+}
+
+// Choosing the second type as a person does: the type box takes the Down key.
+void chooseSecondType(QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->currentIndex(), 0);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    EXPECT_EQ(types->currentIndex(), 1);
+}
+
+// The type box shows the filter's own names; under "All Files (*.*)" a file without an
+// extension is listed too, and in the save dialog the typed name keeps its extension.
+TEST_F(QtFileDialog, TheCatchAllTypeShowsStarDotStarAndMatchesEveryFile) {
+    for (const char* name : {"a.tlk", "b.txt", "notes"})
+        std::ofstream(inFolder(name)) << "x";
+    const QStringList expectedTypes{QStringLiteral("Duskmarch TLK Files (*.tlk)"),
+                                    QStringLiteral("All Files (*.*)")};
+    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+        SCOPED_TRACE(mode == FileDialogMode::Open ? "open" : "save");
+        QStringList underFirst;
+        QStringList underSecond;
+        QString nameAfterSwitch;
+        inside = [&](QFileDialog* dialog) {
+            underFirst = listedOnceLoaded(dialog, {QStringLiteral("a.tlk")});
+            auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameBox, nullptr);
+            nameBox->setText(QStringLiteral("kept.tlk"));
+            chooseSecondType(dialog);
+            nameAfterSwitch = nameBox->text();
+            underSecond =
+                listedOnceLoaded(dialog, {QStringLiteral("a.tlk"), QStringLiteral("b.txt"),
+                                          QStringLiteral("notes")});
+        };
+        EXPECT_EQ(choose(mode, QStringLiteral("kept.tlk")), inFolder("kept.tlk"));
+        EXPECT_EQ(shown, expectedTypes);
+        EXPECT_EQ(underFirst, QStringList{QStringLiteral("a.tlk")});
+        EXPECT_EQ(underSecond, (QStringList{QStringLiteral("a.tlk"), QStringLiteral("b.txt"),
+                                            QStringLiteral("notes")}));
+        EXPECT_EQ(nameAfterSwitch, QStringLiteral("kept.tlk"));
+    }
 }
 
 TEST_F(QtFileDialog, ATypedNameWithoutExtensionGetsTheDefaultOne) {

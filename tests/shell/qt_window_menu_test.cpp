@@ -203,6 +203,7 @@ TEST(QtWindowMenu, WindowKeysActOnlyWhileTheirWindowIsActive) {
         d.addShortcut("Ctrl+Shift+S", 1002);
         d.addShortcut("F2", 1234);
         d.addShortcut("no such key", 1003);
+        d.addShortcut("Ctrl+F", 1005); // the menu item's key already
         return true;
     };
     runDialog(main, [&](QWidget* window) {
@@ -213,6 +214,9 @@ TEST(QtWindowMenu, WindowKeysActOnlyWhileTheirWindowIsActive) {
                   (std::vector<Seen>{{1002, Notification::Clicked}, {1234, Notification::Clicked}}))
             << "a window key runs the command table as a click";
         main.commands.clear();
+        pressOn(control(window, 1000), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(main.commands.empty()) << "a key given twice does nothing";
+        EXPECT_TRUE(main.systemCommands.empty());
 
         // Another dialog on top: the main window's keys are not its.
         RecordingDialog other(130);

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -234,6 +235,24 @@ void clickButton(QWidget* window, int id) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void activate(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([window] { return QApplication::activeWindow() == window; }, 2000))
+        << "the window did not become active";
+}
+
+void pressKey(QWidget* window, QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(focused, nullptr);
+    activate(window);
+    focused->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([focused] { return QApplication::focusWidget() == focused; }, 2000))
+        << "the control did not take the focus";
+    QTest::keyClick(focused, key, modifiers);
+}
+
 QMenu* windowMenu(QWidget* window) {
     if (window == nullptr)
         return nullptr;
@@ -323,6 +342,20 @@ void answerFileDialog(QWidget* fileDialog, const QString& path) {
     edit->setText(path);
     // accept() is protected on QFileDialog; through QDialog it runs the file dialog's own.
     asDialog(fileDialog)->accept();
+}
+
+QStringList fileTypesShown(QWidget* fileDialog) {
+    auto* types = fileDialog != nullptr
+                      ? fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))
+                      : nullptr;
+    if (types == nullptr) {
+        ADD_FAILURE() << "fileTypesShown: no file type box";
+        return {};
+    }
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown.append(types->itemText(i));
+    return shown;
 }
 
 void answerMessageBox(QWidget* messageBox, int answer) {

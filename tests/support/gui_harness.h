@@ -6,6 +6,7 @@
 #include "shell/qt/qt_dialog_window.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QMenu;
@@ -32,6 +33,14 @@ template <class T> [[nodiscard]] T* control(QWidget* window, int id) {
 // Presses a push button of a dialog window by its control id with the mouse; the command it
 // starts runs to its end. A missing button fails the test.
 void clickButton(QWidget* window, int id);
+
+// Presses a key on `focused`, a control of `window`, as a person would: the window made active
+// first (the offscreen platform has no window manager to give it back the focus when a dialog
+// above it closes), then the control focused. A command the key starts runs to its end.
+void pressKey(QWidget* window, QWidget* focused, Qt::Key key,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Makes a top-level window the active one, as a window manager would.
+void activate(QWidget* window);
 
 // The window menu ("system menu") of a dialog window (objectName "system-menu"), or nullptr.
 // Its first item is Close; the program's items follow.
@@ -64,6 +73,8 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 // Answers an active file dialog with a path (typed into its name box, then accepted).
 void answerFileDialog(QWidget* fileDialog, const QString& path);
+// The file types an active file dialog offers, as its type box shows them.
+[[nodiscard]] QStringList fileTypesShown(QWidget* fileDialog);
 // Presses a message box's button for a shell answer (AnswerOk, AnswerYes, AnswerNo).
 void answerMessageBox(QWidget* messageBox, int answer);
 [[nodiscard]] QString messageBoxText(QWidget* messageBox);

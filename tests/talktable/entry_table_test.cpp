@@ -1,9 +1,13 @@
 #include "talktable/entry_table.h"
 
+#include "talktable/talk_table_file.h"
+#include "tests/talktable/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace parley::talktable {
 namespace {
@@ -140,6 +144,79 @@ TEST(EntryTable, ReleasedTextsReadAsEmpty) {
     EXPECT_EQ(table.entryCount(), 1u);
     EXPECT_STREQ(table.entryText(0), "");
     EXPECT_EQ(table.entryTextBytes(0), "");
+}
+
+// Three entries as a file can give them, with bytes no edit would write: flags bytes 1-3, a
+// misc name filling all 24 bytes, a trailer, a text with a zero byte inside.
+void loadOddEntries(EntryTable& table) {
+    const testing::TempFolder folder;
+    const std::string path = folder.file("odd.tlk");
+    const std::string texts("plain"
+                            "with\0zero"
+                            "last",
+                            18);
+    testing::writeFile(
+        path, testing::talkTableBytes({{0x44332200u, "ABCDEFGHIJKLMNOPQRSTUVWX", 0, 5, 0x01020304u},
+                                       {0x00000106u, "mid", 5, 9, 0},
+                                       {7, "", 14, 4, 0xFFFFFFFFu}},
+                                      texts, 20 + 3 * 40));
+    TalkTableFile file;
+    ASSERT_TRUE(file.openForReading(path).ok());
+    ASSERT_TRUE(file.readInto(table).ok());
+    ASSERT_EQ(table.entryCount(), 3u);
+    ASSERT_EQ(table.entryTextBytes(1), std::string_view("with\0zero", 9));
+}
+
+// Taken out and put back, the entries are what they were, byte for byte, and each text is the
+// very allocation the table held: moved, never copied.
+TEST(EntryTable, TakenEntriesComeBackWholeWithoutACopy) {
+    EntryTable table;
+    loadOddEntries(table);
+    const testing::TableContent before = testing::contentOf(table);
+    const char* texts[3] = {table.entryText(0), table.entryText(1), table.entryText(2)};
+
+    DetachedEntry last = table.takeLastEntry();
+    DetachedEntry middle = table.takeLastEntry();
+    EXPECT_EQ(table.entryCount(), 1u);
+    EXPECT_EQ(middle.record(), before.records[1]);
+    EXPECT_EQ(middle.text(), before.texts[1]);
+    EXPECT_EQ(last.record(), before.records[2]);
+    EXPECT_EQ(middle.text().data(), texts[1]);
+
+    table.restoreEntry(std::move(middle));
+    table.restoreEntry(std::move(last));
+    EXPECT_EQ(testing::contentOf(table), before);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(table.entryText(i), texts[i]) << i;
+}
+
+// replaceEntry stores as setEntryText does and hands back the entry as it was; exchangeEntry
+// then moves between the two states in either direction.
+TEST(EntryTable, ReplacedEntryCanBeExchangedBackAndForth) {
+    EntryTable table;
+    loadOddEntries(table);
+    const testing::TableContent loaded = testing::contentOf(table);
+    const char* loadedText = table.entryText(1);
+
+    EntryRecord named = table.entryRecord(1);
+    named.setMiscName("new name");
+    DetachedEntry old = table.replaceEntry(1, named, std::string_view("cut\0here", 8));
+    EXPECT_EQ(old.record(), loaded.records[1]);
+    EXPECT_EQ(old.text(), loaded.texts[1]);
+    EXPECT_EQ(old.text().data(), loadedText);
+    const EntryRecord& now = table.entryRecord(1);
+    EXPECT_EQ(table.entryTextBytes(1), "cut");
+    EXPECT_EQ(now.stringSize(), 3u);
+    EXPECT_EQ(now.flags(), 0x00000106u);
+    EXPECT_EQ(table.miscNameText(1), "new name");
+    const testing::TableContent edited = testing::contentOf(table);
+
+    table.exchangeEntry(1, old);
+    EXPECT_EQ(testing::contentOf(table), loaded);
+    EXPECT_EQ(table.entryText(1), loadedText);
+    table.exchangeEntry(1, old);
+    EXPECT_EQ(testing::contentOf(table), edited);
+    EXPECT_EQ(old.text().data(), loadedText);
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace parley::talktable {
 namespace {
@@ -195,8 +200,8 @@ TEST(Reading, MissingFileCannotBeOpenedAndChangesNothing) {
 }
 
 TEST(Reading, FailingReadIsReportedAndLeavesTheTableAsItWas) {
-    for (int skip : {0, 1}) {
-        SCOPED_TRACE(skip == 0 ? "first read" : "read after the first block");
+    for (int skip : {0, 1, 2}) {
+        SCOPED_TRACE(skip == 0 ? "header" : skip == 1 ? "records" : "texts");
         FileToRead in(writtenForm({{}}, {"text"}));
         in.files.failOn(FaultyFileSystem::Call::Read, EIO, skip);
         const testing::TableContent before = contentOf(in.table);
@@ -218,6 +223,74 @@ TEST(Reading, FileOpenedButNeverReadIsClosedWithTheReader) {
         EXPECT_EQ(in.files.openCount(), 1u);
     }
     EXPECT_EQ(in.files.openCount(), 0u);
+}
+
+// Nothing that is not a regular file is read, and finding that out never waits: a FIFO without
+// a writer would block an open or a read for ever, a device may never end.
+TEST(Reading, WhatIsNotARegularFileIsRefusedAtOnce) {
+    TempFolder folder;
+    const std::string fifo = folder.file("fifo.tlk");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linkToZero = folder.file("zero.tlk");
+    ASSERT_EQ(::symlink("/dev/zero", linkToZero.c_str()), 0);
+    const std::string socketPath = folder.file("socket.tlk");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const std::string cases[] = {fifo,        linkToZero, "/dev/zero",
+                                 "/dev/null", socketPath, folder.path()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        // In a child with an alarm, so that a reader that blocks fails instead of hanging.
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::alarm(10);
+            EntryTable table;
+            TalkTableFile file;
+            const FileResult opened = file.openForReading(path);
+            if (opened.ok())
+                ::_exit(file.readInto(table).ok() ? 2 : 3);
+            const bool said = opened.status() == FileStatus::CannotOpen &&
+                              opened.reason().find("not a regular file") != std::string::npos;
+            ::_exit(said ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: loaded, 3: read and refused, 4: other reason";
+    }
+    ::close(listening);
+}
+
+// A sparse gigabyte behind a header that needs a few bytes: only those are read.
+TEST(Reading, HugeFileIsReadOnlyAsFarAsItsTextsReach) {
+    struct Case {
+        const char* name;
+        std::string head;
+        std::uint64_t needed;
+    };
+    const std::vector<Case> cases = {
+        {"no entries", talkTableBytes({}, "", 20), 20},
+        {"one text after the records", talkTableBytes({{7, "", 0, 2, 0}}, "Hi", 60), 62},
+        {"a text a megabyte further", talkTableBytes({{7, "", 1 << 20, 2, 0}}, "", 60),
+         60 + (1 << 20) + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileToRead in(c.head);
+        ASSERT_EQ(::truncate(in.path.c_str(), off_t{1} << 30), 0);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult result = in.file.readInto(in.table);
+        ASSERT_TRUE(result.ok()) << result.reason();
+        EXPECT_EQ(in.files.bytesRead(), c.needed);
+        EXPECT_EQ(in.files.openCount(), 0u);
+    }
 }
 
 } // namespace

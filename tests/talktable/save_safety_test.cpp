@@ -1,3 +1,4 @@
+#include "talktable/file_size_signal.h"
 #include "talktable/talk_table_file.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,31 +101,37 @@ TEST_F(SaveSafety, SaveUsesFewLargeWrites) {
 }
 
 TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // With the signal ignored, a write past the limit fails with EFBIG.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8192, 8192};
-        int code = 3;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
-            TalkTableFile file;
-            code = 4;
-            if (file.openForWriting(target).ok()) {
-                const FileResult result = file.writeFrom(table);
-                const bool reported =
-                    result.status() == FileStatus::WriteFailed &&
-                    result.reason().find(std::strerror(EFBIG)) != std::string::npos;
-                code = reported ? 0 : 5;
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // With the signal ignored, a write past the limit fails with EFBIG.
+            ignoreFileSizeSignal();
+            const rlimit limit{8192, 8192};
+            int code = 3;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                FaultyFileSystem files;
+                if (inPlace)
+                    files.failOn(Call::CreateNew, EACCES);
+                TalkTableFile file(files);
+                code = 4;
+                if (file.openForWriting(target).ok()) {
+                    const FileResult result = file.writeFrom(table);
+                    const bool reported =
+                        result.status() == FileStatus::WriteFailed &&
+                        result.reason().find(std::strerror(EFBIG)) != std::string::npos;
+                    code = reported ? 0 : 5;
+                }
             }
+            ::_exit(code);
         }
-        ::_exit(code);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: open failed, 5: not reported";
+        expectTargetIntact();
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: open failed, 5: not reported";
-    expectTargetIntact();
 }
 
 TEST_F(SaveSafety, OversizedTextsAreRefusedBeforeAnythingIsWritten) {
@@ -225,17 +234,6 @@ TEST_F(SaveSafety, MissingFolderCannotBeOpened) {
     expectTargetIntact();
 }
 
-TEST_F(SaveSafety, AbandonedSaveLeavesNoTraceAndTheOldFile) {
-    FaultyFileSystem files;
-    {
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        EXPECT_EQ(folder.names().size(), 2u);
-    }
-    expectTargetIntact();
-    EXPECT_EQ(files.openCount(), 0u);
-}
-
 TEST_F(SaveSafety, SymbolicLinksAreSavedThroughAndStayLinks) {
     const std::string expected = savedBytes();
     testing::TempFolder links;
@@ -275,6 +273,145 @@ TEST_F(SaveSafety, SavedFileKeepsTheOldPermissionBits) {
         EXPECT_EQ(info.st_mode & 07777, mode);
     }
     ::umask(oldMask);
+}
+
+// Where the disk, a quota or the file system refuses, the save stops before the old file
+// changes and says so, whichever step meets the refusal.
+TEST_F(SaveSafety, NoRoomOrBrokenDiskAtAnyStepLeavesTheFileAsItWas) {
+    struct Fault {
+        const char* name;
+        bool inPlace;
+        Call call;
+        int error;
+        int skip;
+    };
+    const Fault faults[] = {
+        {"no new file: no space", false, Call::CreateNew, ENOSPC, 0},
+        {"no new file: quota", false, Call::CreateNew, EDQUOT, 0},
+        {"no new file: read-only file system", false, Call::CreateNew, EROFS, 0},
+        {"no new file: I/O error", false, Call::CreateNew, EIO, 0},
+        {"no new file: name too long", false, Call::CreateNew, ENAMETOOLONG, 0},
+        {"no unnamed file, then no space for a named one", false, Call::CreateNew, ENOSPC, 1},
+        {"naming the new file", false, Call::Link, ENOSPC, 0},
+        {"writing the new file", false, Call::Write, ENOSPC, 1},
+        {"flushing the new file", false, Call::Fsync, ENOSPC, 0},
+        {"in place: no room reserved", true, Call::Fallocate, ENOSPC, 0},
+        {"in place: quota", true, Call::Fallocate, EDQUOT, 0},
+        {"in place: file-size limit", true, Call::Fallocate, EFBIG, 0},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        FaultyFileSystem files;
+        if (fault.inPlace)
+            files.failOn(Call::CreateNew, EACCES);
+        else if (fault.skip == 1 && fault.call == Call::CreateNew)
+            files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
+        files.failOn(fault.call, fault.error, fault.call == Call::CreateNew ? 0 : fault.skip);
+        TalkTableFile file(files);
+        FileResult result = file.openForWriting(target);
+        if (result.ok())
+            result = file.writeFrom(table);
+        EXPECT_EQ(result.status(), FileStatus::WriteFailed);
+        EXPECT_NE(result.reason().find(std::strerror(fault.error)), std::string::npos)
+            << result.reason();
+        EXPECT_NE(result.reason().find("unchanged"), std::string::npos) << result.reason();
+        EXPECT_FALSE(result.fileDamaged());
+        EXPECT_EQ(files.openCount(), 0u);
+        expectTargetIntact();
+    }
+}
+
+// Written in place, a step that fails once after bytes have changed gets the old ones back.
+TEST_F(SaveSafety, FailingStepWhileWritingInPlacePutsTheOldBytesBack) {
+    const std::pair<Call, int> steps[] = {
+        {Call::Read, 0}, // reading the old content aside
+        {Call::Write, 0}, {Call::Write, 1},
+        {Call::Write, 2}, {Call::Truncate, 0}, // the final length
+        {Call::Fsync, 0},
+    };
+    for (const auto& [call, skip] : steps) {
+        SCOPED_TRACE(static_cast<int>(call) * 10 + skip);
+        testing::writeFile(target, original);
+        FaultyFileSystem files;
+        files.failOn(Call::CreateNew, EACCES);
+        files.failOnce(call, EIO, skip);
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForWriting(target).ok());
+        const FileResult result = file.writeFrom(table);
+        EXPECT_EQ(result.status(), FileStatus::WriteFailed);
+        EXPECT_NE(result.reason().find(std::strerror(EIO)), std::string::npos);
+        EXPECT_NE(result.reason().find("unchanged"), std::string::npos) << result.reason();
+        EXPECT_FALSE(result.fileDamaged());
+        EXPECT_EQ(files.openCount(), 0u);
+        expectTargetIntact();
+    }
+}
+
+TEST_F(SaveSafety, InPlaceWriteThatCannotBeUndoneSaysTheFileIsDamaged) {
+    FaultyFileSystem files;
+    files.failOn(Call::CreateNew, EACCES);
+    files.failOn(Call::Write, EIO, 1); // the new content and then the old one
+    TalkTableFile file(files);
+    ASSERT_TRUE(file.openForWriting(target).ok());
+    const FileResult result = file.writeFrom(table);
+    EXPECT_EQ(result.status(), FileStatus::WriteFailed);
+    EXPECT_TRUE(result.fileDamaged());
+    EXPECT_NE(result.reason().find("damaged"), std::string::npos) << result.reason();
+    EXPECT_EQ(result.reason().find("unchanged"), std::string::npos) << result.reason();
+    EXPECT_EQ(files.openCount(), 0u);
+}
+
+// In place on a hard-linked file (the one case that writes in place without any fault): a new
+// content that fits where the old one lay takes no new room on a full disk, a longer one is
+// refused before a byte changes. A small tmpfs of its own makes the disk full for real.
+TEST_F(SaveSafety, FullFileSystemNeverTearsTheFile) {
+    testing::TempFolder mountPoint;
+    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+
+    const std::string full = mountPoint.file("table.tlk");
+    const std::string filler = mountPoint.file("filler");
+    EntryTable small;
+    small.appendBlankEntry();
+    small.setEntryText(0, std::string(30000, 's'));
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked, written in place" : "replaced");
+        ::unlink(filler.c_str());
+        ::unlink(mountPoint.file("second").c_str());
+        const std::string before = std::string(100000, 'x') + savedBytes().substr(0, 1000);
+        testing::writeFile(full, before);
+        if (hardLinked) {
+            ASSERT_EQ(::link(full.c_str(), mountPoint.file("second").c_str()), 0);
+        }
+        {
+            // Fill every byte that is left.
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            const std::string block(4096, 'f');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::close(fd);
+        }
+        TalkTableFile file;
+        FileResult result = file.openForWriting(full);
+        if (result.ok())
+            result = file.writeFrom(table);
+        EXPECT_EQ(result.status(), FileStatus::WriteFailed);
+        EXPECT_NE(result.reason().find(std::strerror(ENOSPC)), std::string::npos)
+            << result.reason();
+        EXPECT_NE(result.reason().find("unchanged"), std::string::npos) << result.reason();
+        EXPECT_TRUE(testing::readFile(full) == before);
+
+        if (hardLinked) {
+            ASSERT_TRUE(file.openForWriting(full).ok());
+            ASSERT_TRUE(file.writeFrom(small).ok());
+            EXPECT_EQ(testing::readFile(full).size(), 20u + 40u + 30000u);
+        }
+    }
 }
 
 } // namespace

@@ -98,6 +98,27 @@ TEST(Writing, RemovedEntriesAreNotSaved) {
               testing::writtenForm(records, {"0", "1", "2"}));
 }
 
+// An edit, as the editor makes it (misc name, then text), renews the name area, stringSize and
+// flags byte 0; flags bytes 1 to 3 and the trailer of the same record reach the file as loaded.
+TEST(Writing, AnEditedEntryKeepsItsUpperFlagBytesAndItsTrailer) {
+    TempFolder folder;
+    const std::string path = folder.file("edited.tlk");
+    testing::writeFile(path, testing::writtenForm({{0xAABBCC06u, "old", 0, 0, 0x01020304u},
+                                                   {0x11223307u, "", 0, 0, 0xF0E0D0C0u}},
+                                                  {"Hi", "!"}));
+    EntryTable table;
+    ASSERT_TRUE(load(table, path).ok());
+    table.setMiscName(0, "");
+    table.setEntryText(0, "changed");
+    table.setMiscName(1, "named");
+    table.setEntryText(1, "");
+    ASSERT_TRUE(save(table, path).ok());
+    EXPECT_EQ(testing::readFile(path),
+              testing::talkTableBytes(
+                  {{0xAABBCC07u, "", 0, 7, 0x01020304u}, {0x11223306u, "named", 7, 0, 0xF0E0D0C0u}},
+                  "changed", 20 + 2 * 40));
+}
+
 TEST(Writing, LoadedZeroBytesInsideATextAreWrittenWhole) {
     TempFolder folder;
     const std::string text("x\0y", 3);

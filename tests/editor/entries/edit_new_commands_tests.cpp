@@ -2,19 +2,23 @@
 
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
+#include "talktable/talk_table_file.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace parley::editor::test {
 namespace {
@@ -119,6 +123,63 @@ TEST_F(EditTest, OversizeLoadedTextSurvivesCancelAndUnchangedOk) {
             EXPECT_EQ(seen.field.size(), big.size()) << leaveName(how);
             EXPECT_EQ(table.entryTextBytes(1), big) << leaveName(how);
             EXPECT_EQ(table.entryRecord(1).stringSize(), big.size());
+        });
+    }
+}
+
+void appendU32(std::string& out, std::size_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// Loads texts that may hold zero bytes, as only a file can give them, into the table: a
+// talk-table file of unnamed entries is written and read back.
+void loadTexts(talktable::EntryTable& table, const std::vector<std::string>& texts) {
+    std::string records;
+    std::string data;
+    for (const std::string& text : texts) {
+        appendU32(records, 7);
+        records.append(24, '\0');
+        appendU32(records, data.size());
+        appendU32(records, text.size());
+        appendU32(records, 0);
+        data += text;
+    }
+    std::string file = "TLK V3.0";
+    appendU32(file, 0);
+    appendU32(file, texts.size());
+    appendU32(file, 20 + records.size());
+    file += records + data;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("zero.tlk").toStdString();
+    std::ofstream(path, std::ios::binary) << file;
+    talktable::TalkTableFile reader;
+    ASSERT_TRUE(reader.openForReading(path).ok());
+    ASSERT_TRUE(reader.readInto(table).ok());
+}
+
+// The editor takes a text up to its first zero byte, so whichever way it is left, the entry
+// keeps only that much.
+TEST_F(EditTest, ATextWithAZeroByteIsCutAtItOnEveryWayOut) {
+    const std::string loaded("before\0after", 12);
+    for (const Leave how :
+         {Leave::OkButton, Leave::CancelButton, Leave::EscapeKey, Leave::CloseBox}) {
+        run([&](QWidget* window) {
+            loadTexts(table, {"first", loaded});
+            mainDialog.rebuildEntryList();
+            ASSERT_EQ(table.entryTextBytes(1), loaded);
+            Seen seen;
+            answerEditor(seen, how);
+            clickRow(window, 1);
+            doubleClickRow(window, 1);
+            ASSERT_TRUE(parley::testing::waitFor([&] { return seen.opened; }));
+            EXPECT_EQ(seen.field, "before") << leaveName(how);
+            EXPECT_EQ(table.entryTextBytes(1), "before") << leaveName(how);
+            EXPECT_EQ(table.entryRecord(1).stringSize(), 6u) << leaveName(how);
+            EXPECT_EQ(table.entryTextBytes(0), "first");
+            expectListMatchesTable();
         });
     }
 }

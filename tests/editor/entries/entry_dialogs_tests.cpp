@@ -6,9 +6,12 @@
 #include "tests/support/gui_harness.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,15 @@ TEST_P(EditorTextRoundTrip, OkGivesTheBoxTextWithSingleLineFeeds) {
 
 void unchanged(QWidget*) {}
 
+// Pastes `text` into the empty text box with Ctrl+V; it must show as two lines.
+std::function<void(QWidget*)> pasting(const char* text) {
+    return [text](QWidget* window) {
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        QTest::keyClick(textBox(window), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(textBox(window)->document()->blockCount(), 2);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorTextRoundTrip,
     ::testing::Values(RoundTrip{"line_feed", "A\nB", unchanged, "A\nB"},
@@ -103,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     QTest::keyClicks(textBox(window), "Y");
                                 },
                                 "X\nY"},
+                      // A lone carriage return shows as the symbol for it; OK makes it a
+                      // line feed.
+                      RoundTrip{"lone_carriage_return", "A\rB",
+                                [](QWidget* window) {
+                                    EXPECT_EQ(textBox(window)->toPlainText(),
+                                              QString::fromUtf16(u"A\u240DB"));
+                                },
+                                "A\nB"},
+                      // The box makes a pasted lone line feed or carriage return a line
+                      // break, and a line break it stays: 41 0A 42.
+                      RoundTrip{"pasted_lone_line_feed", "", pasting("A\nB"), "\x41\x0A\x42"},
+                      RoundTrip{"pasted_lone_carriage_return", "", pasting("A\rB"), "\x41\x0A\x42"},
                       RoundTrip{"box_beyond_65534_characters", "",
                                 [](QWidget* window) {
                                     textBox(window)->setPlainText(QString(70000, QChar('x')));
@@ -126,6 +150,78 @@ TEST(EntryEditDialog, OversizeLoadedTextSurvivesCancelAndUnchangedOk) {
         EXPECT_EQ(editor.resultText(), given) << leaveName(how);
     }
 }
+
+// A text whose box form is `boxLength` characters long: "ab", a line break (two characters
+// in the box), then x's.
+std::string textOfBoxLength(std::size_t boxLength) {
+    return "ab\n" + std::string(boxLength - 4, 'x');
+}
+
+enum class BoxSource { Typed, LoadedUnchanged, LoadedWithOneTyped };
+
+struct BoxLengthCase {
+    const char* name;
+    BoxSource source;
+    std::size_t boxLength;       // of the typed text, or of the loaded one as the box shows it
+    std::string expectedLead;    // what OK gives: this, then
+    std::size_t expectedRestBox; // the text of this box length
+};
+
+void PrintTo(const BoxLengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string boxLengthCaseName(const ::testing::TestParamInfo<BoxLengthCase>& info) {
+    return info.param.name;
+}
+
+class EditorReadLimit : public ::testing::TestWithParam<BoxLengthCase> {};
+
+// OK reads at most 65534 box characters, or, in a dialog opened on a longer loaded text, as
+// many as that text has in the box: unchanged it comes back whole, and a changed one is cut
+// at its own length.
+TEST_P(EditorReadLimit, OkReadsUpTo65534OrTheLoadedTextsOwnBoxLength) {
+    const BoxLengthCase& c = GetParam();
+    const std::string text = textOfBoxLength(c.boxLength);
+    const std::string given = c.source == BoxSource::Typed ? std::string() : text;
+    EntryRecord record = loadedRecord("");
+    EntryEditDialog editor;
+    runEditor(editor, 2, record, given, [&](QWidget* window) {
+        QPlainTextEdit* box = textBox(window);
+        if (c.source == BoxSource::Typed) {
+            box->setPlainText(boxText(text));
+        } else if (c.source == BoxSource::LoadedWithOneTyped) {
+            box->moveCursor(QTextCursor::Start);
+            QTest::keyClicks(box, "z");
+        }
+        leave(window, Leave::OkButton);
+    });
+    const std::string expected = c.expectedLead + textOfBoxLength(c.expectedRestBox);
+    EXPECT_EQ(editor.resultText().size(), expected.size());
+    EXPECT_TRUE(editor.resultText() == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorReadLimit,
+    ::testing::Values(
+        BoxLengthCase{"typed_65533", BoxSource::Typed, 65533, "", 65533},
+        BoxLengthCase{"typed_65534", BoxSource::Typed, 65534, "", 65534},
+        BoxLengthCase{"typed_65535_cut", BoxSource::Typed, 65535, "", 65534},
+        BoxLengthCase{"typed_65536_cut", BoxSource::Typed, 65536, "", 65534},
+        BoxLengthCase{"loaded_65533_unchanged", BoxSource::LoadedUnchanged, 65533, "", 65533},
+        BoxLengthCase{"loaded_65534_unchanged", BoxSource::LoadedUnchanged, 65534, "", 65534},
+        BoxLengthCase{"loaded_65535_unchanged", BoxSource::LoadedUnchanged, 65535, "", 65535},
+        BoxLengthCase{"loaded_65536_unchanged", BoxSource::LoadedUnchanged, 65536, "", 65536},
+        // One character typed at the start: the result is one box character longer, within
+        // the limit only for 65533.
+        BoxLengthCase{"loaded_65533_changed", BoxSource::LoadedWithOneTyped, 65533, "z", 65533},
+        BoxLengthCase{"loaded_65534_changed_cut_at_65534", BoxSource::LoadedWithOneTyped, 65534,
+                      "z", 65533},
+        BoxLengthCase{"loaded_65535_changed_cut_at_65535", BoxSource::LoadedWithOneTyped, 65535,
+                      "z", 65534},
+        BoxLengthCase{"loaded_65536_changed_cut_at_65536", BoxSource::LoadedWithOneTyped, 65536,
+                      "z", 65535}),
+    boxLengthCaseName);
 
 struct NameCase {
     const char* name;

@@ -65,7 +65,7 @@ QMenu* encodingMenu(QWidget* window) {
     if (menu == nullptr)
         return nullptr;
     for (QAction* action : menu->actions())
-        if (action->text() == QStringLiteral("Text &encoding"))
+        if (action->text() == QStringLiteral("Te&xt encoding"))
             return action->menu();
     return nullptr;
 }
@@ -109,7 +109,7 @@ TEST_F(TextEncodingTest, TheWindowMenuOffersTheNineCodePagesBeforeAboutWithWeste
         ASSERT_GE(top.size(), 4);
         EXPECT_EQ(top.back()->text(), "&About...");
         EXPECT_TRUE(top[top.size() - 2]->isSeparator());
-        EXPECT_EQ(top[top.size() - 3]->text(), "Text &encoding");
+        EXPECT_EQ(top[top.size() - 3]->text(), "Te&xt encoding");
         QMenu* menu = encodingMenu(window);
         ASSERT_NE(menu, nullptr);
         QStringList texts;

@@ -3,6 +3,8 @@
 
 #include "tests/editor/window/main_window_fixture.h"
 
+#include "editor/entry_number_dialog.h"
+
 #include "tests/talktable/faulty_file_system.h"
 
 #include <QApplication>
@@ -232,10 +234,8 @@ TEST_F(FileCommandsTest, BothFileDialogsOfferTalkTablesFirstAndAddTheExtension) 
                                                         ? QFileDialog::AcceptOpen
                                                         : QFileDialog::AcceptSave);
                 EXPECT_EQ(fileDialog->defaultSuffix(), "tlk");
-                ASSERT_GE(fileDialog->nameFilters().size(), 2);
-                EXPECT_EQ(fileDialog->nameFilters()[0], "Duskmarch TLK Files (*.tlk)");
-                // The toolkit may spell the catch-all pattern its own way.
-                EXPECT_TRUE(fileDialog->nameFilters()[1].startsWith("All Files"));
+                EXPECT_EQ(fileTypesShown(widget),
+                          QStringList({"Duskmarch TLK Files (*.tlk)", "All Files (*.*)"}));
                 EXPECT_EQ(fileDialog->selectedNameFilter(), "Duskmarch TLK Files (*.tlk)");
                 cancelFileDialog(widget);
             });
@@ -402,6 +402,156 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyNeverSaysSavedAndLeavesTheFileAsItWas
                       QStringList({"small.tlk"}));
         });
     }
+}
+
+// Save as to a file in a folder that does not exist, and Save to a file whose folder has gone:
+// "Cannot open file", no title change, no timer, and the path stays for the next Save.
+TEST_F(FileCommandsTest, ASaveTargetThatCannotBeOpenedSaysSoAndKeepsThePath) {
+    const std::string folder = path("sub");
+    const std::string target = folder + "/target.tlk";
+    for (const int button : {SaveAsButtonId, SaveButtonId}) {
+        SCOPED_TRACE(button == SaveAsButtonId ? "Save as" : "Save");
+        useFileSystem(nullptr);
+        ASSERT_TRUE(QDir().mkpath(q(folder)));
+        writeFileBytes(target, talkTableBytes(SmallTable));
+        run([&](QWidget* window) {
+            openAndSettle(window, button == SaveButtonId ? target : small);
+            ASSERT_TRUE(QDir(q(folder)).removeRecursively());
+            const QString titleBefore = window->windowTitle();
+            TitleLog log(window);
+            bool told = false;
+            const auto errorBox = expectErrorBox([&](const QString& text) {
+                told = true;
+                EXPECT_EQ(text, "Cannot open file");
+            });
+            if (button == SaveAsButtonId) {
+                whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+                    whenActive(isMessageBox(), errorBox);
+                    answerFileDialog(fileDialog, q(target));
+                });
+            } else {
+                whenActive(isMessageBox(), errorBox);
+            }
+            clickButton(window, button);
+            EXPECT_TRUE(told);
+            EXPECT_EQ(pendingTimers(window), 0);
+            QTest::qWait(50);
+            EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+            EXPECT_EQ(window->windowTitle(), titleBefore);
+            EXPECT_EQ(dialog->currentPath(), target);
+            EXPECT_FALSE(fileExists(target));
+
+            // With the folder back, Save writes to the kept path without asking.
+            ASSERT_TRUE(QDir().mkpath(q(folder)));
+            NoModalGuard guard(window);
+            clickButton(window, SaveButtonId);
+            EXPECT_EQ(readFileBytes(target), talkTableBytes(SmallTable));
+            EXPECT_EQ(log.titles(),
+                      QStringList({q("Saving " + target + "..."), q(target + " saved.")}));
+        });
+    }
+}
+
+TEST_F(FileCommandsTest, SavingAnEmptyTableSaysSavedAndWritesTheTwentyByteHeader) {
+    run([&](QWidget* window) {
+        ASSERT_EQ(table->entryCount(), 0u);
+        const std::string empty = path("empty.tlk");
+        TitleLog log(window);
+        whenActive(isFileDialog(),
+                   [&](QWidget* fileDialog) { answerFileDialog(fileDialog, q(empty)); });
+        clickButton(window, SaveButtonId); // no file yet: Save asks where
+        EXPECT_EQ(readFileBytes(empty), std::string("TLK V3.0"
+                                                    "\x00\x00\x00\x00"
+                                                    "\x00\x00\x00\x00"
+                                                    "\x14\x00\x00\x00",
+                                                    20));
+        EXPECT_EQ(log.titles(), QStringList({q("Saving " + empty + "..."), q(empty + " saved.")}));
+        EXPECT_EQ(pendingTimers(window), 1);
+    });
+}
+
+// Answers the next entry number prompt with `typed`.
+void answerNumberPrompt(const QString& typed) {
+    whenActive(isLayout(editor::EntryNumberLayout), [typed](QWidget* prompt) {
+        auto* field = control<QLineEdit>(prompt, editor::EntryNumberBoxId);
+        ASSERT_NE(field, nullptr);
+        field->setText(typed);
+        clickButton(prompt, editor::EntryNumberOkId);
+    });
+}
+
+// The two-second timer of a Save is replaced by the ten-millisecond one of a Delete: once
+// that has fired, nothing restores the title again, though a failed Open has meanwhile
+// changed the path that a restore would show.
+TEST_F(FileCommandsTest, APendingTitleTimerIsReplacedByTheNextCommandsOne) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        TitleLog log(window);
+        {
+            NoModalGuard guard(window);
+            clickButton(window, SaveButtonId);
+        }
+        ASSERT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
+        const qint64 savedAt = log.changes()[1].atMs;
+
+        answerNumberPrompt("3");
+        whenActive(isMessageBox(), [](QWidget* box) { answerMessageBox(box, shell::AnswerYes); });
+        clickButton(window, editor::DeleteButtonId);
+        ASSERT_TRUE(waitFor([&] { return log.changes().size() == 4; }, 1500))
+            << log.titles().join(" / ").toStdString();
+        EXPECT_EQ(log.titles()[2], "Deleting...");
+        EXPECT_EQ(log.titles()[3], normalTitleFor(small));
+        if (log.changes()[3].atMs - savedAt > 1500)
+            GTEST_SKIP() << "the machine took too long to tell the two timers apart";
+        EXPECT_EQ(pendingTimers(window), 0);
+
+        const std::string missing = path("missing.tlk");
+        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+            whenActive(isMessageBox(),
+                       [](QWidget* box) { answerMessageBox(box, shell::AnswerOk); });
+            answerFileDialog(fileDialog, q(missing));
+        });
+        clickButton(window, OpenButtonId);
+        ASSERT_EQ(dialog->currentPath(), missing);
+
+        // Past the moment the Save's timer would have fired.
+        while (log.nowMs() < savedAt + 2600)
+            QTest::qWait(50);
+        EXPECT_EQ(log.changes().size(), 4u) << log.titles().join(" / ").toStdString();
+        EXPECT_EQ(window->windowTitle(), normalTitleFor(small));
+    });
+}
+
+// A dialog cancelled while the timer of a Save is pending neither restarts nor stops it.
+TEST_F(FileCommandsTest, APendingTitleTimerStillFiresAfterACancelledDialog) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        TitleLog log(window);
+        {
+            NoModalGuard guard(window);
+            clickButton(window, SaveButtonId);
+        }
+        ASSERT_EQ(log.changes().size(), 2u);
+        const qint64 savedAt = log.changes()[1].atMs;
+        QTest::qWait(1000);
+        qint64 firstCancelledAt = 0;
+        for (const int button : {OpenButtonId, SaveAsButtonId}) {
+            whenActive(isFileDialog(), cancelFileDialog);
+            clickButton(window, button);
+            if (firstCancelledAt == 0)
+                firstCancelledAt = log.nowMs();
+        }
+        ASSERT_EQ(log.changes().size(), 2u) << log.titles().join(" / ").toStdString();
+        if (log.nowMs() - savedAt > 1700)
+            GTEST_SKIP() << "the machine took too long to tell a restarted timer apart";
+
+        ASSERT_TRUE(waitFor([&] { return log.changes().size() == 3; }, 7000));
+        EXPECT_EQ(log.titles()[2], normalTitleFor(small));
+        const qint64 restoredAt = log.changes()[2].atMs;
+        EXPECT_GE(restoredAt - savedAt, 1800);
+        // A timer restarted by a cancelled dialog would come two seconds after it.
+        EXPECT_LT(restoredAt - firstCancelledAt, 1800);
+    });
 }
 
 TEST_F(FileCommandsTest, PathsLongerThan255CharactersWorkInSaveAsOpenAndTheTitles) {

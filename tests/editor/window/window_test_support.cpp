@@ -103,6 +103,13 @@ NoModalGuard::~NoModalGuard() {
     poll_.stop();
 }
 
+int pendingTimers(QWidget* window) {
+    int pending = 0;
+    for (const QTimer* timer : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        pending += timer->isActive() ? 1 : 0;
+    return pending;
+}
+
 QAbstractItemView* entryView(QWidget* window) {
     return control<QAbstractItemView>(window, editor::EntryListId);
 }

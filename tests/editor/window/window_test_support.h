@@ -75,6 +75,9 @@ private:
     QTimer poll_;
 };
 
+// How many timers of a running window are pending (the title timer is the main window's one).
+[[nodiscard]] int pendingTimers(QWidget* window);
+
 // The entry list of a running main window and what its rows show.
 [[nodiscard]] QAbstractItemView* entryView(QWidget* window);
 [[nodiscard]] int rowCount(QWidget* window);

@@ -1,0 +1,225 @@
+// Find next (F3) over a full table whose only hit is the last entry, from the key press to
+// the selection, in the running main window, against a plain memmem over every text (the
+// search that matches case) and against memmem over texts folded beforehand (the search that
+// ignores case). Each Find next must stay within 3x of its scan.
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise, e.g.:
+//   bench_editor_find --benchmark_repetitions=21 (fifteen, interleaved, by default)
+
+#include "bench/support/benchmark_table.h"
+#include "bench/support/event_wait.h"
+#include "bench/support/median_reporter.h"
+#include "editor/find_dialog.h"
+#include "editor/find_text.h"
+#include "editor/main_dialog.h"
+#include "shell/qt/qt_dialog_window.h"
+#include "shell/qt/qt_windowing.h"
+#include "shell/windowing.h"
+#include "talktable/entry_table.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using parley::editor::MainDialog;
+using parley::talktable::EntryTable;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t Entries = 120000;
+constexpr std::uint32_t LastEntry = Entries - 1;
+// '#' is in no text of the benchmark mix, so the last entry holds the only hit: as stored for
+// the search that matches case, in the other case for the one that does not.
+constexpr const char* StoredText = "at last: the GOLDEN#KEY";
+constexpr const char* ExactNeedle = "GOLDEN#KEY";
+constexpr const char* CaselessNeedle = "golden#key";
+constexpr int GiveUpMs = 60000;
+
+EntryTable* table = nullptr;
+MainDialog* mainDialog = nullptr;
+QWidget* window = nullptr;
+QWidget* listView = nullptr;
+std::vector<std::string> foldedTexts;
+std::uint64_t textBytes = 0;
+
+QWidget* control(QWidget* parent, int id) {
+    return parent->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
+// Runs Find once with the needle and the choice, so that F3 repeats it.
+void setSearch(bool matchCase) {
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [matchCase] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() ||
+            modal->objectName() != QStringLiteral("layout-%1").arg(parley::editor::FindLayout))
+            return;
+        qobject_cast<QLineEdit*>(control(modal, parley::editor::FindTextBoxId))
+            ->setText(QString::fromLatin1(matchCase ? ExactNeedle : CaselessNeedle));
+        qobject_cast<QCheckBox*>(control(modal, parley::editor::FindMatchCaseId))
+            ->setChecked(matchCase);
+        qobject_cast<QAbstractButton*>(control(modal, parley::editor::FindButtonId))->click();
+    });
+    answer.start();
+    mainDialog->findCommand();
+    answer.stop();
+    // Offscreen, no window manager gives the main window the focus back: its keys need it.
+    window->activateWindow();
+    parley::bench::processUntil([] { return QApplication::activeWindow() == window; }, GiveUpMs);
+}
+
+// F3 from the first row until the last is selected.
+void findNext(benchmark::State& state, bool matchCase) {
+    setSearch(matchCase);
+    for (auto _ : state) {
+        mainDialog->listControl(parley::editor::EntryListId)->selectRow(0);
+        QCoreApplication::processEvents();
+        const Clock::time_point start = Clock::now();
+        QTest::keyClick(listView, Qt::Key_F3);
+        const bool found = parley::bench::processUntil(
+            [] { return mainDialog->selectedRow() == LastEntry; }, GiveUpMs);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!found) {
+            state.SkipWithError("Find next did not select the last entry");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void FindNextMatchCase(benchmark::State& state) {
+    findNext(state, true);
+}
+
+void FindNextIgnoreCase(benchmark::State& state) {
+    findNext(state, false);
+}
+
+// memmem over every text up to the first that holds the needle.
+template <class TextAt> std::uint32_t scan(TextAt textAt, std::string_view needle) {
+    for (std::uint32_t i = 0; i < Entries; ++i) {
+        const std::string_view text = textAt(i);
+        if (memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr)
+            return i;
+    }
+    return Entries;
+}
+
+void MemmemScan(benchmark::State& state) {
+    const std::string needle = ExactNeedle;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const std::uint32_t hit =
+            scan([](std::uint32_t i) { return table->entryTextBytes(i); }, needle);
+        benchmark::DoNotOptimize(hit);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (hit != LastEntry) {
+            state.SkipWithError("the scan did not stop at the last entry");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void FoldedMemmemScan(benchmark::State& state) {
+    const std::string needle =
+        parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252)
+            .fold(CaselessNeedle);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const std::uint32_t hit =
+            scan([](std::uint32_t i) { return std::string_view(foldedTexts[i]); }, needle);
+        benchmark::DoNotOptimize(hit);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (hit != LastEntry) {
+            state.SkipWithError("the scan did not stop at the last entry");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void timed(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(MemmemScan)->Apply(timed);
+BENCHMARK(FindNextMatchCase)->Apply(timed);
+BENCHMARK(FoldedMemmemScan)->Apply(timed);
+BENCHMARK(FindNextIgnoreCase)->Apply(timed);
+
+void printRatios(const parley::bench::MedianReporter& reporter) {
+    const auto median = [&](const char* name) { return reporter.median(name).value_or(0.0); };
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\n%u entries, %.1f MB of text. Medians (ms) and ratios, measured in this run:\n",
+                Entries, static_cast<double>(textBytes) / 1e6);
+    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextMatchCase",
+                median("FindNextMatchCase"), "MemmemScan", median("MemmemScan"),
+                ratio(median("FindNextMatchCase"), median("MemmemScan")));
+    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextIgnoreCase",
+                median("FindNextIgnoreCase"), "FoldedMemmemScan", median("FoldedMemmemScan"),
+                ratio(median("FindNextIgnoreCase"), median("FoldedMemmemScan")));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    parley::shell::qt::QtWindowing windowing;
+    parley::shell::Windowing::install(&windowing);
+    std::vector<char*> args =
+        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(15));
+    int argCount = static_cast<int>(args.size());
+    benchmark::Initialize(&argCount, args.data());
+    parley::bench::MedianReporter reporter;
+
+    EntryTable entries;
+    MainDialog main(entries);
+    table = &entries;
+    mainDialog = &main;
+    QTimer::singleShot(0, [&] {
+        parley::bench::fillBenchmarkTable(entries, Entries);
+        // The mix's texts, each grown by most of itself again: 12.9 MB of text in all.
+        for (std::uint32_t i = 0; i < Entries; ++i) {
+            const std::string text(entries.entryTextBytes(i));
+            entries.setEntryText(i, text + text.substr(0, text.size() * 7 / 10));
+        }
+        entries.setEntryText(LastEntry, StoredText);
+        const parley::editor::CaseFolding& folding =
+            parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252);
+        for (std::uint32_t i = 0; i < Entries; ++i) {
+            foldedTexts.push_back(folding.fold(entries.entryTextBytes(i)));
+            textBytes += entries.entryTextBytes(i).size();
+        }
+        main.rebuildEntryList();
+        window = parley::shell::qt::dialogWidget(main);
+        listView = control(window, parley::editor::EntryListId);
+        listView->setFocus();
+        QCoreApplication::processEvents();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        main.endDialog(0);
+    });
+    main.runModal();
+    benchmark::Shutdown();
+    parley::shell::Windowing::install(nullptr);
+    printRatios(reporter);
+    return 0;
+}

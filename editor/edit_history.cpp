@@ -1,0 +1,52 @@
+#include "editor/edit_history.h"
+
+#include <utility>
+
+namespace parley::editor {
+namespace {
+
+using Steps = std::vector<std::unique_ptr<TableChange>>;
+
+// Moves the newest step of `from` to `to` once `apply` has run on it. Room on `to` is made
+// first, so that a step applied is never lost for want of it.
+template <class Apply> bool moveStep(Steps& from, Steps& to, Apply apply) {
+    if (from.empty())
+        return false;
+    to.reserve(to.size() + 1);
+    apply(*from.back());
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    return true;
+}
+
+} // namespace
+
+void EditHistory::record(std::unique_ptr<TableChange> change) {
+    if (change == nullptr)
+        return;
+    done_.push_back(std::move(change));
+    undone_.clear();
+}
+
+std::string EditHistory::undoName() const {
+    return done_.empty() ? std::string() : done_.back()->name();
+}
+
+std::string EditHistory::redoName() const {
+    return undone_.empty() ? std::string() : undone_.back()->name();
+}
+
+bool EditHistory::undo(talktable::EntryTable& table, EntryRows& rows) {
+    return moveStep(done_, undone_, [&](TableChange& step) { step.undo(table, rows); });
+}
+
+bool EditHistory::redo(talktable::EntryTable& table, EntryRows& rows) {
+    return moveStep(undone_, done_, [&](TableChange& step) { step.redo(table, rows); });
+}
+
+void EditHistory::clear() noexcept {
+    done_.clear();
+    undone_.clear();
+}
+
+} // namespace parley::editor

@@ -1,0 +1,333 @@
+// What a save keeps besides the bytes: the file's inode and its other names, owner, group,
+// mode, ACLs and extended attributes, and the folder free of stray files, whoever saves and
+// whenever the save is cut short.
+
+#include "talktable/talk_table_file.h"
+#include "tests/talktable/faulty_file_system.h"
+#include "tests/talktable/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+namespace parley::talktable {
+namespace {
+
+using Call = testing::FaultyFileSystem::Call;
+using testing::FaultyFileSystem;
+
+// Users and groups that exist nowhere on the machine: a forked child takes them on.
+constexpr uid_t Saver = 4243;
+constexpr uid_t Other = 4244;
+constexpr gid_t Team = 4242;
+constexpr gid_t OtherGroup = 4245;
+
+// Runs `work` in a child that has become `uid` with `gid` as its only group, and answers its
+// exit code, or 128 + the signal that ended it.
+int runAs(uid_t uid, gid_t gid, const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            ::_exit(99);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Every extended attribute of a file with its value (ACLs are among them).
+std::map<std::string, std::string> attributesOf(const std::string& path) {
+    std::map<std::string, std::string> result;
+    char names[4096];
+    const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t length = ::getxattr(path.c_str(), names + at, value, sizeof value);
+        result[names + at] =
+            std::string(value, static_cast<std::size_t>(std::max<ssize_t>(0, length)));
+    }
+    return result;
+}
+
+// A POSIX access ACL in the kernel's xattr form: owner rw, user 65534 rw, group r, mask rw,
+// others nothing.
+std::string sampleAcl() {
+    auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        std::string bytes;
+        bytes += static_cast<char>(tag & 0xFF);
+        bytes += static_cast<char>(tag >> 8);
+        bytes += static_cast<char>(permissions);
+        bytes += '\0';
+        return bytes + testing::le32(id);
+    };
+    constexpr std::uint32_t Undefined = 0xFFFFFFFFu;
+    return testing::le32(2) + entry(0x01, 6, Undefined) + entry(0x02, 6, 65534) +
+           entry(0x04, 4, Undefined) + entry(0x10, 6, Undefined) + entry(0x20, 0, Undefined);
+}
+
+class Surroundings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Open to everyone, so that the children below can make files in it.
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        original = testing::writtenForm({{6, "old", 0, 0, 0}}, {"the file as it was"});
+        testing::writeFile(target, original);
+        for (std::uint32_t i = 0; i < 300; ++i) {
+            table.appendBlankEntry();
+            table.setEntryText(i, "saved text " + std::to_string(i));
+        }
+        const std::string path = reference.file("reference.tlk");
+        TalkTableFile file;
+        ASSERT_TRUE(file.openForWriting(path).ok());
+        ASSERT_TRUE(file.writeFrom(table).ok());
+        expected = testing::readFile(path);
+    }
+
+    FileResult save(FileSystem& files) {
+        TalkTableFile file(files);
+        if (FileResult opened = file.openForWriting(target); !opened.ok())
+            return opened;
+        return file.writeFrom(table);
+    }
+    FileResult save() { return save(posixFileSystem()); }
+
+    testing::TempFolder folder;
+    testing::TempFolder reference;
+    const std::string target = folder.file("table.tlk");
+    std::string original;
+    std::string expected;
+    EntryTable table;
+};
+
+TEST_F(Surroundings, HardLinkedFileIsWrittenInPlaceAndEveryNameSeesTheSave) {
+    const std::string second = folder.file("second name.tlk");
+    ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+    const struct stat before = statOf(target);
+    ASSERT_TRUE(save().ok());
+    EXPECT_TRUE(testing::readFile(target) == expected);
+    EXPECT_TRUE(testing::readFile(second) == expected);
+    const struct stat after = statOf(target);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"second name.tlk", "table.tlk"}));
+}
+
+TEST_F(Surroundings, OwnerGroupAndModeStayWhoeverSaves) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to other users";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t folderMode;
+        bool inPlace; // whether only writing in place can keep owner and group
+    };
+    const Case cases[] = {
+        {"the saver is in the file's group but not its owner", 0, Team, 0664, 0777, true},
+        {"the saver owns the file, of one of its groups", Saver, Team, 0640, 0777, false},
+        {"set-group-id file of the saver", Saver, Team, 02660, 0777, false},
+        {"sticky folder, another user's file open to all", Other, OtherGroup, 0666, 01777, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(target, original);
+        ASSERT_EQ(::chmod(folder.path().c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        const struct stat before = statOf(target);
+
+        const int code = runAs(Saver, Team, [&] {
+            const FileResult result = save();
+            if (!result.ok())
+                std::fprintf(stderr, "save failed: %s\n", result.reason().c_str());
+            return result.ok() ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(testing::readFile(target) == expected);
+        const struct stat after = statOf(target);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (c.inPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+    }
+}
+
+TEST_F(Surroundings, AclsAndExtendedAttributesStayAsTheyWere) {
+    struct Case {
+        const char* name;
+        bool fileAttributes; // the file carries a user attribute and an access ACL
+        bool folderDefault;  // the folder hands a default ACL to new files
+    };
+    const Case cases[] = {
+        {"attribute and ACL on the file", true, false},
+        {"attribute and ACL on the file, default ACL on the folder", true, true},
+        {"plain file in a folder with a default ACL", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder here;
+        const std::string path = here.file("table.tlk");
+        testing::writeFile(path, original);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        const std::string acl = sampleAcl();
+        if (c.fileAttributes) {
+            if (::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0 ||
+                ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+                GTEST_SKIP() << "the temporary folder's file system takes no ACLs or attributes: "
+                             << std::strerror(errno);
+        }
+        if (c.folderDefault && ::setxattr(here.path().c_str(), "system.posix_acl_default",
+                                          acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no default ACLs here: " << std::strerror(errno);
+        const auto attributes = attributesOf(path);
+        const mode_t mode = statOf(path).st_mode & 07777;
+
+        TalkTableFile file;
+        ASSERT_TRUE(file.openForWriting(path).ok());
+        ASSERT_TRUE(file.writeFrom(table).ok());
+        EXPECT_TRUE(testing::readFile(path) == expected);
+        EXPECT_EQ(attributesOf(path), attributes);
+        EXPECT_EQ(statOf(path).st_mode & 07777, mode);
+        EXPECT_EQ(here.names(), std::vector<std::string>{"table.tlk"});
+    }
+}
+
+TEST_F(Surroundings, WhatCannotBeGivenToANewFileMeansWritingInPlace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another owner";
+    if (::setxattr(target.c_str(), "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+    ASSERT_EQ(::chown(target.c_str(), Other, OtherGroup), 0);
+    const std::pair<Call, const char*> refusals[] = {
+        {Call::Chown, "owner"}, {Call::SetXattr, "attributes"}, {Call::Chmod, "mode"}};
+    for (const auto& [call, what] : refusals) {
+        SCOPED_TRACE(what);
+        testing::writeFile(target, original);
+        const struct stat before = statOf(target);
+        FaultyFileSystem files;
+        files.failOn(call, EPERM);
+        ASSERT_TRUE(save(files).ok());
+        EXPECT_TRUE(testing::readFile(target) == expected);
+        const struct stat after = statOf(target);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, Other);
+        EXPECT_EQ(attributesOf(target).at("user.note"), "kept");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+        EXPECT_EQ(files.openCount(), 0u);
+    }
+}
+
+TEST_F(Surroundings, AbandonedSaveLeavesNoTraceAndTheOldFile) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named new file" : "unnamed new file");
+        FaultyFileSystem files;
+        if (named)
+            files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
+        {
+            TalkTableFile file(files);
+            ASSERT_TRUE(file.openForWriting(target).ok());
+            EXPECT_EQ(folder.names().size(), named ? 2u : 1u);
+        }
+        EXPECT_TRUE(testing::readFile(target) == original);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+        EXPECT_EQ(files.openCount(), 0u);
+    }
+}
+
+TEST_F(Surroundings, LeftoversOfKilledSavesGoWithTheNextSave) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".table.tlk.save-" + std::to_string(gone) + "-1-0";
+    const std::string running = ".table.tlk.save-1-1-0"; // init runs as long as the machine
+    const std::string otherTarget = ".other.tlk.save-" + std::to_string(gone) + "-1-0";
+    const std::string notOurs = ".table.tlk.save-notes";
+    for (const std::string& name : {dead, running, otherTarget, notOurs})
+        testing::writeFile(folder.file(name), "leftover");
+    ASSERT_TRUE(save().ok());
+    EXPECT_TRUE(testing::readFile(target) == expected);
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{otherTarget, running, notOurs, "table.tlk"}));
+}
+
+// A save killed at a random moment, again and again: the target is always one whole table,
+// old or new, and whatever a killed save left is gone after the next one.
+TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
+    EntryTable big;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        big.appendBlankEntry();
+        big.setEntryText(i, std::string(100, static_cast<char>('a' + i % 26)));
+    }
+    std::string bigBytes;
+    {
+        const std::string path = reference.file("big.tlk");
+        TalkTableFile file;
+        ASSERT_TRUE(file.openForWriting(path).ok());
+        ASSERT_TRUE(file.writeFrom(big).ok());
+        bigBytes = testing::readFile(path);
+    }
+    std::mt19937 random(20261222);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named new file" : "unnamed new file");
+        testing::writeFile(target, original);
+        int leftovers = 0;
+        for (int round = 0; round < 25; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                FaultyFileSystem files;
+                if (named)
+                    files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
+                for (bool odd = false;; odd = !odd) {
+                    TalkTableFile file(files);
+                    if (!file.openForWriting(target).ok() ||
+                        !file.writeFrom(odd ? table : big).ok())
+                        ::_exit(1);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
+            const std::string now = testing::readFile(target);
+            EXPECT_TRUE(now == original || now == expected || now == bigBytes)
+                << "round " << round << ": " << now.size() << " bytes";
+            leftovers += static_cast<int>(folder.names().size()) - 1;
+        }
+        if (!named) {
+            // Only the moment between naming the new file and the rename can leave one.
+            EXPECT_LE(leftovers, 2) << "unnamed new files should leave next to nothing";
+        }
+        ASSERT_TRUE(save().ok());
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+    }
+}
+
+} // namespace
+} // namespace parley::talktable
