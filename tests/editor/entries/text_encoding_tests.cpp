@@ -1,6 +1,7 @@
 // The code page of the table's texts, chosen in the window menu: the list shows the same bytes
 // anew, the editor reads and writes in it, and no byte changes unless an entry is edited.
 
+#include "editor/find_dialog.h"
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
@@ -199,6 +200,36 @@ TEST_F(TextEncodingTest, EachCodePageRedecodesTheListAndIsTheEditorsUntilTheNext
         EXPECT_EQ(std::string(table.entryText(0)), allBytes);
         EXPECT_EQ(std::string(table.entryText(untouched)), "\x80\x9F\xA0\xE8\xFE\xFF");
         EXPECT_EQ(table.entryRecord(untouched).bytes, untouchedRecord.bytes);
+    });
+}
+
+TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
+    run([&](QWidget* window) {
+        // Capital YA in Windows-1251, which folds to small ya, 0xFF; in Windows-1252 these
+        // bytes are sharp s and y with diaeresis, no case pair.
+        table.appendBlankEntry();
+        table.setEntryText(0, "other");
+        table.appendBlankEntry();
+        table.setEntryText(1, "\xDF\xE2\xE0");
+        mainDialog.rebuildEntryList();
+        QAction* cyrillic = encodingItem(window, QStringLiteral("C&yrillic (Windows-1251)"));
+        ASSERT_NE(cyrillic, nullptr);
+        cyrillic->trigger();
+
+        UnexpectedModals guard(window, parley::testing::isLayout(FindLayout));
+        bool asked = false;
+        parley::testing::whenActive(parley::testing::isLayout(FindLayout), [&](QWidget* prompt) {
+            asked = true;
+            auto* text = parley::testing::control<QLineEdit>(prompt, FindTextBoxId);
+            ASSERT_NE(text, nullptr);
+            text->setFocus();
+            typeText(text, QString::fromUtf8("\u044F\u0432\u0430")); // small letters
+            parley::testing::clickButton(prompt, FindButtonId);
+        });
+        parley::testing::pressKey(window, listView(window), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(parley::testing::waitFor([&] { return mainDialog.selectedRow() == 1u; }));
+        EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
     });
 }
 
