@@ -28,11 +28,13 @@ bool isEnterKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
-// Takes a drag of URLs as a copy: a file manager that offered a move would otherwise remove
-// the file once it is dropped. False when the drag is not one to take.
-bool takeAsCopy(QDropEvent& event) {
+// Takes a drag of URLs onto `window` as a copy: a file manager that offered a move would
+// otherwise remove the file once it is dropped. False when the drag is not one to take, or
+// when another dialog runs above the window, whose commands must not run under it.
+bool takeAsCopy(QDropEvent& event, const QWidget& window) {
     if (event.mimeData() == nullptr || !event.mimeData()->hasUrls() ||
-        !(event.possibleActions() & Qt::CopyAction)) {
+        !(event.possibleActions() & Qt::CopyAction) ||
+        QApplication::activeModalWidget() != &window) {
         event.ignore();
         return false;
     }
@@ -118,15 +120,15 @@ void DialogWidget::placeAnchoredControls() {
 }
 
 void DialogWidget::dragEnterEvent(QDragEnterEvent* event) {
-    takeAsCopy(*event);
+    takeAsCopy(*event, *this);
 }
 
 void DialogWidget::dragMoveEvent(QDragMoveEvent* event) {
-    takeAsCopy(*event);
+    takeAsCopy(*event, *this);
 }
 
 void DialogWidget::dropEvent(QDropEvent* event) {
-    if (!takeAsCopy(*event))
+    if (!takeAsCopy(*event, *this))
         return;
     DropFilesEvent dropped;
     for (const QUrl& url : event->mimeData()->urls()) {
@@ -138,7 +140,11 @@ void DialogWidget::dropEvent(QDropEvent* event) {
     // The drag source waits for the drop to finish: the dialog's handling (an Open, a
     // message box) runs once the drop is done.
     QMetaObject::invokeMethod(
-        this, [this, dropped = std::move(dropped)] { dialog_.handleDropFiles(dropped); },
+        this,
+        [this, dropped = std::move(dropped)] {
+            if (QApplication::activeModalWidget() == this)
+                dialog_.handleDropFiles(dropped);
+        },
         Qt::QueuedConnection);
 }
 

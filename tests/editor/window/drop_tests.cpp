@@ -196,5 +196,34 @@ TEST_F(DropTest, DragsThatAreNoFilesOrOnlyMovesAreNotTaken) {
     });
 }
 
+TEST_F(DropTest, NothingIsTakenWhileAnotherDialogRunsAboveTheMainWindow) {
+    const std::string other = path("other.tlk");
+    writeFileBytes(other, talkTableBytes({{"x", "other"}}));
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        DragResult result;
+        bool editorShown = false;
+        whenActive(isLayout(129), [&](QWidget* editor) {
+            editorShown = true;
+            // A person cannot reach the main window now; a drag that gets there all the same
+            // must not replace the table under the entry being edited.
+            const auto data = urls({QUrl::fromLocalFile(q(other))});
+            result = dragOnto(window, *data);
+            QTest::qWait(30);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        QAbstractItemView* view = entryView(window);
+        ASSERT_NE(view, nullptr);
+        const QPoint row = view->visualRect(view->model()->index(1, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+        EXPECT_TRUE(editorShown);
+        EXPECT_FALSE(result.enterAccepted);
+        QTest::qWait(30);
+        EXPECT_EQ(dialog->currentPath(), small);
+        EXPECT_EQ(rowTexts(window), SmallRows);
+    });
+}
+
 } // namespace
 } // namespace parley::testing
