@@ -7,10 +7,10 @@
 #   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
 #   Delete 5 answered Yes, then Ctrl+Z brings the five entries back; Save as a typed path; Exit.
 # The saved file must equal, byte for byte, what the library writes for the same table.
-# Then a second run, `parleybook FILE`: the file opens at start-up; Cyrillic is chosen in the
-# window menu (right click on the window's background, then its access keys); New adds an
-# entry whose text is a typed Cyrillic letter; Save; Exit. The file must then hold the fixture
-# and that letter's Windows-1251 byte.
+# Then a second run, `parleybook FILE`: the file opens at start-up; the window manager offers to
+# resize and maximize the window; Cyrillic is chosen in the window menu (right click on the
+# window's background, then its access keys); New adds an entry whose text is a typed Cyrillic
+# letter; Save; Exit. The file must then hold the fixture and that letter's Windows-1251 byte.
 #
 #   real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR
 #
@@ -362,6 +362,14 @@ wait_window '^Duskmarch Parleybook V1\.1( - .*)?$' 30 'the main window of the se
 main="$window"
 wait_title "$main" "$title_prefix$started_file" 20
 log "main window $main opened the file at start-up"
+if [ -n "$wm_pid" ]; then
+    # The window manager offers to resize and maximize the main window.
+    actions="$(timeout 5 xprop -id "$main" _NET_WM_ALLOWED_ACTIONS 2>/dev/null || true)"
+    for action in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
+        grep -q "_NET_WM_ACTION_$action" <<<"$actions" ||
+            fail "the window manager does not offer $action for the main window: $actions"
+    done
+fi
 focus "$main"
 
 log "Text encoding: Cyrillic, from the window menu"
