@@ -28,7 +28,7 @@ program="$(realpath "$1")"
 tables="$(realpath "$2")"
 work="$3"
 
-for tool in Xvfb xdotool xdpyinfo xwininfo xprop; do
+for tool in Xvfb xdotool xdpyinfo xwininfo xprop setxkbmap; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/test installs it)"
         exit 77
@@ -348,8 +348,8 @@ log "saved file equals the library's ($(stat -c %s "$saved") bytes)"
 # --- the second run: a file on the command line, another code page from the window menu
 
 cp "$fixture" "$started_file"
-# 'ZHE' in Windows-1251 is the byte 0xC6.
-timeout 30 "$tables" appended "$expected_cyrillic" c6 || fail "cannot write the expected table"
+# Small 'zhe' in Windows-1251 is the byte 0xE6.
+timeout 30 "$tables" appended "$expected_cyrillic" e6 || fail "cannot write the expected table"
 
 log "parleybook '$started_file'"
 (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
@@ -391,7 +391,14 @@ answer_number_prompt ''
 wait_window '^Entry #3$' 20 'the entry editor for entry 3'
 editor="$window"
 focus "$editor"
-type_text $'\u0416'
+# From a Cyrillic keyboard layout, where the letter has a key of its own: xdotool would otherwise
+# remap a spare key for it while the toolkit reads the keyboard, and the letter can get lost.
+setxkbmap -display "$display" ru
+sleep 0.5
+keys Cyrillic_zhe
+sleep 0.3
+setxkbmap -display "$display" us
+sleep 0.5
 keys Tab Return # text -> OK
 wait_gone "$editor" 20 'the entry editor for entry 3'
 
