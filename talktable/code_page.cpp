@@ -142,21 +142,33 @@ char encodeOrQuestionMark(CodePage page, char32_t character) noexcept {
 
 EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
     EncodedText result;
+    encodeUtf8Exactly(page, utf8, result);
+    return result;
+}
+
+void encodeUtf8Exactly(CodePage page, std::string_view utf8, EncodedText& result) {
+    result.status = EncodedText::Status::Ok;
+    result.position = 0;
+    result.character = 0;
+    result.bytes.clear();
     result.bytes.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        if (lead < 0x80) {
-            result.bytes.push_back(utf8[at++]);
-            continue;
-        }
+        // Runs of ASCII, most of a typical text, go across whole.
+        std::size_t run = at;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80)
+            ++run;
+        result.bytes.append(utf8.data() + at, run - at);
+        at = run;
+        if (at == utf8.size())
+            break;
         const std::size_t start = at;
         const std::optional<char32_t> character = readUtf8(utf8, at);
         if (!character) {
             result.status = EncodedText::Status::InvalidUtf8;
             result.position = start;
             result.bytes.clear();
-            return result;
+            return;
         }
         const std::optional<unsigned char> byte = encode(page, *character);
         if (!byte) {
@@ -164,11 +176,10 @@ EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8) {
             result.position = start;
             result.character = *character;
             result.bytes.clear();
-            return result;
+            return;
         }
         result.bytes.push_back(static_cast<char>(*byte));
     }
-    return result;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -57,6 +57,8 @@ struct EncodedText {
     char32_t character = 0;   // with Unencodable: the first character that has no byte
 };
 [[nodiscard]] EncodedText encodeUtf8Exactly(CodePage page, std::string_view utf8);
+// The same into `result`, whose buffer is reused: for many texts one after another.
+void encodeUtf8Exactly(CodePage page, std::string_view utf8, EncodedText& result);
 
 // UTF-8 helpers that the conversions above are built on.
 void appendUtf8(std::string& out, char32_t character);

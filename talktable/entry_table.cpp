@@ -50,17 +50,21 @@ void EntryTable::setMiscName(std::uint32_t index, std::string_view name) noexcep
 }
 
 void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+    setEntryTextBytes(index, text.substr(0, text.find('\0')));
+    records[index].refreshFlags();
+}
+
+void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("an entry's text cannot exceed 4 GiB");
     // The new text is complete before the old one goes, so a failed allocation changes nothing.
     auto stored = std::make_unique_for_overwrite<char[]>(text.size() + 1);
-    std::memcpy(stored.get(), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(stored.get(), text.data(), text.size());
     stored[text.size()] = '\0';
     texts[index] = std::move(stored);
     EntryRecord& record = records[index];
     record.setStringSize(static_cast<std::uint32_t>(text.size()));
-    record.refreshFlags();
 }
 
 void EntryTable::appendBlankEntry() {

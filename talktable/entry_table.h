@@ -56,6 +56,9 @@ public:
     void setMiscName(std::uint32_t index, std::string_view name) noexcept;
     // Stores text up to its first zero byte; updates stringSize and flags byte 0.
     void setEntryText(std::uint32_t index, std::string_view text);
+    // Stores every byte, zero bytes included, and sets stringSize; flags stay as they are, so
+    // that a table can be rebuilt exactly as a file gave it.
+    void setEntryTextBytes(std::uint32_t index, std::string_view bytes);
     // Precondition: entryCount() < MaxEntries.
     void appendBlankEntry();
     // Precondition: entryCount() > 0.

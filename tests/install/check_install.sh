@@ -30,6 +30,26 @@ echo "installed into $prefix:"
 program="$prefix/bin/parleybook"
 [ -f "$program" ] && [ -x "$program" ] || fail "bin/parleybook missing or not executable"
 
+# The command-line tool beside it: runs without a display, with its manual page.
+tool="$prefix/bin/tlktool"
+if [ ! -f "$tool" ] || [ ! -x "$tool" ]; then
+    fail "bin/tlktool missing or not executable"
+else
+    version="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$tool" --version 2>&1)" ||
+        fail "bin/tlktool --version failed: $version"
+    [ "$version" = "tlktool 1.1" ] || fail "bin/tlktool --version says '$version'"
+fi
+manual="$prefix/share/man/man1/tlktool.1"
+if [ ! -f "$manual" ]; then
+    fail "share/man/man1/tlktool.1 missing"
+else
+    head -n 1 "$manual" | grep -q '^\.TH TLKTOOL 1' || fail "tlktool.1 does not start with .TH TLKTOOL 1"
+    if command -v man >/dev/null 2>&1; then
+        rendered="$(MANWIDTH=80 man -l "$manual" 2>&1)" || fail "man -l tlktool.1 failed"
+        grep -q 'tlktool - Duskmarch talk tables' <<<"$rendered" || fail "tlktool.1 renders without its NAME"
+    fi
+fi
+
 need_tool() { # command package
     command -v "$1" >/dev/null 2>&1 || fail "$1 is not installed (Debian package $2; scripts/test installs it)"
 }

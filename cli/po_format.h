@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/csv_format.h"
+#include "cli/support.h"
+
+#include <string>
+
+namespace parley::tlktool {
+
+// A gettext template: one message per non-empty text, msgctxt the entry number, msgid the
+// text, the misc name as a comment for the translator.
+[[nodiscard]] std::string exportPo(const EntryTable& table, const TextExportOptions& options);
+
+// Writes each translated msgstr into its entry of `table` (the original, already loaded):
+// untranslated and fuzzy messages keep the original text, and a message whose msgid is not
+// the original's text is refused. The PO file is read with libgettextpo.
+void importPo(const std::string& path, CodePage page, EntryTable& table);
+
+} // namespace parley::tlktool

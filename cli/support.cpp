@@ -1,0 +1,199 @@
+#include "cli/support.h"
+
+#include "talktable/talk_table_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace parley::tlktool {
+namespace {
+
+std::string withReason(std::string lead, const std::string& reason) {
+    if (!reason.empty())
+        lead += ": " + reason;
+    return lead;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+void loadTable(const std::string& path, EntryTable& table) {
+    talktable::TalkTableFile file;
+    const talktable::FileResult opened = file.openForReading(path);
+    if (!opened.ok())
+        throw Failure(withReason("Cannot open file " + path, opened.reason()));
+    const talktable::FileResult read = file.readInto(table);
+    if (!read.ok())
+        throw Failure(
+            read.status() == talktable::FileStatus::NotTalkTable
+                ? withReason("The file " + path + " is not a valid talk table", read.reason())
+                : withReason("The file " + path + " could not be read", read.reason()));
+}
+
+void saveTable(const std::string& path, EntryTable& table) {
+    talktable::TalkTableFile file;
+    const talktable::FileResult opened = file.openForWriting(path);
+    if (!opened.ok())
+        throw Failure(
+            opened.status() == talktable::FileStatus::CannotOpen
+                ? withReason("Cannot open file " + path + " for writing", opened.reason())
+                : withReason("The file " + path + " could not be written", opened.reason()));
+    const talktable::FileResult written = file.writeFrom(table);
+    if (!written.ok())
+        throw Failure(withReason("The file " + path + " could not be written", written.reason()));
+}
+
+std::string readWholeFile(const std::string& path) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Failure(withReason("Cannot open file " + path, std::strerror(errno)));
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw Failure("Cannot open file " + path + ": It is a folder, not a file.");
+    }
+    // Room for the whole file in one read, and for the padding a JSON parser reads past it.
+    constexpr std::size_t Padding = 64;
+    bytes.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + Padding : 1 << 16);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            if (!standardInput)
+                ::close(fd);
+            throw Failure(
+                withReason("The file " + path + " could not be read", std::strerror(error)));
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    if (!standardInput)
+        ::close(fd);
+    bytes.resize(size);
+    bytes.reserve(size + Padding);
+    return bytes;
+}
+
+void writeOutput(const std::string& path, std::string_view bytes) {
+    if (path == "-") {
+        if (!writeAll(STDOUT_FILENO, bytes))
+            throw Failure(withReason("Writing the output failed", std::strerror(errno)));
+        return;
+    }
+    // A symbolic link stays a link: the file it leads to is the one replaced, as a save does.
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved != nullptr) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        throw Failure("Cannot write " + path + ": It is not a regular file.");
+    const std::string name = target.substr(target.rfind('/') + 1).substr(0, 180);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folderOf(target) + "/.tlktool-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt) + "-" + name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? (old.st_mode & 0777) : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw Failure(withReason("Cannot write " + path, std::strerror(errno)));
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int failure = !written ? error : errno;
+        ::unlink(temporary.c_str());
+        throw Failure(withReason("Writing " + path + " failed", std::strerror(failure)));
+    }
+}
+
+std::string entryList(const std::vector<std::uint32_t>& entries) {
+    constexpr std::size_t Shown = 20;
+    std::string list;
+    for (std::size_t i = 0; i < entries.size() && i < Shown; ++i) {
+        if (i > 0)
+            list += ", ";
+        list += std::to_string(entries[i]);
+    }
+    if (entries.size() > Shown)
+        list += " and " + std::to_string(entries.size() - Shown) + " more";
+    return list;
+}
+
+void Unencodable::add(std::uint32_t entry, char32_t character) {
+    if (entries_.empty())
+        first_ = character;
+    if (entries_.empty() || entries_.back() != entry)
+        entries_.push_back(entry);
+}
+
+void Unencodable::throwIfAny(CodePage page) const {
+    if (entries_.empty())
+        return;
+    throw Failure(std::string(entries_.size() == 1 ? "Entry " : "Entries ") + entryList(entries_) +
+                  (entries_.size() == 1 ? " holds" : " hold") + " characters that " +
+                  std::string(talktable::codePageName(page)) + " cannot hold (the first is " +
+                  codePointName(first_) + ")");
+}
+
+std::string codePointName(char32_t character) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name;
+}
+
+std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept {
+    return record.miscNameEmpty() ? 7 : 6;
+}
+
+void clearTable(EntryTable& table) noexcept {
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+}
+
+} // namespace parley::tlktool

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "talktable/code_page.h"
+#include "talktable/entry_table.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parley::tlktool {
+
+using talktable::CodePage;
+using talktable::EntryTable;
+
+// A failure the program reports as "tlktool: <message>" and ends on.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Loads through the core's reader, with the editor's wording when the file is refused.
+void loadTable(const std::string& path, EntryTable& table);
+// Saves through the core's writer (a new file that replaces the old one once complete).
+void saveTable(const std::string& path, EntryTable& table);
+
+// The whole file as bytes; "-" reads standard input.
+[[nodiscard]] std::string readWholeFile(const std::string& path);
+// "-" writes standard output; a file is written beside its target and renamed over it once
+// complete, so a failure leaves whatever was there before.
+void writeOutput(const std::string& path, std::string_view bytes);
+
+// "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".
+[[nodiscard]] std::string entryList(const std::vector<std::uint32_t>& entries);
+
+// Entries whose text or name the code page cannot hold, gathered for one message.
+class Unencodable {
+public:
+    void add(std::uint32_t entry, char32_t character);
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+    // Throws Failure naming the code page and the entries when there are any.
+    void throwIfAny(CodePage page) const;
+
+private:
+    std::vector<std::uint32_t> entries_;
+    char32_t first_ = 0;
+};
+
+// UTF-8 of a name or text in the code page; Unencodable collects a character that cannot be
+// held, and text that is not UTF-8 at all is a Failure naming where() (called only then).
+// The bytes live in `scratch` until its next use.
+template <typename Where>
+[[nodiscard]] std::string_view
+encodeExactlyInto(CodePage page, std::string_view utf8, std::uint32_t entry, const Where& where,
+                  Unencodable& unencodable, talktable::EncodedText& scratch) {
+    talktable::encodeUtf8Exactly(page, utf8, scratch);
+    if (scratch.status == talktable::EncodedText::Status::InvalidUtf8)
+        throw Failure(std::string(where()) + ": not valid UTF-8 at byte " +
+                      std::to_string(scratch.position));
+    if (scratch.status == talktable::EncodedText::Status::Unencodable) {
+        unencodable.add(entry, scratch.character);
+        return {};
+    }
+    return scratch.bytes;
+}
+
+template <typename Where>
+[[nodiscard]] std::string encodeExactly(CodePage page, std::string_view utf8, std::uint32_t entry,
+                                        const Where& where, Unencodable& unencodable) {
+    talktable::EncodedText scratch;
+    return std::string(encodeExactlyInto(page, utf8, entry, where, unencodable, scratch));
+}
+
+// "U+0141" for messages.
+[[nodiscard]] std::string codePointName(char32_t character);
+
+// The default flags word of a record with this misc-name area: what an edit gives.
+[[nodiscard]] std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept;
+
+// Makes the table empty (entry count 0).
+void clearTable(EntryTable& table) noexcept;
+
+} // namespace parley::tlktool

@@ -1,0 +1,114 @@
+#include "talktable/table_layout.h"
+
+#include "talktable/file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <vector>
+
+namespace parley::talktable {
+namespace {
+
+constexpr std::size_t HeaderSize = 20;
+constexpr char WrittenSignature[8] = {'T', 'L', 'K', ' ', 'V', '3', '.', '0'};
+
+struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+};
+
+void measureTexts(const EntryTable& table, TableLayout& layout, std::uint64_t& textEnd) {
+    std::vector<Span> spans;
+    spans.reserve(table.entryCount());
+    std::uint64_t previousStart = 0;
+    bool anyBefore = false;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const EntryRecord& record = table.entryRecord(i);
+        if (record.stringSize() == 0)
+            continue; // an empty text takes no byte from anywhere
+        const std::uint64_t start = record.stringOffset();
+        if (anyBefore && start < previousStart)
+            ++layout.outOfOrder;
+        previousStart = std::max(previousStart, start);
+        anyBefore = true;
+        spans.push_back({start, start + record.stringSize()});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::uint64_t coveredTo = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& span = spans[i];
+        if (i > 0 && span.start == spans[i - 1].start && span.end == spans[i - 1].end)
+            ++layout.sharedTexts;
+        else if (span.start < coveredTo)
+            ++layout.overlappingTexts;
+        else if (span.start > coveredTo) {
+            ++layout.gaps;
+            layout.gapBytes += span.start - coveredTo;
+        }
+        coveredTo = std::max(coveredTo, span.end);
+    }
+    textEnd = coveredTo;
+}
+
+} // namespace
+
+bool TableLayout::signatureAsWritten() const noexcept {
+    return std::memcmp(signature.data(), WrittenSignature, sizeof WrittenSignature) == 0;
+}
+
+std::uint32_t TableLayout::textDataOffsetAsWritten(std::uint32_t count) const noexcept {
+    return static_cast<std::uint32_t>(HeaderSize + std::uint64_t{EntryRecord::Size} * count);
+}
+
+bool TableLayout::asWritten(std::uint32_t count) const noexcept {
+    return signatureAsWritten() && unusedField == 0 &&
+           textDataOffset == textDataOffsetAsWritten(count) && outOfOrder == 0 &&
+           sharedTexts == 0 && overlappingTexts == 0 && gaps == 0 && trailingBytes == 0;
+}
+
+FileResult inspectLayout(FileSystem& files, const std::string& path, const EntryTable& table,
+                         TableLayout& layout) {
+    layout = TableLayout{};
+    const int fd = files.open(path.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return FileResult::failure(FileStatus::CannotOpen, std::strerror(errno));
+    unsigned char header[HeaderSize] = {};
+    std::size_t got = 0;
+    while (got < HeaderSize) {
+        const ssize_t n = files.read(fd, header + got, HeaderSize - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    struct stat info {};
+    const bool sized = files.fstat(fd, &info) == 0;
+    (void)files.close(fd);
+    if (got < HeaderSize || !sized)
+        return FileResult::failure(FileStatus::ReadFailed,
+                                   "The file changed or cannot be read again.");
+    std::memcpy(layout.signature.data(), header, layout.signature.size());
+    layout.unusedField = loadLittle32(header + 8);
+    layout.textDataOffset = loadLittle32(header + 16);
+    layout.fileSize = static_cast<std::uint64_t>(info.st_size);
+
+    std::uint64_t textEnd = 0;
+    measureTexts(table, layout, textEnd);
+    const std::uint64_t recordsEnd =
+        HeaderSize + std::uint64_t{EntryRecord::Size} * table.entryCount();
+    const std::uint64_t end =
+        std::max(recordsEnd, textEnd > 0 ? layout.textDataOffset + textEnd : 0);
+    layout.trailingBytes = layout.fileSize > end ? layout.fileSize - end : 0;
+    return FileResult::success();
+}
+
+FileResult inspectLayout(const std::string& path, const EntryTable& table, TableLayout& layout) {
+    return inspectLayout(posixFileSystem(), path, table, layout);
+}
+
+} // namespace parley::talktable

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "talktable/entry_table.h"
+#include "talktable/file_result.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace parley::talktable {
+
+class FileSystem;
+
+// How a file that loaded lays out its table, in the ways a save would write differently.
+// Read-only: the header's bytes and the file's length, with the loaded records' offsets.
+struct TableLayout {
+    std::array<char, 8> signature{};  // the file's first 8 bytes; a save writes "TLK V3.0"
+    std::uint32_t unusedField = 0;    // the field at offset 8; a save writes 0
+    std::uint32_t textDataOffset = 0; // a save writes 20 + 40 n
+    std::uint64_t fileSize = 0;
+
+    std::uint32_t outOfOrder = 0;       // texts that start before an earlier entry's text
+    std::uint32_t sharedTexts = 0;      // texts at exactly the place of another entry's text
+    std::uint32_t overlappingTexts = 0; // texts that overlap another one without being it
+    std::uint32_t gaps = 0;             // stretches of text data that no text covers
+    std::uint64_t gapBytes = 0;
+    std::uint64_t trailingBytes = 0; // after the last text (or the records, without texts)
+
+    [[nodiscard]] bool signatureAsWritten() const noexcept;
+    [[nodiscard]] std::uint32_t textDataOffsetAsWritten(std::uint32_t count) const noexcept;
+    // True when a save of the unchanged table would give back the same bytes.
+    [[nodiscard]] bool asWritten(std::uint32_t count) const noexcept;
+};
+
+// `table` must hold what TalkTableFile just loaded from `path`, its records as read. Fails
+// with CannotOpen or ReadFailed when the file cannot be looked at again.
+[[nodiscard]] FileResult inspectLayout(FileSystem& files, const std::string& path,
+                                       const EntryTable& table, TableLayout& layout);
+[[nodiscard]] FileResult inspectLayout(const std::string& path, const EntryTable& table,
+                                       TableLayout& layout);
+
+} // namespace parley::talktable
