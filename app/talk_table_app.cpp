@@ -13,6 +13,9 @@ TalkTableApp::~TalkTableApp() = default;
 bool TalkTableApp::startUp() {
     static_cast<void>(shell::enable3dControls());
     auto mainDialog = std::make_unique<editor::MainDialog>(table_);
+    mainDialog->setCodePage(commandLine_.codePage);
+    if (commandLine_.file)
+        mainDialog->setStartFile(*commandLine_.file);
     setMainWindow(mainDialog.get());
     // Every way the run ends (Exit, Esc, the close box, a run that failed) ends the program.
     static_cast<void>(mainDialog->runModal());

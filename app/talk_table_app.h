@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "shell/application.h"
 #include "talktable/entry_table.h"
+
+#include <utility>
 
 namespace parley::app {
 
@@ -16,11 +19,15 @@ public:
     bool onCommand(unsigned command) override;
     void showAboutBox() override;
 
+    // What the command line asked for; start-up opens its file, in its code page.
+    void setCommandLine(CommandLine commandLine) { commandLine_ = std::move(commandLine); }
+
     // The program-wide entry table.
     [[nodiscard]] talktable::EntryTable& entryTable() noexcept { return table_; }
 
 private:
     talktable::EntryTable table_;
+    CommandLine commandLine_;
 };
 
 } // namespace parley::app

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace parley::editor {
 namespace {
@@ -22,6 +23,17 @@ std::string withReason(std::string lead, const std::string& reason) {
 
 } // namespace
 
+shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
+    // The dialogs start where the user is: the current file's folder, with its name offered by
+    // Save as. No current file: the working directory, no name.
+    const std::string_view path = currentPath_;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {{}, offerName ? path : std::string_view{}};
+    return {path.substr(0, slash == 0 ? 1 : slash),
+            offerName ? path.substr(slash + 1) : std::string_view{}};
+}
+
 std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
     if (files_ != nullptr)
         return std::make_unique<talktable::TalkTableFile>(*files_);
@@ -29,15 +41,18 @@ std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
 }
 
 void MainDialog::openCommand() {
-    std::optional<std::string> chosen =
-        fileDialog(shell::FileDialogMode::Open, TalkTableExtension, talkTableFilter);
+    const std::optional<std::string> chosen = fileDialog(
+        shell::FileDialogMode::Open, TalkTableExtension, talkTableFilter, fileDialogStart(false));
     if (!chosen)
         return;
+    openFile(*chosen);
+}
 
+void MainDialog::openFile(std::string_view path) {
     // Kept so that a file refused after it opened leaves path and title as they were.
     std::string previousPath = currentPath_;
     const std::string previousTitle = title();
-    currentPath_ = std::move(*chosen);
+    currentPath_ = path;
 
     const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
     if (!file->openForReading(currentPath_).ok()) {
@@ -84,9 +99,33 @@ void MainDialog::openCommand() {
     startTitleTimer(1);
 }
 
+void MainDialog::onShown() {
+    // Opened from the running window, so that its titles and messages are Open's own.
+    if (std::optional<std::string> file = std::exchange(startFile_, std::nullopt))
+        openFile(*file);
+}
+
+void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {
+    if (event.items.empty())
+        return;
+    if (event.items.size() > 1) {
+        static_cast<void>(messageBox("Only one file at a time can be opened: drop a single file.",
+                                     ErrorCaption, shell::MessageExclamationOk));
+        return;
+    }
+    const shell::DroppedItem& item = event.items.front();
+    if (!item.localFile) {
+        static_cast<void>(
+            messageBox("Only a file on this computer can be opened, not " + item.location,
+                       ErrorCaption, shell::MessageExclamationOk));
+        return;
+    }
+    openFile(item.location);
+}
+
 void MainDialog::saveAsCommand() {
-    std::optional<std::string> chosen =
-        fileDialog(shell::FileDialogMode::Save, TalkTableExtension, talkTableFilter);
+    std::optional<std::string> chosen = fileDialog(shell::FileDialogMode::Save, TalkTableExtension,
+                                                   talkTableFilter, fileDialogStart(true));
     if (!chosen)
         return;
     currentPath_ = std::move(*chosen);

@@ -60,7 +60,7 @@ bool MainDialog::runKeyboardMenuCommand(unsigned command) {
 }
 
 talktable::CodePage MainDialog::tableCodePage() const {
-    return talktable::CodePage::Windows1252;
+    return codePage_;
 }
 
 const CaseFolding& MainDialog::caseFolding() const {

@@ -24,13 +24,17 @@ bool MainDialog::onInitDialog() {
     addKeyboardCommands();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
+        appendSystemMenuSeparator();
+        appendEncodingMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
             appendSystemMenuItem(about, AboutCommand);
         }
     }
+    setCodePage(codePage_);
     setIcons(WindowIcon);
+    acceptDroppedFiles(true);
     createEntryColumns();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
@@ -57,6 +61,8 @@ bool MainDialog::onCommand(int controlId, shell::Notification notification) {
 
 void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
     // The low four bits are the system's own; only the rest names the command.
+    if (runEncodingMenuCommand(event.command & 0xFFF0u))
+        return;
     if ((event.command & 0xFFF0u) == AboutCommand) {
         // The About box belongs to the program, which the editor does not know.
         if (shell::Application* app = shell::Application::instance())

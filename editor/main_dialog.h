@@ -4,13 +4,16 @@
 #include "editor/entry_cells.h"
 #include "editor/find_text.h"
 #include "shell/dialog.h"
+#include "talktable/code_page.h"
 #include "talktable/entry_table.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace parley::talktable {
 class FileSystem;
@@ -41,6 +44,21 @@ inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
 inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
+
+// The window menu's "Text encoding" submenu, and the commands of its code pages: multiples of
+// 16 from EncodingMenuCommands on, in the order of encodingChoices(), as the low four bits of a
+// system command are the system's own.
+inline constexpr unsigned EncodingSubmenu = 0x3F0;
+inline constexpr unsigned EncodingMenuCommands = 0x300;
+
+// One choice of the "Text encoding" submenu.
+struct EncodingChoice {
+    talktable::CodePage page;
+    std::string_view label; // the menu's text, with its access key
+    unsigned windowsNumber; // 1250 .. 1258
+};
+// Western first (the default), then the others by number.
+[[nodiscard]] std::span<const EncodingChoice> encodingChoices() noexcept;
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
 inline constexpr std::string_view talkTableFilter =
@@ -93,6 +111,20 @@ public:
     void startTitleTimer(unsigned milliseconds);
     void restoreTitle();
 
+    // Opens the file at path exactly as Open does once its dialog has answered with it: the
+    // path becomes the current file, and a file that cannot be opened or read is refused with
+    // a message. Also for a dropped file and the file named on the command line.
+    void openFile(std::string_view path);
+    // The code page of the table's texts for the rest of the run: the list shows its texts in
+    // it at once, and every later edit reads and writes in it; the bytes of the table stay as
+    // they are. Before the run: the code page the window starts with. Windows-1252 by default.
+    void setCodePage(talktable::CodePage page);
+    [[nodiscard]] talktable::CodePage codePage() const noexcept { return codePage_; }
+
+    // A file to open as soon as the window shows (the program's command line); set before
+    // the run.
+    void setStartFile(std::string path) { startFile_ = std::move(path); }
+
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
 
@@ -107,8 +139,17 @@ protected:
     void onSystemCommand(const shell::SystemCommandEvent& event) override;
     void onTimer(const shell::TimerEvent& event) override;
     void onPaint(shell::Painter& painter) override;
+    // One local file opens as with Open; several, or one not on this computer, are refused.
+    void onDropFiles(const shell::DropFilesEvent& event) override;
+    void onShown() override;
 
 private:
+    // Where Open (offerName false) and Save as (true) start.
+    [[nodiscard]] shell::FileDialogStart fileDialogStart(bool offerName) const;
+    // The "Text encoding" submenu, its choice checked.
+    void appendEncodingMenu();
+    // Runs a command of the encoding submenu; false for any other command.
+    bool runEncodingMenuCommand(unsigned command);
     // A file object on the injected file layer, or on the real one.
     [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
     // The write half of Save and Save as, once currentPath_ names the target.
@@ -137,6 +178,8 @@ private:
     shell::ListControl* entryList_ = nullptr;
     EntryCells entryCells_{table_};
     std::string currentPath_;
+    std::optional<std::string> startFile_;
+    talktable::CodePage codePage_ = talktable::CodePage::Windows1252;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
     EditHistory history_;

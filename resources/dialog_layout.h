@@ -42,14 +42,29 @@ enum DialogStyle : std::uint32_t {
     ModalFrame = 1u << 3,    // layout data only: a modal dialog's frame
     VisibleWindow = 1u << 4, // layout data only: a dialog shows when it runs
     AppWindow = 1u << 5,     // its own taskbar button
+    SizingFrame = 1u << 6,   // resizable, never smaller than the layout's size
+    MaximizeBox = 1u << 7,
 };
+
+// The window edges a control keeps its distance to while a resizable window changes size, as
+// bit flags. Anchored to both left and right it grows with the width, to the right alone it
+// moves with the right edge; likewise top and bottom. A fixed-size window ignores them.
+enum ControlAnchor : std::uint32_t {
+    AnchorLeft = 1u << 0,
+    AnchorTop = 1u << 1,
+    AnchorRight = 1u << 2,
+    AnchorBottom = 1u << 3,
+};
+inline constexpr std::uint32_t AnchorTopLeft = AnchorLeft | AnchorTop;
+inline constexpr std::uint32_t AnchorAll = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
 
 struct ControlLayout {
     int id; // NoControlId for static labels
     ControlKind kind;
     std::string_view text;
-    int x, y, width, height; // dialog units
-    std::uint32_t style;     // ControlStyle bits
+    int x, y, width, height;               // dialog units
+    std::uint32_t style;                   // ControlStyle bits
+    std::uint32_t anchors = AnchorTopLeft; // ControlAnchor bits
 };
 
 struct DialogLayout {

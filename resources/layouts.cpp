@@ -10,6 +10,13 @@ constexpr std::uint32_t Shown = Visible;
 constexpr std::uint32_t Button = Visible | TabStop;
 constexpr std::uint32_t Default = Visible | TabStop | DefaultButton;
 constexpr std::uint32_t Window = PopupWindow | Caption | SystemMenu | ModalFrame;
+// The windows whose contents are worth more room: the list, the text box.
+constexpr std::uint32_t SizableWindow =
+    PopupWindow | Caption | SystemMenu | SizingFrame | MaximizeBox;
+constexpr std::uint32_t TopRight = AnchorTop | AnchorRight;
+constexpr std::uint32_t BottomRight = AnchorBottom | AnchorRight;
+constexpr std::uint32_t BottomLeft = AnchorBottom | AnchorLeft;
+constexpr std::uint32_t AcrossTop = AnchorLeft | AnchorRight | AnchorTop;
 
 constexpr std::array aboutControls{
     ControlLayout{NoControlId, ControlKind::Label, "Duskmarch", 40, 10, 119, 8, Shown},
@@ -21,24 +28,29 @@ constexpr std::array aboutControls{
                   "Contact: the Parleybook project's issue tracker", 39, 40, 159, 8, Shown},
 };
 
+// The list takes the room a larger window gives; the buttons stay by the right edge, Exit and the
+// file commands at the top, Delete and New... at the bottom.
 constexpr std::array mainControls{
-    ControlLayout{1006, ControlKind::PushButton, "Exit", 390, 7, 50, 14, Default},
+    ControlLayout{1006, ControlKind::PushButton, "Exit", 390, 7, 50, 14, Default, TopRight},
     ControlLayout{1000, ControlKind::ListView, "", 7, 7, 379, 187,
-                  Visible | TabStop | Border | ReportView | SingleSelection | NoSortHeader},
-    ControlLayout{1001, ControlKind::PushButton, "Open...", 390, 47, 50, 14, Button},
-    ControlLayout{1002, ControlKind::PushButton, "Save as...", 390, 65, 50, 14, Button},
-    ControlLayout{1003, ControlKind::PushButton, "Save", 390, 83, 50, 14, Button},
-    ControlLayout{1004, ControlKind::PushButton, "New...", 390, 180, 50, 14, Button},
-    ControlLayout{1005, ControlKind::PushButton, "Delete", 390, 161, 50, 14, Button},
+                  Visible | TabStop | Border | ReportView | SingleSelection | NoSortHeader,
+                  AnchorAll},
+    ControlLayout{1001, ControlKind::PushButton, "Open...", 390, 47, 50, 14, Button, TopRight},
+    ControlLayout{1002, ControlKind::PushButton, "Save as...", 390, 65, 50, 14, Button, TopRight},
+    ControlLayout{1003, ControlKind::PushButton, "Save", 390, 83, 50, 14, Button, TopRight},
+    ControlLayout{1004, ControlKind::PushButton, "New...", 390, 180, 50, 14, Button, BottomRight},
+    ControlLayout{1005, ControlKind::PushButton, "Delete", 390, 161, 50, 14, Button, BottomRight},
 };
 
+// The text box takes the room; the misc name box widens with it; the buttons stay by the bottom.
 constexpr std::array editorControls{
     ControlLayout{1003, ControlKind::MultiLineEdit, "", 7, 38, 284, 79,
-                  Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | WantReturn},
-    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 126, 50, 14, Default},
-    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 126, 50, 14, Button},
+                  Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | WantReturn,
+                  AnchorAll},
+    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 126, 50, 14, Default, BottomLeft},
+    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 126, 50, 14, Button, BottomLeft},
     ControlLayout{1002, ControlKind::LineEdit, "", 7, 16, 284, 14,
-                  Visible | TabStop | Border | AutoHorizontalScroll},
+                  Visible | TabStop | Border | AutoHorizontalScroll, AcrossTop},
     ControlLayout{NoControlId, ControlKind::Label, "Misc. name:", 7, 7, 95, 8, Shown},
     ControlLayout{NoControlId, ControlKind::Label, "Text:", 7, 30, 95, 8, Shown},
 };
@@ -71,8 +83,8 @@ constexpr std::array goToControls{
 constexpr std::array layouts{
     DialogLayout{100, "Parleybook", DialogFont, 8, 235, 55, Window, aboutControls},
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
-                 Window | VisibleWindow | AppWindow, mainControls},
-    DialogLayout{129, "Editor", DialogFont, 8, 299, 147, Window, editorControls},
+                 SizableWindow | VisibleWindow | AppWindow, mainControls},
+    DialogLayout{129, "Editor", DialogFont, 8, 299, 147, SizableWindow, editorControls},
     DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
     DialogLayout{131, "Find", DialogFont, 8, 227, 57, Window, findControls},
     DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},

@@ -92,10 +92,10 @@ void Dialog::stopTimer(int timerId) {
 
 std::optional<std::string> Dialog::fileDialog(FileDialogMode mode,
                                               std::string_view defaultExtension,
-                                              std::string_view filter) {
+                                              std::string_view filter, FileDialogStart start) {
     if (!window_)
         return std::nullopt;
-    return window_->fileDialog(mode, defaultExtension, filter);
+    return window_->fileDialog(mode, defaultExtension, filter, start);
 }
 
 ListControl* Dialog::listControl(int id) {
@@ -162,6 +162,15 @@ void Dialog::setIcons(int iconId) {
         window_->setIcons(iconId);
 }
 
+void Dialog::acceptDroppedFiles(bool accept) {
+    if (window_)
+        window_->acceptDroppedFiles(accept);
+}
+
+bool Dialog::setTextCodePage(unsigned windowsCodePage) {
+    return window_ && window_->setTextCodePage(windowsCodePage);
+}
+
 void Dialog::defaultHandling(const SystemCommandEvent& event) {
     if (window_)
         window_->defaultSystemCommand(event.command);
@@ -197,6 +206,18 @@ void Dialog::handleTimer(const TimerEvent& event) {
 void Dialog::handlePaint(Painter& painter) {
     onPaint(painter);
 }
+
+void Dialog::handleDropFiles(const DropFilesEvent& event) {
+    onDropFiles(event);
+}
+
+void Dialog::onDropFiles(const DropFilesEvent&) {}
+
+void Dialog::handleShown() {
+    onShown();
+}
+
+void Dialog::onShown() {}
 
 bool Dialog::onInitDialog() {
     return true;

@@ -60,9 +60,12 @@ public:
     // The standard open or save dialog, owned by this window. filter: "|"-separated pairs of
     // display name and pattern ending in "||"; the first type is selected. A typed name
     // without extension gets defaultExtension; Save asks before overwriting; Open does not
-    // demand that the file exists. The chosen full path, or nothing when cancelled.
-    [[nodiscard]] std::optional<std::string>
-    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter);
+    // demand that the file exists. It starts in start.folder and offers start.fileName. The
+    // chosen full path, or nothing when cancelled.
+    [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
+                                                        std::string_view defaultExtension,
+                                                        std::string_view filter,
+                                                        FileDialogStart start = {});
     // The list control with that id, or nullptr.
     [[nodiscard]] ListControl* listControl(int id);
     // The check box's state (a control of another kind is never checked).
@@ -98,6 +101,12 @@ public:
     // The text as appendSystemMenuItem() takes it; a key after "\t" replaces the old one.
     void setSystemMenuItemText(unsigned command, std::string_view text);
     void setIcons(int iconId);
+    // Lets the user drop files on the window; each drop reaches onDropFiles.
+    void acceptDroppedFiles(bool accept);
+    // The code page of the table's texts for the rest of the run (Windows number, 1250 to
+    // 1258): control texts and list cells are in it from now on, and the lists of this
+    // dialog show their texts anew. Windows-1252 until changed. False for another number.
+    bool setTextCodePage(unsigned windowsCodePage);
     void defaultHandling(const SystemCommandEvent& event);
     void defaultHandling(const TimerEvent& event);
 
@@ -107,6 +116,8 @@ public:
     void handleSystemCommand(const SystemCommandEvent& event);
     void handleTimer(const TimerEvent& event);
     void handlePaint(Painter& painter);
+    void handleDropFiles(const DropFilesEvent& event);
+    void handleShown();
 
 protected:
     // Runs after the window and its controls exist, before it is shown. Answer true to let
@@ -120,6 +131,10 @@ protected:
     virtual void onSystemCommand(const SystemCommandEvent& event); // base: defaultHandling
     virtual void onTimer(const TimerEvent& event);                 // base: defaultHandling
     virtual void onPaint(Painter& painter);                        // base: default painting
+    virtual void onDropFiles(const DropFilesEvent& event);         // base: nothing
+    // Once per run, when the window shows and its run takes events: for work that may open
+    // a message box over the window. Base: nothing.
+    virtual void onShown();
 
     // One row of a dialog's command table.
     template <class D> struct Command {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace parley::shell {
 
@@ -41,6 +44,22 @@ struct TimerEvent {
 };
 
 enum class FileDialogMode { Open, Save };
+
+// Where a file dialog starts: a folder (empty, or one that does not exist: the working
+// directory) and the file name it offers (empty: none). Both are file-system bytes.
+struct FileDialogStart {
+    std::string_view folder;
+    std::string_view fileName;
+};
+
+// What the user dropped on a window that accepts dropped files, in the order the desktop gave.
+struct DroppedItem {
+    bool localFile;       // a file on this computer
+    std::string location; // localFile: its absolute path (file-system bytes); else the URL
+};
+struct DropFilesEvent {
+    std::vector<DroppedItem> items;
+};
 
 struct Size {
     int width = 0;

@@ -19,7 +19,8 @@ class DialogWindow {
 public:
     virtual ~DialogWindow() = default;
 
-    // Shows the window modally and returns the code given to end().
+    // Shows the window modally and returns the code given to end(). Once the run takes
+    // events, the dialog's handleShown() runs.
     virtual int exec() = 0;
     virtual void end(int code) = 0;
     virtual void focusFirstControl() = 0;
@@ -34,8 +35,10 @@ public:
     virtual int messageBox(std::string_view text, std::string_view caption, unsigned style) = 0;
     virtual void startTimer(int timerId, unsigned milliseconds) = 0;
     virtual void stopTimer(int timerId) = 0;
-    [[nodiscard]] virtual std::optional<std::string>
-    fileDialog(FileDialogMode mode, std::string_view defaultExtension, std::string_view filter) = 0;
+    [[nodiscard]] virtual std::optional<std::string> fileDialog(FileDialogMode mode,
+                                                                std::string_view defaultExtension,
+                                                                std::string_view filter,
+                                                                FileDialogStart start) = 0;
     [[nodiscard]] virtual ListControl* listControl(int id) = 0;
     [[nodiscard]] virtual bool controlChecked(int id) const = 0;
     virtual void setControlChecked(int id, bool checked) = 0;
@@ -51,6 +54,13 @@ public:
     virtual void setSystemMenuItemChecked(unsigned command, bool checked) = 0;
     virtual void setSystemMenuItemText(unsigned command, std::string_view text) = 0;
     virtual void setIcons(int iconId) = 0;
+    // Whether files (any URLs) dragged onto the window are taken; a drop reaches the dialog's
+    // handleDropFiles. Off when the window is made.
+    virtual void acceptDroppedFiles(bool accept) = 0;
+    // The code page of the table's texts, by its Windows number (1250 to 1258), for the whole
+    // program: what every window shows and reads from now on. This window's lists show their
+    // texts anew. False, and nothing changes, for another number.
+    virtual bool setTextCodePage(unsigned windowsCodePage) = 0;
     // What the window does with a system command nobody handled (Close: the cancel operation).
     virtual void defaultSystemCommand(unsigned command) = 0;
 };

@@ -1,7 +1,7 @@
 #include "shell/qt/control_factory.h"
 
-#include "shell/qt/cp1252.h"
 #include "shell/qt/dialog_units.h"
+#include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@ using resources::ControlKind;
 using resources::ControlLayout;
 
 QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
-    const QString text = decodeCp1252(layout.text);
+    const QString text = decodeTableText(layout.text);
     switch (layout.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, &parent);

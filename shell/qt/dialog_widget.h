@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +34,11 @@ public:
     // Enter inserts a line break in box instead of pressing a button.
     void takesLineBreaks(QWidget& box);
     void setWindowMenu(std::unique_ptr<WindowMenu> menu);
+    // A resizable window: it opens at the layout's size, which is its minimum, and keeps each
+    // control registered with anchorControl at the same distance from the edges it is
+    // anchored to (resources::ControlAnchor bits) as at that size.
+    void makeResizable(QSize layoutSize);
+    void anchorControl(QWidget& control, std::uint32_t anchors);
     [[nodiscard]] WindowMenu* windowMenu() const noexcept { return menu_.get(); }
 
     // Esc and the close box: the dialog decides whether the window ends.
@@ -42,6 +50,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Dropped URLs, while the window accepts drops (setAcceptDrops).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // True when the key was the dialog's to handle.
@@ -53,6 +66,16 @@ private:
     std::vector<QWidget*> lineBreakBoxes_;
     std::vector<QPushButton*> buttons_;
     std::unique_ptr<WindowMenu> menu_;
+
+    struct Anchored {
+        QWidget* control;
+        QRect atLayoutSize;
+        std::uint32_t anchors;
+    };
+    void placeAnchoredControls();
+
+    QSize layoutSize_;
+    std::vector<Anchored> anchored_;
 };
 
 } // namespace parley::shell::qt

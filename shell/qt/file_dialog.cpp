@@ -28,11 +28,14 @@ void showTypeNames(QFileDialog& dialog, const std::vector<FileType>& types) {
 } // namespace
 
 std::optional<std::string> runFileDialog(QWidget* owner, FileDialogMode mode,
-                                         std::string_view defaultExtension,
-                                         std::string_view filter) {
+                                         std::string_view defaultExtension, std::string_view filter,
+                                         FileDialogStart start) {
     const bool save = mode == FileDialogMode::Save;
+    const QString folder = fileSystemText(start.folder);
+    const QString startFolder =
+        !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
     QFileDialog dialog(owner, save ? QStringLiteral("Save As") : QStringLiteral("Open"),
-                       QDir::currentPath());
+                       startFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Open does not insist that the file exists; the caller reports what it cannot open.
@@ -48,6 +51,8 @@ std::optional<std::string> runFileDialog(QWidget* owner, FileDialogMode mode,
         dialog.selectNameFilter(nameFilters.constFirst());
         showTypeNames(dialog, types);
     }
+    if (!start.fileName.empty())
+        dialog.selectFile(fileSystemText(start.fileName));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -1,6 +1,6 @@
 #include "shell/qt/list_model.h"
 
-#include "shell/qt/cp1252.h"
+#include "shell/qt/table_text.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -27,7 +27,7 @@ QString cellDisplayText(std::string_view bytes) {
     const bool cut = bytes.size() > ListModel::DisplayLimit;
     if (cut)
         bytes = bytes.substr(0, ListModel::DisplayLimit);
-    QString text = decodeCp1252(bytes);
+    QString text = decodeTableText(bytes);
     QString shown;
     shown.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -49,7 +49,7 @@ QString cellToolTipText(std::string_view bytes) {
     const bool cut = bytes.size() > ToolTipLimit;
     if (cut)
         bytes = bytes.substr(0, ToolTipLimit);
-    QString text = decodeCp1252(bytes);
+    QString text = decodeTableText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     if (cut)
@@ -97,10 +97,18 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return decodeCp1252(headings_[toIndex(section)]);
+        return decodeTableText(headings_[toIndex(section)]);
     if (role == Qt::TextAlignmentRole)
         return LeftAligned;
     return {};
+}
+
+void ListModel::textsChanged(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    if (quiet_ || first > last || columnCount() == 0)
+        return;
+    emit dataChanged(createIndex(first, 0), createIndex(last, columnCount() - 1), {Qt::DisplayRole});
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {

@@ -86,6 +86,9 @@ public:
     }
     void showSourceCells(int row, ListColumns columns);
     void removeRow(int index);
+    // The cells' bytes of rows first..last now read otherwise (another code page): one signal
+    // for all of them.
+    void textsChanged(int first, int last);
 
     // Between these, changes send no signal of their own; the end tells the views once, as a
     // model reset. For many changes to a list that is not on screen.

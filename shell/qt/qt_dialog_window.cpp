@@ -2,13 +2,14 @@
 
 #include "shell/dialog.h"
 #include "shell/qt/control_factory.h"
-#include "shell/qt/cp1252.h"
 #include "shell/qt/dialog_units.h"
 #include "shell/qt/dialog_widget.h"
 #include "shell/qt/file_dialog.h"
 #include "shell/qt/icon_images.h"
+#include "shell/qt/list_model.h"
 #include "shell/qt/message_box.h"
 #include "shell/qt/qt_list_control.h"
+#include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 #include "shell/qt/window_menu.h"
 
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QTreeView>
 
@@ -32,11 +35,15 @@ using resources::ControlKind;
 Qt::WindowFlags windowFlags(std::uint32_t style) {
     // The main window has its own taskbar button; every other dialog belongs to its owner.
     Qt::WindowFlags flags = (style & resources::AppWindow) ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    flags |= Qt::CustomizeWindowHint;
+    if (!(style & resources::SizingFrame))
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
     if (style & resources::Caption)
         flags |= Qt::WindowTitleHint;
     if (style & resources::SystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & resources::MaximizeBox)
+        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -53,12 +60,17 @@ QtDialogWindow::QtDialogWindow(Dialog& dialog, const resources::DialogLayout& la
     widget_->setSizeGripEnabled(false);
 
     const DialogUnits units(widget_->font());
-    widget_->setFixedSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height));
+    const QSize layoutSize(units.toPixelsX(layout.width), units.toPixelsY(layout.height));
+    if (layout.style & resources::SizingFrame)
+        widget_->makeResizable(layoutSize);
+    else
+        widget_->setFixedSize(layoutSize);
 
     if (layout.style & resources::SystemMenu)
         widget_->setWindowMenu(std::make_unique<WindowMenu>(
             *widget_, [&dialog](unsigned command) { dialog.handleSystemCommand({command}); }));
     buildControls(layout);
+    applyTextDirection();
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -75,6 +87,8 @@ void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
         QWidget* control = createControl(controlLayout, *widget_, units);
         controls_.push_back({controlLayout.id, controlLayout.kind, control});
         widget_->watchKeys(*control);
+        if (layout.style & resources::SizingFrame)
+            widget_->anchorControl(*control, controlLayout.anchors);
 
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             if (controlLayout.style & resources::DefaultButton)
@@ -115,6 +129,9 @@ QWidget* QtDialogWindow::controlWidget(int id) const {
 }
 
 int QtDialogWindow::exec() {
+    // Queued: it runs from the modal loop, with the window on screen.
+    QMetaObject::invokeMethod(
+        widget_, [this] { dialog_.handleShown(); }, Qt::QueuedConnection);
     return widget_->exec();
 }
 
@@ -138,16 +155,16 @@ std::string QtDialogWindow::controlText(int id) const {
         return {};
     switch (control->kind) {
     case ControlKind::LineEdit:
-        return encodeCp1252(static_cast<QLineEdit*>(control->widget)->text());
+        return encodeTableText(static_cast<QLineEdit*>(control->widget)->text());
     case ControlKind::MultiLineEdit:
         return multiLineFromWidget(
             static_cast<QPlainTextEdit*>(control->widget)->document()->toRawText());
     case ControlKind::PushButton:
-        return encodeCp1252(static_cast<QPushButton*>(control->widget)->text());
+        return encodeTableText(static_cast<QPushButton*>(control->widget)->text());
     case ControlKind::Label:
-        return encodeCp1252(static_cast<QLabel*>(control->widget)->text());
+        return encodeTableText(static_cast<QLabel*>(control->widget)->text());
     case ControlKind::CheckBox:
-        return encodeCp1252(static_cast<QCheckBox*>(control->widget)->text());
+        return encodeTableText(static_cast<QCheckBox*>(control->widget)->text());
     case ControlKind::ListView:
         return {};
     }
@@ -160,19 +177,19 @@ void QtDialogWindow::setControlText(int id, std::string_view text) {
         return;
     switch (control->kind) {
     case ControlKind::LineEdit:
-        static_cast<QLineEdit*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QLineEdit*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::MultiLineEdit:
         static_cast<QPlainTextEdit*>(control->widget)->setPlainText(multiLineToWidget(text));
         break;
     case ControlKind::PushButton:
-        static_cast<QPushButton*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QPushButton*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::Label:
-        static_cast<QLabel*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QLabel*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::CheckBox:
-        static_cast<QCheckBox*>(control->widget)->setText(decodeCp1252(text));
+        static_cast<QCheckBox*>(control->widget)->setText(decodeTableText(text));
         break;
     case ControlKind::ListView:
         break;
@@ -255,8 +272,9 @@ void QtDialogWindow::stopTimer(int timerId) {
 
 std::optional<std::string> QtDialogWindow::fileDialog(FileDialogMode mode,
                                                       std::string_view defaultExtension,
-                                                      std::string_view filter) {
-    return runFileDialog(widget_, mode, defaultExtension, filter);
+                                                      std::string_view filter,
+                                                      FileDialogStart start) {
+    return runFileDialog(widget_, mode, defaultExtension, filter, start);
 }
 
 ListControl* QtDialogWindow::listControl(int id) {
@@ -303,6 +321,43 @@ void QtDialogWindow::setIcons(int iconId) {
     const QIcon icon = iconFromResource(iconId);
     if (!icon.isNull())
         widget_->setWindowIcon(icon);
+}
+
+void QtDialogWindow::acceptDroppedFiles(bool accept) {
+    widget_->setAcceptDrops(accept);
+}
+
+bool QtDialogWindow::setTextCodePage(unsigned windowsCodePage) {
+    if (!setTableCodePage(windowsCodePage))
+        return false;
+    applyTextDirection();
+    // The lists decode only the cells they paint: what is on screen is painted anew.
+    for (auto& [id, list] : lists_)
+        list->textsChanged();
+    return true;
+}
+
+void QtDialogWindow::applyTextDirection() {
+    const Qt::LayoutDirection direction =
+        tableTextIsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    for (const Control& control : controls_) {
+        switch (control.kind) {
+        case ControlKind::ListView:
+        case ControlKind::LineEdit:
+            control.widget->setLayoutDirection(direction);
+            break;
+        case ControlKind::MultiLineEdit: {
+            auto* edit = static_cast<QPlainTextEdit*>(control.widget);
+            edit->setLayoutDirection(direction);
+            QTextOption option = edit->document()->defaultTextOption();
+            option.setTextDirection(direction);
+            edit->document()->setDefaultTextOption(option);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 void QtDialogWindow::defaultSystemCommand(unsigned command) {

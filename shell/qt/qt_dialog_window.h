@@ -18,9 +18,10 @@ namespace parley::shell::qt {
 
 class QtListControl;
 
-// One running dialog's window: a fixed-size QDialog (objectName "layout-<id>") with the
-// layout's controls (objectName "control-<id>" for those with an id), placed in dialog units
-// of the layout's font, in layout order, which is also the tab order.
+// One running dialog's window: a QDialog (objectName "layout-<id>") with the layout's controls
+// (objectName "control-<id>" for those with an id), placed in dialog units of the layout's
+// font, in layout order, which is also the tab order. It has the layout's size: fixed, or,
+// with a sizing frame, as its minimum, the controls following the edges they are anchored to.
 class QtDialogWindow final : public DialogWindow {
 public:
     QtDialogWindow(Dialog& dialog, const resources::DialogLayout& layout, QtDialogWindow* owner);
@@ -47,7 +48,8 @@ public:
     void stopTimer(int timerId) override;
     [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
                                                         std::string_view defaultExtension,
-                                                        std::string_view filter) override;
+                                                        std::string_view filter,
+                                                        FileDialogStart start) override;
     [[nodiscard]] ListControl* listControl(int id) override;
     [[nodiscard]] bool controlChecked(int id) const override;
     void setControlChecked(int id, bool checked) override;
@@ -61,6 +63,8 @@ public:
     void setSystemMenuItemChecked(unsigned command, bool checked) override;
     void setSystemMenuItemText(unsigned command, std::string_view text) override;
     void setIcons(int iconId) override;
+    void acceptDroppedFiles(bool accept) override;
+    bool setTextCodePage(unsigned windowsCodePage) override;
     void defaultSystemCommand(unsigned command) override;
 
 private:
@@ -71,6 +75,8 @@ private:
     };
 
     void buildControls(const resources::DialogLayout& layout);
+    // The boxes and lists that show the table's texts read in the code page's direction.
+    void applyTextDirection();
     [[nodiscard]] const Control* find(int id) const;
 
     Dialog& dialog_;

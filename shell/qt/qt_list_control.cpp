@@ -29,6 +29,19 @@ QtListControl::QtListControl(QTreeView& view) : view_(view), model_(new ListMode
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void QtListControl::textsChanged() {
+    if (model_->rowCount() == 0 || model_->columnCount() == 0)
+        return;
+    // The rows at the top and bottom of the viewport, looked up in the first column, wherever
+    // the reading direction puts it.
+    const QRect shown = view_.viewport()->rect();
+    const int x = view_.header()->sectionViewportPosition(0) + 1;
+    const QModelIndex top = view_.indexAt(QPoint(x, shown.top()));
+    const QModelIndex bottom = view_.indexAt(QPoint(x, shown.bottom()));
+    model_->textsChanged(top.isValid() ? top.row() : 0,
+                         bottom.isValid() ? bottom.row() : model_->rowCount() - 1);
+}
+
 void QtListControl::setShown(bool shown) {
     if (!shown) {
         view_.setVisible(false);

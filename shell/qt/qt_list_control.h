@@ -25,6 +25,10 @@ public:
     // reset when it is shown again, instead of a signal or two per row; the selection, the
     // current row and the column widths are carried across that reset.
     void setShown(bool shown);
+    // The cells' bytes read otherwise now (another code page). The view decodes a cell only
+    // when it paints it, and its rows are of one height whatever they hold, so only the rows
+    // on screen are told: telling all 120000 would have the view walk every one of them.
+    void textsChanged();
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
     void setCellSource(const ListCellSource* source) override;

@@ -1,6 +1,6 @@
 #include "shell/qt/text_conversions.h"
 
-#include "shell/qt/cp1252.h"
+#include "shell/qt/table_text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,7 +8,7 @@
 namespace parley::shell::qt {
 
 QString multiLineToWidget(std::string_view bytes) {
-    QString text = decodeCp1252(bytes);
+    QString text = decodeTableText(bytes);
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -49,7 +49,7 @@ std::string multiLineFromWidget(QStringView raw) {
                 bytes.push_back('?');
                 ++i;
             } else {
-                bytes.push_back(encodeCp1252(static_cast<char32_t>(c.unicode())));
+                bytes.push_back(encodeTableCharacter(static_cast<char32_t>(c.unicode())));
             }
         }
     }

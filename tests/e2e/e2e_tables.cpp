@@ -7,7 +7,10 @@
 //       the same steps the run takes through the window (entry 1, found by its text, given
 //       the misc name FOUND_NAME; New 4 edited with MISC_NAME and the LINEs joined by line
 //       feeds, New 6 cancelled, Delete of one entry; the Delete of five that the run undoes
-//       at once leaves no trace).
+//       at once leaves no trace);
+//   e2e_tables appended PATH HEX
+//       the fixture with one entry more, its text the bytes HEX gives (two digits a byte): what
+//       the second run saves after typing that text into a new entry in another code page.
 //
 // The fixture holds bytes the editor must carry through untouched: a code-page byte beyond
 // ASCII, a line feed, a misc name filling all 24 bytes, upper flag bytes and trailers.
@@ -86,7 +89,8 @@ void applyWindowSteps(EntryTable& table, std::string_view foundName, std::string
 
 int usage() {
     std::fputs("usage: e2e_tables fixture PATH\n"
-               "       e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...\n",
+               "       e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...\n"
+               "       e2e_tables appended PATH HEX\n",
                stderr);
     return 2;
 }
@@ -106,6 +110,16 @@ int main(int argc, char** argv) {
         for (int i = 6; i < argc; ++i)
             text.append("\n").append(argv[i]);
         applyWindowSteps(table, argv[3], argv[4], text);
+    } else if (mode == "appended") {
+        if (argc != 4)
+            return usage();
+        std::string text;
+        const std::string_view hex = argv[3];
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            text.push_back(
+                static_cast<char>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+        table.appendBlankEntry();
+        table.setEntryText(table.entryCount() - 1, text);
     } else if (mode != "fixture" || argc != 3) {
         return usage();
     }

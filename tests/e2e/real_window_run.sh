@@ -7,6 +7,10 @@
 #   New 6 (entry 5 fills the gap), Esc in the editor; Delete with the preset 1 (entry 6 goes);
 #   Delete 5 answered Yes, then Ctrl+Z brings the five entries back; Save as a typed path; Exit.
 # The saved file must equal, byte for byte, what the library writes for the same table.
+# Then a second run, `parleybook FILE`: the file opens at start-up; the window manager offers to
+# resize and maximize the window; Cyrillic is chosen in the window menu (right click on the
+# window's background, then its access keys); New adds an entry whose text is a typed Cyrillic
+# letter; Save; Exit. The file must then hold the fixture and that letter's Windows-1251 byte.
 #
 #   real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR
 #
@@ -24,7 +28,7 @@ program="$(realpath "$1")"
 tables="$(realpath "$2")"
 work="$3"
 
-for tool in Xvfb xdotool xdpyinfo xwininfo xprop; do
+for tool in Xvfb xdotool xdpyinfo xwininfo xprop setxkbmap; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/test installs it)"
         exit 77
@@ -40,6 +44,8 @@ rm -rf "$work"
 mkdir -p "$work/config" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"
 fixture="$work/fixture.tlk"
+started_file="$work/opened at start.tlk"
+expected_cyrillic="$work/expected cyrillic.tlk"
 saved="$work/saved table.tlk"
 expected="$work/expected.tlk"
 screenshot="$work/failure.png"
@@ -338,6 +344,87 @@ if ! cmp "$saved" "$expected" >&2; then
         "(both kept in $work)"
 fi
 log "saved file equals the library's ($(stat -c %s "$saved") bytes)"
+
+# --- the second run: a file on the command line, another code page from the window menu
+
+cp "$fixture" "$started_file"
+# Small 'zhe' in Windows-1251 is the byte 0xE6.
+timeout 30 "$tables" appended "$expected_cyrillic" e6 || fail "cannot write the expected table"
+
+log "parleybook '$started_file'"
+(cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+    XDG_RUNTIME_DIR="$work/runtime" "$program" "$started_file" >"$work/program.log" 2>&1) &
+app_pid=$!
+# The file opens without a dialog: the normal title with its path is the first window title
+# to wait for.
+wait_window '^Duskmarch Parleybook V1\.1( - .*)?$' 30 'the main window of the second run'
+main="$window"
+wait_title "$main" "$title_prefix$started_file" 20
+log "main window $main opened the file at start-up"
+if [ -n "$wm_pid" ]; then
+    # The window manager offers to resize and maximize the main window.
+    actions="$(timeout 5 xprop -id "$main" _NET_WM_ALLOWED_ACTIONS 2>/dev/null || true)"
+    for action in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
+        grep -q "_NET_WM_ACTION_$action" <<<"$actions" ||
+            fail "the window manager does not offer $action for the main window: $actions"
+    done
+fi
+focus "$main"
+
+log "Text encoding: Cyrillic, from the window menu"
+# The background between "Save" and "Delete" in the button column, in dialog units of the
+# layout (447 x 201), scaled to the window's size.
+eval "$(xdo getwindowgeometry --shell "$main")"
+xdo mousemove --window "$main" $((WIDTH * 415 / 447)) $((HEIGHT * 125 / 201)) click 3
+sleep 0.5
+keys x # "Te&xt encoding" (E is "&Edit entry")
+sleep 0.3
+keys y # "C&yrillic (Windows-1251)"
+sleep 0.3
+
+log "New (preset: the next free entry), a Cyrillic letter, OK"
+focus "$main"
+# Focus is back on Exit; tab order: Exit, list, Open..., Save as..., Save, New...
+keys Tab Tab Tab Tab Tab space
+answer_number_prompt ''
+wait_window '^Entry #3$' 20 'the entry editor for entry 3'
+editor="$window"
+focus "$editor"
+# From a Cyrillic keyboard layout, where the letter has a key of its own: xdotool would otherwise
+# remap a spare key for it while the toolkit reads the keyboard, and the letter can get lost.
+setxkbmap -display "$display" ru
+sleep 0.5
+keys Cyrillic_zhe
+sleep 0.3
+setxkbmap -display "$display" us
+sleep 0.5
+keys Tab Return # text -> OK
+wait_gone "$editor" 20 'the entry editor for entry 3'
+
+log "Save"
+focus "$main"
+keys shift+Tab space # New... -> Save
+wait_title "$main" "$title_prefix$started_file" 20
+
+log "Exit"
+focus "$main"
+keys shift+Tab shift+Tab shift+Tab shift+Tab space # Save -> Save as -> Open -> list -> Exit
+deadline=$((SECONDS + 15))
+while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+done
+program_alive && fail "the second run is still running 15s after Exit"
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+[ "$status" -eq 0 ] || fail "the second run ended with status $status"
+if ! cmp "$started_file" "$expected_cyrillic" >&2; then
+    cmp -l "$started_file" "$expected_cyrillic" 2>&1 | head -n 20 >&2 || true
+    fail "the file saved in Windows-1251 differs from what the library writes (both kept in $work)"
+fi
+log "saved in Windows-1251 as the library writes it ($(stat -c %s "$started_file") bytes)"
+
 left="$(find "$work/config" -type f 2>/dev/null || true)"
 [ -z "$left" ] || fail "the program wrote settings: $left"
 echo "PASS"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs a build into a fresh temporary prefix and checks the tree a desktop expects:
-#   check_install.sh CMAKE BUILD_DIR
+# Installs a build into a fresh temporary prefix and checks the tree a desktop expects, then
+# lets the desktop's own tools read it with the prefix's share/ as the only user data folder:
+#   check_install.sh CMAKE BUILD_DIR INSTALLED_ICONS_TOOL
 set -euo pipefail
 
 cmake_command="$1"
 build_dir="$2"
+icon_tool="$3"
+mime_type='application/x-duskmarch-talk-table'
 
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/parleybook-install.XXXXXX")"
 log="$(mktemp "${TMPDIR:-/tmp}/parleybook-install-log.XXXXXX")"
@@ -47,25 +50,80 @@ else
     fi
 fi
 
+need_tool() { # command package
+    command -v "$1" >/dev/null 2>&1 || fail "$1 is not installed (Debian package $2; scripts/test installs it)"
+}
+need_tool desktop-file-validate desktop-file-utils
+need_tool update-mime-database shared-mime-info
+need_tool xdg-mime xdg-utils
+need_tool gio libglib2.0-bin
+
 entry="$prefix/share/applications/parleybook.desktop"
 if [ ! -f "$entry" ]; then
     fail "share/applications/parleybook.desktop missing"
 else
-    # The program takes no arguments, so the entry passes none (no %f, %u field codes).
-    grep -qx 'Exec=parleybook' "$entry" || fail "Exec is not exactly 'Exec=parleybook'"
+    # A file manager hands the one file to open as %f.
+    grep -qx 'Exec=parleybook %f' "$entry" || fail "Exec is not exactly 'Exec=parleybook %f'"
+    grep -qx "MimeType=$mime_type;" "$entry" || fail "MimeType is not '$mime_type;'"
     grep -qx 'Icon=parleybook' "$entry" || fail "Icon is not 'parleybook'"
     grep -qx 'Type=Application' "$entry" || fail "Type is not Application"
     if command -v desktop-file-validate >/dev/null 2>&1; then
-        if ! report="$(desktop-file-validate "$entry" 2>&1)"; then
+        if ! report="$(desktop-file-validate "$entry" 2>&1)" || [ -n "$report" ]; then
             fail "desktop-file-validate: $report"
-        elif [ -n "$report" ]; then
-            echo "desktop-file-validate notes: $report"
         else
             echo "desktop-file-validate: clean"
         fi
-    else
-        echo "desktop-file-validate not installed (desktop-file-utils): validation skipped"
     fi
+fi
+
+# The file type, as a desktop sees it: the prefix's share/ is the user's data folder, with the
+# system's shared-mime-info below it. xdg-mime asks GLib (gio) on a GNOME desktop.
+package="$prefix/share/mime/packages/parleybook.xml"
+if [ ! -f "$package" ]; then
+    fail "share/mime/packages/parleybook.xml missing"
+elif command -v update-mime-database >/dev/null 2>&1 && command -v xdg-mime >/dev/null 2>&1 &&
+    command -v gio >/dev/null 2>&1; then
+    if ! report="$(XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share update-mime-database "$prefix/share/mime" 2>&1)" || [ -n "$report" ]; then
+        fail "update-mime-database: $report"
+    fi
+    grep -q '<comment>Duskmarch talk table</comment>' "$prefix/share/mime/$mime_type.xml" 2>/dev/null ||
+        fail "the MIME database has no type $mime_type with its comment"
+    grep -qx "$mime_type:parleybook" "$prefix/share/mime/icons" 2>/dev/null ||
+        fail "the MIME database gives $mime_type no icon 'parleybook'"
+
+    samples="$prefix/samples"
+    mkdir -p "$samples"
+    talk_table_header='TLK V3.0\0\0\0\0\0\0\0\0\024\0\0\0'
+    printf "$talk_table_header" >"$samples/named.tlk"
+    printf "$talk_table_header" >"$samples/talk table.bin"
+    printf "$talk_table_header" >"$samples/no_extension"
+    printf 'just some words\n' >"$samples/words.tlk"
+    printf 'just some words\n' >"$samples/notes.txt"
+    printf 'TLK V2.0 not ours\0\0' >"$samples/older.bin"
+    # file name, the type it must get ("other": any but ours)
+    while IFS='|' read -r name wanted; do
+        got="$(env XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME \
+            xdg-mime query filetype "$samples/$name" 2>/dev/null || true)"
+        if [ "$wanted" = other ]; then
+            [ -n "$got" ] && [ "$got" != "$mime_type" ] ||
+                fail "xdg-mime names '$got' for $name, which is no talk table"
+        else
+            [ "$got" = "$wanted" ] || fail "xdg-mime names '$got' for $name, expected $wanted"
+        fi
+        echo "xdg-mime query filetype $name: $got"
+    done <<EOF_SAMPLES
+named.tlk|$mime_type
+talk table.bin|$mime_type
+no_extension|$mime_type
+words.tlk|$mime_type
+notes.txt|other
+older.bin|other
+EOF_SAMPLES
+    # The desktop entry offers itself for the type.
+    got="$(env XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share XDG_CURRENT_DESKTOP=GNOME \
+        XDG_CONFIG_HOME="$prefix/config" xdg-mime query default "$mime_type" 2>/dev/null || true)"
+    [ "$got" = parleybook.desktop ] || fail "xdg-mime query default $mime_type gives '$got'"
+    echo "xdg-mime query default: $got"
 fi
 
 # Width and height of a PNG from its header: signature, then the IHDR chunk's two
@@ -94,10 +152,13 @@ for icon in "$icons"/*/apps/parleybook.png; do
     fi
 done
 echo "icons: ${found_sizes[*]:-none}"
-# The icon's own pictures are 16x16 and 32x32; both sizes must reach the theme.
-for wanted in 16x16 32x32; do
+for wanted in 16x16 32x32 48x48 64x64 128x128 256x256; do
     [[ " ${found_sizes[*]:-} " == *" $wanted "* ]] || fail "no $wanted icon in share/icons/hicolor"
 done
+# Pixel art, blown up without smoothing.
+if pngs=("$icons"/*/apps/parleybook.png) && [ "${#pngs[@]}" -gt 0 ]; then
+    "$icon_tool" "${pngs[@]}" || fail "an installed icon is not the icon's pixel art"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -51,8 +51,8 @@ public:
     int messageBox(std::string_view, std::string_view, unsigned) override { return AnswerOk; }
     void startTimer(int, unsigned) override {}
     void stopTimer(int) override {}
-    std::optional<std::string> fileDialog(FileDialogMode, std::string_view,
-                                          std::string_view) override {
+    std::optional<std::string> fileDialog(FileDialogMode, std::string_view, std::string_view,
+                                          FileDialogStart) override {
         return std::nullopt;
     }
     ListControl* listControl(int) override { return nullptr; }
@@ -60,6 +60,8 @@ public:
     void setControlChecked(int, bool) override {}
     void addShortcut(std::string_view, int) override {}
     bool hasSystemMenu() const override { return true; }
+    void acceptDroppedFiles(bool) override {}
+    bool setTextCodePage(unsigned) override { return true; }
     void appendSystemMenuSeparator(unsigned) override {}
     void appendSystemMenuItem(unsigned, std::string_view, unsigned, MenuCheck) override {}
     void appendSystemSubmenu(unsigned, std::string_view, unsigned) override {}

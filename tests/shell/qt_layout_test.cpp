@@ -1,4 +1,5 @@
-// Windows built from the layouts: sizes in dialog units of the dialog font, fixed frames.
+// Windows built from the layouts: sizes in dialog units of the dialog font; fixed frames, or sizing
+// frames whose controls follow the edges they are anchored to.
 #include "tests/shell/test_dialog.h"
 #include "tests/support/gui_harness.h"
 
@@ -10,7 +11,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+
+#include <array>
+#include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -46,20 +52,119 @@ TEST(QtDialogUnits, FollowTheFontsAverageCharacterWidthAndHeight) {
     EXPECT_EQ(classic.toPixelsY(201), 327);
 }
 
-TEST(QtDialogUnits, TheMainLayoutIsPlacedInUnitsOfItsFont) {
-    const resources::DialogLayout* layout = resources::findDialogLayout(102);
-    ASSERT_NE(layout, nullptr);
+TEST(QtDialogUnits, EveryLayoutOpensAtItsSizeWithItsControlsWhereTheLayoutPutsThem) {
+    // layout, whether the window can be made larger (and maximized)
+    const std::array<std::pair<int, bool>, 4> cases{
+        {{100, false}, {102, true}, {129, true}, {130, false}}};
+    for (const auto& [id, resizable] : cases) {
+        SCOPED_TRACE(id);
+        const resources::DialogLayout* layout = resources::findDialogLayout(id);
+        ASSERT_NE(layout, nullptr);
+        RecordingDialog dialog(id);
+        runDialog(dialog, [&](QWidget* window) {
+            const qt::DialogUnits units(window->font());
+            const QSize layoutSize(units.toPixelsX(layout->width), units.toPixelsY(layout->height));
+            EXPECT_EQ(window->size(), layoutSize);
+            EXPECT_EQ(window->minimumSize(), layoutSize);
+            EXPECT_EQ(window->maximumSize() == layoutSize, !resizable);
+            EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), resizable);
+            EXPECT_EQ(window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint), !resizable);
+            for (const resources::ControlLayout& c : layout->controls) {
+                if (c.id == resources::NoControlId)
+                    continue;
+                QWidget* w = control(window, c.id);
+                ASSERT_NE(w, nullptr) << c.id;
+                EXPECT_EQ(w->geometry(), units.toPixels(c.x, c.y, c.width, c.height)) << c.id;
+            }
+        });
+    }
+}
+
+// Moves and growth of each control, in pixels, when its window grows by (dx, dy).
+struct ResizeCase {
+    int layout;
+    int control;
+    int moveX, moveY, growX, growY; // in multiples of dx and dy: 0 or 1
+};
+
+// The list and the text box take the room; the main window's buttons keep their places
+// relative to the right edge (Exit and the file commands at the top, Delete and New... at the
+// bottom), the editor's relative to the bottom edge; the misc name box widens.
+constexpr std::array<ResizeCase, 11> ResizeCases{{
+    {102, 1000, 0, 0, 1, 1},
+    {102, 1006, 1, 0, 0, 0},
+    {102, 1001, 1, 0, 0, 0},
+    {102, 1002, 1, 0, 0, 0},
+    {102, 1003, 1, 0, 0, 0},
+    {102, 1005, 1, 1, 0, 0},
+    {102, 1004, 1, 1, 0, 0},
+    {129, 1003, 0, 0, 1, 1},
+    {129, 1002, 0, 0, 1, 0},
+    {129, 1004, 0, 1, 0, 0},
+    {129, 1005, 0, 1, 0, 0},
+}};
+
+void expectControlsFollow(QWidget* window, int layout, const std::map<int, QRect>& initial, int dx,
+                          int dy) {
+    for (const ResizeCase& c : ResizeCases) {
+        if (c.layout != layout)
+            continue;
+        const QRect before = initial.at(c.control);
+        const QRect want(before.x() + c.moveX * dx, before.y() + c.moveY * dy,
+                         before.width() + c.growX * dx, before.height() + c.growY * dy);
+        EXPECT_EQ(control(window, c.control)->geometry(), want)
+            << "control " << c.control << " after growing by " << dx << "x" << dy;
+    }
+}
+
+TEST(QtDialogUnits, TheMainWindowAndTheEditorGrowWithTheirWindowAndComeBack) {
+    for (const int id : {102, 129}) {
+        SCOPED_TRACE(id);
+        RecordingDialog dialog(id);
+        runDialog(dialog, [&](QWidget* window) {
+            const QSize start = window->size();
+            std::map<int, QRect> initial;
+            for (const ResizeCase& c : ResizeCases)
+                if (c.layout == id)
+                    initial[c.control] = control(window, c.control)->geometry();
+
+            for (const QSize grow : {QSize(240, 160), QSize(0, 90), QSize(130, 0)}) {
+                window->resize(start + grow);
+                ASSERT_TRUE(testing::waitFor([&] { return window->size() == start + grow; }));
+                expectControlsFollow(window, id, initial, grow.width(), grow.height());
+            }
+            // Back to the layout's size: every control is where the layout puts it again.
+            window->resize(start);
+            ASSERT_TRUE(testing::waitFor([&] { return window->size() == start; }));
+            expectControlsFollow(window, id, initial, 0, 0);
+            // Never smaller than the layout.
+            window->resize(start / 2);
+            EXPECT_EQ(window->size(), start);
+        });
+    }
+}
+
+TEST(QtDialogUnits, MaximizingTheMainWindowFillsTheScreenAndKeepsTheButtonsByTheRightEdge) {
     RecordingDialog dialog(102);
     runDialog(dialog, [&](QWidget* window) {
-        const qt::DialogUnits units(window->font());
-        EXPECT_EQ(window->size(),
-                  QSize(units.toPixelsX(layout->width), units.toPixelsY(layout->height)));
-        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "a fixed-size frame";
-        for (const resources::ControlLayout& c : layout->controls) {
-            QWidget* w = control(window, c.id);
-            ASSERT_NE(w, nullptr) << c.id;
-            EXPECT_EQ(w->geometry(), units.toPixels(c.x, c.y, c.width, c.height)) << c.id;
-        }
+        const QRect exitBefore = control(window, 1006)->geometry();
+        const QRect listBefore = control(window, 1000)->geometry();
+        const int exitGap = window->width() - exitBefore.right();
+        window->setWindowState(Qt::WindowMaximized);
+        const QSize screen = window->screen()->availableGeometry().size();
+        ASSERT_GT(screen.width(), window->minimumWidth());
+        ASSERT_TRUE(testing::waitFor([&] { return window->frameGeometry().size() == screen; }));
+        const QRect exitAfter = control(window, 1006)->geometry();
+        EXPECT_EQ(window->width() - exitAfter.right(), exitGap);
+        EXPECT_EQ(exitAfter.y(), exitBefore.y());
+        EXPECT_GT(control(window, 1000)->width(), listBefore.width());
+        EXPECT_GT(control(window, 1000)->height(), listBefore.height());
+    });
+}
+
+TEST(QtDialogUnits, TheMainWindowHasTheShapeOfItsLayout) {
+    RecordingDialog dialog(102);
+    runDialog(dialog, [&](QWidget* window) {
         // The shape of the window: the list left of the buttons, Delete above New...
         EXPECT_LT(control(window, 1000)->geometry().right(), control(window, 1006)->x());
         EXPECT_LT(control(window, 1005)->y(), control(window, 1004)->y());

@@ -2,7 +2,7 @@
 #include "tests/shell/test_dialog.h"
 #include "tests/support/gui_harness.h"
 
-#include "shell/qt/cp1252.h"
+#include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 
 #include <QApplication>
@@ -156,10 +156,35 @@ TEST(QtTexts, TitlesAreTheFileSystemsBytes) {
 }
 
 TEST(QtCodePage, MapsTheUndefinedBytesToTheirControlCharacters) {
-    const QString decoded = qt::decodeCp1252("\x81\x8D\x8F\x90\x9D\x80\x9F");
+    const QString decoded = qt::decodeTableText("\x81\x8D\x8F\x90\x9D\x80\x9F");
     EXPECT_EQ(decoded, QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D\u20AC\u0178"));
     // C1 controls that the code page puts to other use have no byte of their own.
-    EXPECT_EQ(qt::encodeCp1252(QStringView(u"\u0080\u0081\u009F")), "?\x81?");
+    EXPECT_EQ(qt::encodeTableText(QStringView(u"\u0080\u0081\u009F")), "?\x81?");
+}
+
+TEST(QtCodePage, EveryCodePageCarriesEveryByteThroughTheBoxesAndOnlyThoseNine) {
+    RecordingDialog dialog(EditorLayout);
+    const std::string bytes = allNonZeroBytes();
+    runDialog(dialog, [&](QWidget* window) {
+        for (const unsigned page :
+             {1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 1252u}) {
+            SCOPED_TRACE(page);
+            ASSERT_TRUE(dialog.setTextCodePage(page));
+            EXPECT_EQ(qt::tableCodePage(), page);
+            dialog.setControlText(MiscNameBox, bytes);
+            dialog.setControlText(TextBox, bytes);
+            EXPECT_EQ(dialog.controlText(MiscNameBox, 1000), bytes);
+            const bool rightToLeft = page == 1255 || page == 1256;
+            for (const int box : {MiscNameBox, TextBox})
+                EXPECT_EQ(control(window, box)->layoutDirection(),
+                          rightToLeft ? Qt::RightToLeft : Qt::LeftToRight)
+                    << box;
+        }
+        for (const unsigned none : {0u, 437u, 1249u, 1259u, 65001u}) {
+            EXPECT_FALSE(dialog.setTextCodePage(none)) << none;
+            EXPECT_EQ(qt::tableCodePage(), 1252u) << "unchanged by " << none;
+        }
+    });
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Build-time tool: writes the application icon as the PNG files of a freedesktop icon theme,
 //   icon_png OUTPUT_DIR SIZE...
 // giving OUTPUT_DIR/<SIZE>x<SIZE>/apps/parleybook.png for each size. A size the icon has is
-// written as drawn; any other is scaled up by whole pixels from the largest picture whose size
-// divides it, so the pixel art stays sharp, or smoothly from the largest picture otherwise.
+// written as drawn; any other is scaled from the largest picture whose size divides it, by whole
+// pixels, or else from the largest picture. Scaling never smooths: it is pixel art, and
+// blending would add colours the pictures do not have.
 
 #include "resources/icon.h"
 #include "shell/qt/icon_images.h"
@@ -28,7 +29,7 @@ using parley::resources::IconImage;
     for (const QImage& image : images)
         if (size % image.width() == 0)
             return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return images.front().scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return images.front().scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 } // namespace

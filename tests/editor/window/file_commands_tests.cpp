@@ -245,6 +245,73 @@ TEST_F(FileCommandsTest, BothFileDialogsOfferTalkTablesFirstAndAddTheExtension) 
     });
 }
 
+TEST_F(FileCommandsTest, TheFileDialogsStartInTheCurrentFilesFolderAndSaveAsOffersItsName) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const std::string inSub = path("sub/small.tlk");
+    writeFileBytes(inSub, talkTableBytes(SmallTable));
+    const std::string goneFolder = path("gone/lost.tlk"); // refused, but it becomes current
+    const QString here = QDir::currentPath();
+
+    struct Case {
+        const char* what;
+        std::string current; // opened before (empty: nothing)
+        QString openFolder, saveFolder, saveName;
+    };
+    const std::vector<Case> cases{
+        {"no current file", "", here, here, ""},
+        {"a file in a sub-folder", inSub, q(path("sub")), q(path("sub")), "small.tlk"},
+        {"a current file whose folder does not exist", goneFolder, here, here, "lost.tlk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useFileSystem(nullptr);
+        run([&](QWidget* window) {
+            if (!c.current.empty()) {
+                whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+                    if (c.current == goneFolder)
+                        whenActive(isMessageBox(),
+                                   [](QWidget* box) { answerMessageBox(box, shell::AnswerOk); });
+                    answerFileDialog(fileDialog, q(c.current));
+                });
+                clickButton(window, OpenButtonId);
+                ASSERT_EQ(dialog->currentPath(), c.current);
+            }
+            for (const int button : {OpenButtonId, SaveAsButtonId}) {
+                SCOPED_TRACE(button);
+                QString folder, name;
+                whenActive(isFileDialog(), [&](QWidget* widget) {
+                    folder = qobject_cast<QFileDialog*>(widget)->directory().absolutePath();
+                    auto* edit = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    name = edit != nullptr ? edit->text() : QStringLiteral("<no name box>");
+                    cancelFileDialog(widget);
+                });
+                clickButton(window, button);
+                EXPECT_EQ(folder, button == OpenButtonId ? c.openFolder : c.saveFolder);
+                EXPECT_EQ(name, button == OpenButtonId ? QString() : c.saveName);
+            }
+        });
+    }
+}
+
+TEST_F(FileCommandsTest, SaveAsAcceptedWithTheOfferedNameWritesTheCurrentFileAfterAsking) {
+    run([&](QWidget* window) {
+        openAndSettle(window, small);
+        writeFileBytes(small, "overwritten on disk");
+        bool askedToOverwrite = false;
+        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
+            whenActive(isMessageBox(), [&](QWidget* box) {
+                askedToOverwrite = true;
+                answerMessageBox(box, shell::AnswerYes);
+            });
+            qobject_cast<QDialog*>(fileDialog)->accept();
+        });
+        clickButton(window, SaveAsButtonId);
+        EXPECT_TRUE(askedToOverwrite);
+        EXPECT_EQ(dialog->currentPath(), small);
+        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+    });
+}
+
 TEST_F(FileCommandsTest, SaveAsShowsSavingThenSavedForTwoSecondsThenTheNormalTitle) {
     run([&](QWidget* window) {
         openAndSettle(window, small);

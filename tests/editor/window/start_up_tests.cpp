@@ -4,9 +4,14 @@
 #include "app/talk_table_app.h"
 #include "editor/main_dialog.h"
 #include "shell/windowing.h"
+#include "tests/editor/window/main_window_fixture.h"
+#include "tests/editor/window/window_test_support.h"
 #include "tests/support/gui_harness.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -14,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +58,100 @@ TEST(StartUp, RunsTheMainWindowAsTheApplicationsAndAnswersFalseHoweverItEnds) {
         EXPECT_EQ(app->mainWindow(), nullptr);
         EXPECT_TRUE(noTopLevelWidgetsLeft());
     }
+}
+
+TEST(StartUp, AFileOnTheCommandLineOpensAsOpenDoesOnceTheWindowShows) {
+    auto* app = dynamic_cast<app::TalkTableApp*>(shell::Application::instance());
+    ASSERT_NE(app, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string good = dir.filePath("good.tlk").toStdString();
+    writeFileBytes(good, talkTableBytes({{"name", "Hello"}, {"", "World"}}));
+    const std::string refused = dir.filePath("refused.tlk").toStdString();
+    writeFileBytes(refused, "TLK V3.0 with a header cut short");
+    const std::string missing = dir.filePath("missing.tlk").toStdString();
+
+    struct Case {
+        std::string file;
+        QString message;       // empty: none; else part of the error box's text
+        QString titleAfter;    // once the start-up's open is done
+        std::string pathAfter; // the current file then
+        QStringList rows;
+    };
+    const std::vector<Case> cases{
+        {good, "", normalTitleFor(good), good, {"0|name|Hello", "1||World"}},
+        {refused, "not a valid talk table", "Duskmarch Parleybook V1.1", "", {}},
+        {missing, "Cannot open file", "Duskmarch Parleybook V1.1", missing, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        app::CommandLine commandLine;
+        commandLine.file = c.file;
+        app->setCommandLine(commandLine);
+        // A refusal shows over the main window as soon as it is on screen; the window is
+        // looked at once the message is answered.
+        QString told;
+        if (!c.message.isEmpty())
+            whenActive(isMessageBox(), [&](QWidget* box) {
+                EXPECT_EQ(box->windowTitle(), "Error");
+                shell::Dialog* main = app->mainWindow();
+                EXPECT_TRUE(main != nullptr && box->parentWidget() == dialogWidget(*main))
+                    << "owned by the main window";
+                told = messageBoxText(box);
+                answerMessageBox(box, shell::AnswerOk);
+                // The box came up before the main window was first activated; offscreen no
+                // window manager hands the activation back, so the test does.
+                if (main != nullptr)
+                    dialogWidget(*main)->activateWindow();
+            });
+        bool ran = false;
+        whenActive(isLayout(editor::MainLayout), [&](QWidget* window) {
+            ran = true;
+            auto* main = dynamic_cast<editor::MainDialog*>(app->mainWindow());
+            ASSERT_NE(main, nullptr);
+            EXPECT_TRUE(waitFor([&] { return window->windowTitle() == c.titleAfter; }))
+                << window->windowTitle().toStdString();
+            EXPECT_EQ(told.isEmpty(), c.message.isEmpty());
+            EXPECT_TRUE(told.contains(c.message)) << told.toStdString();
+            EXPECT_EQ(main->currentPath(), c.pathAfter);
+            EXPECT_EQ(rowTexts(window), c.rows);
+            clickButton(window, editor::ExitButtonId);
+        });
+        EXPECT_FALSE(app->startUp());
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(noTopLevelWidgetsLeft());
+    }
+    app->setCommandLine({});
+}
+
+TEST(StartUp, TheEncodingOnTheCommandLineIsTheRunsFromTheStart) {
+    auto* app = dynamic_cast<app::TalkTableApp*>(shell::Application::instance());
+    ASSERT_NE(app, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("cyrillic.tlk").toStdString();
+    writeFileBytes(file, talkTableBytes({{"", "\xCC\xE8\xF0"}}));
+    app::CommandLine commandLine;
+    commandLine.file = file;
+    commandLine.codePage = talktable::CodePage::Windows1251;
+    app->setCommandLine(commandLine);
+    bool ran = false;
+    whenActive(isLayout(editor::MainLayout), [&](QWidget* window) {
+        ran = true;
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(file); }));
+        EXPECT_EQ(cellText(window, 0, 2), QString::fromUtf8("\u041C\u0438\u0440"));
+        QStringList checked;
+        for (QAction* item : windowMenu(window)->actions())
+            if (QMenu* submenu = item->menu())
+                for (QAction* choice : submenu->actions())
+                    if (choice->isChecked())
+                        checked << choice->text();
+        EXPECT_EQ(checked, QStringList({"C&yrillic (Windows-1251)"}));
+        clickButton(window, editor::ExitButtonId);
+    });
+    EXPECT_FALSE(app->startUp());
+    EXPECT_TRUE(ran);
+    app->setCommandLine({});
 }
 
 // Counts the help requests that reach the windowing layer.

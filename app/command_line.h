@@ -1,0 +1,37 @@
+#pragma once
+
+#include "talktable/code_page.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace parley::app {
+
+inline constexpr std::string_view VersionText = "Parleybook 1.1";
+
+// What the program was asked to do on its command line:
+//   parleybook [--encoding NAME] [FILE]
+//   parleybook --help | --version
+struct CommandLine {
+    enum class Action {
+        Run,      // start the editor
+        Help,     // print usageText() on stdout, exit 0
+        Version,  // print VersionText on stdout, exit 0
+        BadUsage, // print error and usageText() on stderr, exit 2
+    };
+    Action action = Action::Run;
+    std::optional<std::string> file; // Run: the file to open, as given
+    talktable::CodePage codePage = talktable::CodePage::Windows1252; // Run: the texts' code page
+    std::string error;                                               // BadUsage: what was wrong
+};
+
+// The arguments after the program name, as left once the toolkit took its own options.
+// "--" ends the options; "-" and anything not starting with "-" is the file. --help and
+// --version win over what follows them.
+[[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+
+[[nodiscard]] std::string usageText();
+
+} // namespace parley::app
