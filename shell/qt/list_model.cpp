@@ -108,7 +108,8 @@ void ListModel::textsChanged(int first, int last) {
     last = std::min(last, rowCount() - 1);
     if (quiet_ || first > last || columnCount() == 0)
         return;
-    emit dataChanged(createIndex(first, 0), createIndex(last, columnCount() - 1), {Qt::DisplayRole});
+    emit dataChanged(createIndex(first, 0), createIndex(last, columnCount() - 1),
+                     {Qt::DisplayRole});
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
