@@ -165,6 +165,9 @@ int ListModel::insertSourceRows(int index, int count, ListColumns columns) {
     index = std::clamp(index, 0, rowCount());
     if (count <= 0)
         return index;
+    // Out of memory must come before the view is told of rows, never between its begin and
+    // end: the room is taken first.
+    makeRoom(count);
     if (!quiet_)
         beginInsertRows({}, index, index + count - 1);
     sourceColumns_.insert(sourceColumns_.begin() + index, toIndex(count), columns);

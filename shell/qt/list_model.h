@@ -57,6 +57,9 @@ public:
     // Inline, as a rebuild of held texts calls them once or twice per row.
     int insertRow(int index, std::string_view firstCell) {
         index = std::clamp(index, 0, rowCount());
+        // The row's room first, so that running out of memory does not come between the
+        // view's begin and end of an insertion.
+        makeRoom(1);
         if (!quiet_)
             beginInsertRows({}, index, index);
         insertRowQuietly(index, firstCell);
@@ -112,6 +115,12 @@ private:
         holdTexts();
         held_->insert(index, firstCell);
         sourceColumns_.insert(sourceColumns_.begin() + index, ListColumns{0});
+    }
+    // Room for `count` more rows, growing geometrically as insertion would.
+    void makeRoom(int count) {
+        const std::size_t needed = sourceColumns_.size() + static_cast<std::size_t>(count);
+        if (needed > sourceColumns_.capacity())
+            sourceColumns_.reserve(std::max(needed, 2 * sourceColumns_.capacity()));
     }
     // Brings the held rows into being, one empty row per row so far.
     void holdTexts();
