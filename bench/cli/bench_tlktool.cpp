@@ -201,10 +201,7 @@ int main(int argc, char** argv) {
     using namespace parley::bench;
     std::vector<std::string> defaults = interleavedRepetitions(10);
     defaults.push_back("--benchmark_report_aggregates_only=true");
-    std::vector<char*> args = withDefaultFlags(argc, argv, defaults);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeBenchmarks(argc, argv, defaults))
         return 1;
 
     auto f = std::make_unique<Fixture>();

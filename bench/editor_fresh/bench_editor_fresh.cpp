@@ -215,10 +215,7 @@ bool prepare() {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    std::vector<char*> args = withDefaultFlags(argc, argv, interleavedRepetitions(11));
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeBenchmarks(argc, argv, interleavedRepetitions(11)))
         return 1;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -45,4 +45,11 @@ std::vector<std::string> interleavedRepetitions(int repetitions) {
             "--benchmark_repetitions=" + std::to_string(repetitions)};
 }
 
+bool initializeBenchmarks(int argc, char** argv, const std::vector<std::string>& defaults) {
+    std::vector<char*> args = withDefaultFlags(argc, argv, defaults);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
 } // namespace parley::bench

@@ -31,4 +31,9 @@ private:
 // machine, with `repetitions` of each.
 [[nodiscard]] std::vector<std::string> interleavedRepetitions(int repetitions);
 
+// Initialises Google Benchmark with `defaults` before the user's own flags; false (after
+// saying so) when a flag is not understood.
+[[nodiscard]] bool initializeBenchmarks(int argc, char** argv,
+                                        const std::vector<std::string>& defaults);
+
 } // namespace parley::bench
