@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,13 +34,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 void loadTable(const std::string& path, EntryTable& table) {
@@ -57,7 +49,11 @@ void loadTable(const std::string& path, EntryTable& table) {
                 : withReason("The file " + path + " could not be read", read.reason()));
 }
 
-void saveTable(const std::string& path, EntryTable& table) {
+namespace {
+
+// Opens `path` for the core's safe save and hands the open file to `write`, with one wording
+// for every failure of either step.
+template <typename Write> void saveThroughCore(const std::string& path, const Write& write) {
     talktable::TalkTableFile file;
     const talktable::FileResult opened = file.openForWriting(path);
     if (!opened.ok())
@@ -65,9 +61,15 @@ void saveTable(const std::string& path, EntryTable& table) {
             opened.status() == talktable::FileStatus::CannotOpen
                 ? withReason("Cannot open file " + path + " for writing", opened.reason())
                 : withReason("The file " + path + " could not be written", opened.reason()));
-    const talktable::FileResult written = file.writeFrom(table);
+    const talktable::FileResult written = write(file);
     if (!written.ok())
         throw Failure(withReason("The file " + path + " could not be written", written.reason()));
+}
+
+} // namespace
+
+void saveTable(const std::string& path, EntryTable& table) {
+    saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeFrom(table); });
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -115,41 +117,7 @@ void writeOutput(const std::string& path, std::string_view bytes) {
             throw Failure(withReason("Writing the output failed", std::strerror(errno)));
         return;
     }
-    // A symbolic link stays a link: the file it leads to is the one replaced, as a save does.
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved != nullptr) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        throw Failure("Cannot write " + path + ": It is not a regular file.");
-    const std::string name = target.substr(target.rfind('/') + 1).substr(0, 180);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folderOf(target) + "/.tlktool-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt) + "-" + name;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? (old.st_mode & 0777) : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw Failure(withReason("Cannot write " + path, std::strerror(errno)));
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int failure = !written ? error : errno;
-        ::unlink(temporary.c_str());
-        throw Failure(withReason("Writing " + path + " failed", std::strerror(failure)));
-    }
+    saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeBytes(bytes); });
 }
 
 std::string entryList(const std::vector<std::uint32_t>& entries) {

@@ -27,8 +27,8 @@ void saveTable(const std::string& path, EntryTable& table);
 
 // The whole file as bytes; "-" reads standard input.
 [[nodiscard]] std::string readWholeFile(const std::string& path);
-// "-" writes standard output; a file is written beside its target and renamed over it once
-// complete, so a failure leaves whatever was there before.
+// "-" writes standard output; a file is saved as a table is (saveTable), so a failure leaves
+// whatever was there before, and hard links, owner, mode and attributes stay.
 void writeOutput(const std::string& path, std::string_view bytes);
 
 // "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <new>
 #include <unistd.h>
@@ -412,6 +413,15 @@ struct TalkTableFile::State {
     std::string temporary;
 };
 
+// What a save writes: its length up front (room is reserved for it, blocks are sized by it),
+// then every byte through one writer.
+struct TalkTableFile::Content {
+    std::uint64_t size = 0;
+    std::function<bool(BlockWriter&)> write;
+    // Said when a file written in place is left torn: where the content still is.
+    std::string_view retry;
+};
+
 TalkTableFile::TalkTableFile() : TalkTableFile(posixFileSystem()) {}
 
 TalkTableFile::TalkTableFile(FileSystem& fileSystem)
@@ -692,30 +702,52 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         offset += table.records[i].stringSize();
     }
 
-    const std::uint64_t size =
-        HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
-    FileResult result =
-        state->mode == OpenMode::InPlace ? writeInPlace(table, size) : writeReplacing(table, size);
-    abandon();
-    return result;
-}
-
-bool TalkTableFile::writeContent(const EntryTable& table, std::uint64_t size, int& error) {
-    const std::uint32_t count = table.count;
-    unsigned char header[HeaderSize] = {};
-    std::memcpy(header, Signature, sizeof Signature);
-    storeLittle32(header + CountAt, count);
-    storeLittle32(header + TextDataAt,
-                  static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
-    try {
-        BlockWriter writer(*files, state->fd, size);
+    Content content;
+    content.size = HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
+    content.retry = "The table is still in the editor; save it again, here or to another file.";
+    content.write = [&table, count](BlockWriter& writer) {
+        unsigned char header[HeaderSize] = {};
+        std::memcpy(header, Signature, sizeof Signature);
+        storeLittle32(header + CountAt, count);
+        storeLittle32(
+            header + TextDataAt,
+            static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
         bool written = writer.append(header, sizeof header) &&
                        writer.append(table.records, std::size_t{EntryRecord::Size} * count);
         for (std::uint32_t i = 0; written && i < count; ++i) {
             const std::string_view text = table.entryTextBytes(i);
             written = writer.append(text.data(), text.size());
         }
-        written = written && writer.flush();
+        return written;
+    };
+    return writeOpened(content);
+}
+
+FileResult TalkTableFile::writeBytes(std::string_view bytes) {
+    if (state->mode != OpenMode::Replacing && state->mode != OpenMode::InPlace) {
+        abandon();
+        return FileResult::failure(FileStatus::WriteFailed, "No file is open for writing.");
+    }
+    Content content;
+    content.size = bytes.size();
+    content.retry = "Write it again, here or to another file.";
+    content.write = [bytes](BlockWriter& writer) {
+        return writer.append(bytes.data(), bytes.size());
+    };
+    return writeOpened(content);
+}
+
+FileResult TalkTableFile::writeOpened(const Content& content) {
+    FileResult result =
+        state->mode == OpenMode::InPlace ? writeInPlace(content) : writeReplacing(content);
+    abandon();
+    return result;
+}
+
+bool TalkTableFile::writeContent(const Content& content, int& error) {
+    try {
+        BlockWriter writer(*files, state->fd, content.size);
+        const bool written = content.write(writer) && writer.flush();
         error = writer.error();
         return written;
     } catch (const std::bad_alloc&) {
@@ -724,14 +756,14 @@ bool TalkTableFile::writeContent(const EntryTable& table, std::uint64_t size, in
     }
 }
 
-FileResult TalkTableFile::writeReplacing(const EntryTable& table, std::uint64_t size) {
+FileResult TalkTableFile::writeReplacing(const Content& content) {
     auto failed = [](const std::string& step, int error) {
         return FileResult::failure(FileStatus::WriteFailed,
                                    step + ": " + describe(error) + "." + Unchanged);
     };
     const int fd = state->fd;
     int error = 0;
-    if (!writeContent(table, size, error))
+    if (!writeContent(content, error))
         return failed("Writing the new file failed", error);
     if (files->fsync(fd) != 0)
         return failed("Flushing the new file to disk failed", errno);
@@ -761,8 +793,9 @@ FileResult TalkTableFile::writeReplacing(const EntryTable& table, std::uint64_t 
     return FileResult::success();
 }
 
-FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t size) {
+FileResult TalkTableFile::writeInPlace(const Content& content) {
     const int fd = state->fd;
+    const std::uint64_t size = content.size;
     struct stat info {};
     if (files->fstat(fd, &info) != 0)
         return FileResult::failure(FileStatus::WriteFailed, "Reading the file's size failed: " +
@@ -774,9 +807,10 @@ FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t si
     const auto length = static_cast<off_t>(size);
 
     // Room for the new content before any byte changes, so that a full disk or a quota stops
-    // the save here. A file system that cannot reserve room is written without.
-    if (files->fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS)
+    // the save here. A file system that cannot reserve room is written without; an empty
+    // content needs none (and fallocate refuses a length of 0).
+    if (length > 0 && files->fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         return FileResult::failure(FileStatus::WriteFailed,
                                    "There is no room for the new content: " + describe(errno) +
                                        "." + Unchanged);
@@ -814,14 +848,13 @@ FileResult TalkTableFile::writeInPlace(const EntryTable& table, std::uint64_t si
             return FileResult::failure(FileStatus::WriteFailed,
                                        what + " The old content was written back: the file is "
                                               "unchanged.");
-        return FileResult::damagingFailure(
-            what + " Writing the old content back failed too (" + describe(errno) +
-            "): the file is damaged. The table is still in the editor; save it again, here "
-            "or to another file.");
+        return FileResult::damagingFailure(what + " Writing the old content back failed too (" +
+                                           describe(errno) + "): the file is damaged. " +
+                                           std::string(content.retry));
     };
 
     int error = 0;
-    if (!writeContent(table, size, error))
+    if (!writeContent(content, error))
         return restore("Writing the file failed", error);
     // The final length last, once every new byte is in place.
     if (files->ftruncate(fd, length) != 0)

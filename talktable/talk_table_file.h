@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace parley::talktable {
@@ -13,8 +14,9 @@ namespace parley::talktable {
 class FileSystem;
 
 // Reads and writes whole "TLK V3.0" files in two steps, open then transfer, so that a caller
-// can show its status in between. Holds at most one open file, from a successful open to the
-// end of the transfer that follows it.
+// can show its status in between. Any other file a program writes (an export, say) goes
+// through the same safe save with writeBytes. Holds at most one open file, from a successful open
+// to the end of the transfer that follows it.
 //
 // Reading reads only what the header and records say the texts need, and checks it all before
 // the table changes: a refused file leaves the table's count, records and texts as they were.
@@ -49,9 +51,13 @@ public:
     // the target as it was before, unless fileDamaged() says that a file written in place
     // could not be given its old content back.
     [[nodiscard]] FileResult writeFrom(EntryTable& table);
+    // Only right after a successful openForWriting. Writes exactly `bytes` as the whole file,
+    // as safely as writeFrom and with the same failures, TooLarge aside.
+    [[nodiscard]] FileResult writeBytes(std::string_view bytes);
 
 private:
     struct State;
+    struct Content;
 
     // Closes whatever is open; a new file that has not replaced its target is removed.
     void abandon() noexcept;
@@ -61,10 +67,12 @@ private:
     [[nodiscard]] int createNewFile(const std::string& target, mode_t mode);
     [[nodiscard]] bool takeOverAttributes(int fd, const std::string& target,
                                           const struct stat& old);
-    // The whole table, `size` bytes, at the open file's position.
-    [[nodiscard]] bool writeContent(const EntryTable& table, std::uint64_t size, int& error);
-    [[nodiscard]] FileResult writeReplacing(const EntryTable& table, std::uint64_t size);
-    [[nodiscard]] FileResult writeInPlace(const EntryTable& table, std::uint64_t size);
+    // Writes the content through whichever way openForWriting chose, then closes.
+    [[nodiscard]] FileResult writeOpened(const Content& content);
+    // The whole content at the open file's position.
+    [[nodiscard]] bool writeContent(const Content& content, int& error);
+    [[nodiscard]] FileResult writeReplacing(const Content& content);
+    [[nodiscard]] FileResult writeInPlace(const Content& content);
     void syncFolder(const std::string& folder) noexcept;
 
     FileSystem* files;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace parley::testing {
 namespace {
@@ -164,6 +166,37 @@ TEST_F(CommandLine, AnOutputThroughASymbolicLinkReplacesTheFileItLeadsTo) {
     ASSERT_EQ(tlktool("export good.tlk --to json -o link.json").status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(file("link.json")));
     EXPECT_NE(readFile(file("real.json")).find("\"Guard\""), std::string::npos);
+}
+
+TEST_F(CommandLine, AnOutputWithASecondNameIsWrittenInPlaceAndARefusalLeavesIt) {
+    writeFile(file("out.json"), "old");
+    ASSERT_EQ(::chmod(file("out.json").c_str(), 0640), 0);
+    ASSERT_EQ(::link(file("out.json").c_str(), file("other.json").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file("out.json").c_str(), &before), 0);
+
+    const Outcome run = tlktool("export good.tlk --to json -o out.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string exported = readFile(file("out.json"));
+    EXPECT_NE(exported.find("\"Guard\""), std::string::npos) << exported;
+    EXPECT_EQ(readFile(file("other.json")), exported);
+    struct stat after {};
+    ASSERT_EQ(::stat(file("out.json").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+    const Outcome refused = tlktool("export short.tlk --to json -o out.json");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(readFile(file("out.json")), exported);
+    EXPECT_EQ(readFile(file("other.json")), exported);
+    for (const std::string& name : folder.names())
+        EXPECT_NE(name.front(), '.') << name;
+
+    const Outcome nowhere = tlktool("export good.tlk --to json -o absent/out.json");
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "tlktool: Cannot open file absent/out.json for writing: No such "
+                           "file or directory\n");
 }
 
 TEST_F(CommandLine, DiffPrintsTheChangedTextLines) {

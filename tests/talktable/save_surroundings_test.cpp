@@ -241,6 +241,93 @@ TEST_F(Surroundings, WhatCannotBeGivenToANewFileMeansWritingInPlace) {
     }
 }
 
+// Bytes that are no table at all take the same way as a table: a hard link is written in
+// place, attributes and mode stay, and a failing step leaves the old content with every name.
+TEST_F(Surroundings, AnyBytesAreSavedWithTheSameCare) {
+    std::string large(3u << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 % 251);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool hardLinked;
+        bool attributes;
+        Call fault;
+        int error;
+        bool once; // the fault passes, so that the old content can be written back
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"replaced", large, false, false, Call::None, 0, false, false},
+        {"hard-linked", "not a table\n", true, false, Call::None, 0, false, false},
+        {"hard-linked, emptied", "", true, false, Call::None, 0, false, false},
+        {"replaced, writing fails", large, false, false, Call::Write, ENOSPC, false, false},
+        {"replaced, renaming fails", "short", false, false, Call::Rename, EACCES, false, false},
+        {"hard-linked, writing fails once", large, true, false, Call::Write, EIO, true, false},
+        {"hard-linked, old content cannot go back", large, true, false, Call::Write, EIO, false,
+         true},
+        // Last: a file system without user attributes skips the rest.
+        {"attribute and ACL", large, false, true, Call::None, 0, false, false},
+    };
+    const std::string second = folder.file("second name.tlk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(second.c_str());
+        testing::writeFile(target, original);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+        }
+        if (c.attributes) {
+            const std::string acl = sampleAcl();
+            if (::setxattr(target.c_str(), "user.note", "kept", 4, 0) != 0 ||
+                ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) !=
+                    0)
+                GTEST_SKIP() << "the temporary folder's file system takes no ACLs or attributes: "
+                             << std::strerror(errno);
+        }
+        const auto attributes = attributesOf(target);
+        const struct stat before = statOf(target);
+
+        FaultyFileSystem files;
+        if (c.once)
+            files.failOnce(c.fault, c.error);
+        else if (c.fault != Call::None)
+            files.failOn(c.fault, c.error);
+        TalkTableFile file(files);
+        ASSERT_TRUE(file.openForWriting(target).ok());
+        const FileResult result = file.writeBytes(c.bytes);
+        EXPECT_EQ(files.openCount(), 0u);
+        if (c.fault == Call::None) {
+            ASSERT_TRUE(result.ok()) << result.reason();
+            EXPECT_TRUE(testing::readFile(target) == c.bytes);
+        } else {
+            EXPECT_EQ(result.status(), FileStatus::WriteFailed);
+            EXPECT_EQ(result.fileDamaged(), c.damaged);
+            EXPECT_NE(result.reason().find(std::strerror(c.error)), std::string::npos)
+                << result.reason();
+            EXPECT_NE(result.reason().find(c.damaged ? "damaged" : "unchanged"), std::string::npos)
+                << result.reason();
+            if (c.damaged) {
+                EXPECT_NE(result.reason().find("Write it again"), std::string::npos)
+                    << result.reason();
+            } else {
+                EXPECT_TRUE(testing::readFile(target) == original);
+            }
+        }
+        const struct stat after = statOf(target);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(attributesOf(target), attributes);
+        if (c.hardLinked) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(testing::readFile(second) == testing::readFile(target));
+            EXPECT_EQ(folder.names(), (std::vector<std::string>{"second name.tlk", "table.tlk"}));
+        } else {
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+        }
+    }
+}
+
 TEST_F(Surroundings, AbandonedSaveLeavesNoTraceAndTheOldFile) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named new file" : "unnamed new file");
