@@ -37,7 +37,7 @@ struct TextRange {
 
 LoadedTexts::LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const unsigned char* records,
                          std::uint32_t count)
-    : count_(count), textDataAt_(textDataAt), file_(std::move(fileBytes)) {
+    : textDataAt_(textDataAt), file_(std::move(fileBytes)) {
     // In place when each text starts where the one before it ended or later, and no earlier
     // than its own place in the block: the texts can then move down one by one, each with
     // its zero byte after it, without touching a byte still to be moved.

@@ -32,7 +32,6 @@ public:
 private:
     friend class EntryTable;
 
-    std::uint32_t count_;
     std::uint32_t users_ = 0; // entries whose text lies in the block
     std::size_t blockSize_ = 0;
     std::size_t textDataAt_;
