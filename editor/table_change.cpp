@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace parley::editor {
 namespace {
 
+using talktable::DetachedEntries;
 using talktable::DetachedEntry;
 using talktable::EntryTable;
 
@@ -29,25 +29,20 @@ private:
     bool hidden_;
 };
 
-// Moves the last `count` entries out of the table into `into`, the last one first, each with
-// its row.
-void takeLast(EntryTable& table, EntryRows& rows, std::uint32_t count,
-              std::vector<DetachedEntry>& into) {
-    into.reserve(into.size() + count);
-    for (std::uint32_t i = 0; i < count && table.entryCount() > 0; ++i) {
-        into.push_back(table.takeLastEntry());
-        rows.deleteEntryRow(table.entryCount());
-    }
+// Moves the last `count` entries out of the table into `into` in one step, then deletes their
+// rows, the last one first.
+void takeLast(EntryTable& table, EntryRows& rows, std::uint32_t count, DetachedEntries& into) {
+    const std::uint32_t before = table.entryCount();
+    into = table.takeLastEntries(count);
+    for (std::uint32_t row = before; row > table.entryCount(); --row)
+        rows.deleteEntryRow(row - 1);
 }
 
-// Puts the entries of `from` back at the end of the table, the last of `from` first, then their
-// rows; `from` is left empty.
-void putBack(EntryTable& table, EntryRows& rows, std::vector<DetachedEntry>& from) {
+// Puts the entries of `from` back at the end of the table in one step, then their rows in one
+// insertion; `from` is left empty.
+void putBack(EntryTable& table, EntryRows& rows, DetachedEntries& from) {
     const std::uint32_t first = table.entryCount();
-    while (!from.empty() && table.entryCount() < talktable::MaxEntries) {
-        table.restoreEntry(std::move(from.back()));
-        from.pop_back();
-    }
+    table.restoreEntries(std::move(from));
     rows.appendEntryRows(first, table.entryCount() - first);
 }
 
@@ -114,8 +109,8 @@ private:
 
     std::uint32_t first_;
     std::uint32_t number_;
-    // While undone: the added entries, the last one first. Empty while done.
-    std::vector<DetachedEntry> added_;
+    // While undone: the added entries. Empty while done.
+    DetachedEntries added_;
 };
 
 class EntriesRemoved final : public TableChange {
@@ -147,8 +142,8 @@ private:
     void take(EntryTable& table, EntryRows& rows) { takeLast(table, rows, count_, removed_); }
 
     std::uint32_t count_;
-    // While done: the removed entries, the last entry first. Empty while undone.
-    std::vector<DetachedEntry> removed_;
+    // While done: the removed entries. Empty while undone.
+    DetachedEntries removed_;
 };
 
 } // namespace

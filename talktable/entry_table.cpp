@@ -260,6 +260,122 @@ void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
     touchedSlots = std::max(touchedSlots, count);
 }
 
+DetachedEntries::DetachedEntries(DetachedEntries&& other) noexcept
+    : records_(std::move(other.records_)), texts_(std::move(other.texts_)),
+      block_(std::move(other.block_)), blockUsers_(other.blockUsers_), count_(other.count_) {
+    other.handedBack();
+}
+
+DetachedEntries& DetachedEntries::operator=(DetachedEntries&& other) noexcept {
+    if (this != &other) {
+        release();
+        records_ = std::move(other.records_);
+        texts_ = std::move(other.texts_);
+        block_ = std::move(other.block_);
+        blockUsers_ = other.blockUsers_;
+        count_ = other.count_;
+        other.handedBack();
+    }
+    return *this;
+}
+
+DetachedEntries::~DetachedEntries() {
+    release();
+}
+
+const EntryRecord& DetachedEntries::record(std::uint32_t i) const noexcept {
+    return reinterpret_cast<const EntryRecord*>(records_.data())[i];
+}
+
+std::string_view DetachedEntries::text(std::uint32_t i) const noexcept {
+    const char* text = reinterpret_cast<const char* const*>(texts_.data())[i];
+    if (text == nullptr)
+        return {};
+    return {text, record(i).stringSize()};
+}
+
+void DetachedEntries::release() noexcept {
+    const auto* const texts = reinterpret_cast<const char* const*>(texts_.data());
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const char* text = texts[i];
+        if (text != nullptr && text != EmptyText && !(block_ && block_->contains(text)))
+            delete[] text;
+    }
+    handedBack();
+}
+
+void DetachedEntries::handedBack() noexcept {
+    records_.reset();
+    texts_.reset();
+    block_.reset();
+    blockUsers_ = 0;
+    count_ = 0;
+}
+
+DetachedEntries EntryTable::takeLastEntries(std::uint32_t n) {
+    n = std::min(n, count);
+    DetachedEntries out;
+    if (n == 0)
+        return out;
+    // Everything that can fail comes first.
+    out.records_ = PageBuffer(std::size_t{n} * sizeof(EntryRecord));
+    out.texts_ = PageBuffer(std::size_t{n} * sizeof(const char*));
+    const std::uint32_t first = count - n;
+    std::memcpy(out.records_.data(), records + first, std::size_t{n} * sizeof(EntryRecord));
+    std::memcpy(out.texts_.data(), texts + first, std::size_t{n} * sizeof(const char*));
+    std::uint32_t users = 0;
+    for (std::uint32_t i = first; i < count; ++i) {
+        if (inBlock(texts[i]))
+            ++users;
+        texts[i] = nullptr;
+    }
+    out.count_ = n;
+    if (users > 0) {
+        // The entries keep the block alive; the table lets go of it with its last user.
+        out.block_ = block;
+        out.blockUsers_ = users;
+        blockUsers -= users;
+        if (blockUsers == 0)
+            block.reset();
+    }
+    count = first;
+    discardUnusedSlots();
+    return out;
+}
+
+void EntryTable::restoreEntries(DetachedEntries&& entries) noexcept {
+    const std::uint32_t n = entries.count_;
+    if (n == 0 || n > MaxEntries - count)
+        return;
+    std::memcpy(records + count, entries.records_.data(), std::size_t{n} * sizeof(EntryRecord));
+    const auto* const from = reinterpret_cast<const char* const*>(entries.texts_.data());
+    if (entries.block_ && block && block != entries.block_) {
+        // The block of a file loaded before this one: its texts get copies of their own, so
+        // that the table refers to one block only.
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const char* text = from[i];
+            if (entries.block_->contains(text)) {
+                const std::size_t size = records[count + i].stringSize();
+                char* own = new char[size + 1];
+                std::memcpy(own, text, size);
+                own[size] = '\0';
+                text = own;
+            }
+            texts[count + i] = text;
+        }
+    } else {
+        std::memcpy(texts + count, from, std::size_t{n} * sizeof(const char*));
+        if (entries.block_) {
+            if (!block)
+                block = entries.block_;
+            blockUsers += entries.blockUsers_;
+        }
+    }
+    count += n;
+    touchedSlots = std::max(touchedSlots, count);
+    entries.handedBack();
+}
+
 void EntryTable::exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept {
     DetachedEntry held = detach(index);
     attach(index, std::move(entry));

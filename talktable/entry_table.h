@@ -65,6 +65,38 @@ private:
     std::shared_ptr<PageBuffer> block_; // the block it lies in, when it is a loaded one
 };
 
+// The last entries of the table taken out together, as Delete or the undo of New takes them:
+// their records and text pointers in two arrays of pages, about 48 bytes an entry, and one hold
+// on the block of loaded texts they refer to. Texts are moved, never copied; the ones the
+// entries owned go with this when it is dropped.
+class DetachedEntries {
+public:
+    DetachedEntries() noexcept = default;
+    DetachedEntries(DetachedEntries&& other) noexcept;
+    DetachedEntries& operator=(DetachedEntries&& other) noexcept;
+    DetachedEntries(const DetachedEntries&) = delete;
+    DetachedEntries& operator=(const DetachedEntries&) = delete;
+    ~DetachedEntries();
+
+    [[nodiscard]] std::uint32_t size() const noexcept { return count_; }
+    // Entry i of them, in table order: 0 was the first of them in the table.
+    [[nodiscard]] const EntryRecord& record(std::uint32_t i) const noexcept;
+    [[nodiscard]] std::string_view text(std::uint32_t i) const noexcept;
+
+private:
+    friend class EntryTable;
+
+    void release() noexcept;
+    // Forgets the entries without freeing their texts (the table holds them again).
+    void handedBack() noexcept;
+
+    PageBuffer records_;
+    PageBuffer texts_;
+    std::shared_ptr<PageBuffer> block_; // null when no text lies in a loaded block
+    std::uint32_t blockUsers_ = 0;
+    std::uint32_t count_ = 0;
+};
+
 // The one store of the talk table being edited: MaxEntries slots that exist for the whole
 // run, entries 0 to entryCount() - 1 in use. Entry i always lives in slot i. Each entry in use
 // owns one text of exactly stringSize bytes plus a terminating zero: the texts of a loaded
@@ -107,6 +139,13 @@ public:
     // Precondition: entryCount() < MaxEntries. The entry becomes the new last one, as it was.
     // (A text from the block of a file loaded before the table's present one is copied.)
     void restoreEntry(DetachedEntry&& entry) noexcept;
+    // The last `n` entries (all of them, when n > entryCount()) leave the table together.
+    // Throws std::bad_alloc, the table as it was.
+    [[nodiscard]] DetachedEntries takeLastEntries(std::uint32_t n);
+    // Precondition: entryCount() + entries.size() <= MaxEntries. They become the last entries,
+    // as they were, in one step; `entries` is left empty. (Texts from the block of a file
+    // loaded before the table's present one are copied.)
+    void restoreEntries(DetachedEntries&& entries) noexcept;
     // Entry index and `entry` trade places: record and text of each go to the other.
     void exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexcept;
     // Gives entry index `record` and then `text` as setEntryText stores it (stringSize and

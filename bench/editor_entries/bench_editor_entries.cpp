@@ -4,8 +4,8 @@
 //
 // Undo of the Delete of all entries and its redo, against that Delete without its 10 ms title
 // timer: each within 2x of it, and linear; and the table's side of both alone, without rows. Then
-// the heap in use after the Delete of 120000 entries, its step in the history, against the heap
-// before it: at most 1.1x.
+// the resident memory (VmRSS, the list painted) after the Delete of 120000 entries, its step in
+// the history, against that before it: at most 1.1x; also both above the empty editor.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise, e.g.:
 //   bench_editor_entries --benchmark_repetitions=9 (five, interleaved, by default)
@@ -223,26 +223,53 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-struct HeapFigures {
-    std::size_t before = 0; // a full table, its list, an empty history
-    std::size_t after = 0;  // the table emptied by Delete, the step holding its entries
+// Bytes of the process in memory (VmRSS): the heap and the pages the table, its loaded block
+// and the history's steps take from the system alike; 0 when it cannot be read.
+std::size_t residentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    std::size_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+struct Memory {
+    std::size_t resident = 0;
+    std::size_t heap = 0;
 };
 
-// The heap in use before and after the Delete of `count` entries, each after trimming what the
-// allocator keeps spare, with the list's rows as shown.
-HeapFigures heapAroundDelete(std::uint32_t count) {
-    HeapFigures figures;
-    fillTable(count);
+// Once the window has handled its events (the list painted) and the allocator has given back
+// what it keeps spare.
+Memory memoryNow() {
     QCoreApplication::processEvents();
     malloc_trim(0);
-    figures.before = heapInUse();
+    return {residentBytes(), heapInUse()};
+}
+
+struct MemoryFigures {
+    Memory empty;  // an empty table and list, an empty history
+    Memory before; // a full table, its list, an empty history
+    Memory after;  // the table emptied by Delete, the step holding its entries
+};
+
+// The memory before and after the Delete of `count` entries, with the list's rows as shown.
+MemoryFigures memoryAroundDelete(std::uint32_t count) {
+    MemoryFigures figures;
+    emptyTableAndList();
+    figures.empty = memoryNow();
+    fillTable(count);
+    figures.before = memoryNow();
     const Answerer answerer(count);
     const std::string normal = mainDialog->normalTitle();
     mainDialog->deleteCommand();
     static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
                                                   parley::bench::GiveUpMs));
-    malloc_trim(0);
-    figures.after = heapInUse();
+    figures.after = memoryNow();
     return figures;
 }
 
@@ -272,14 +299,26 @@ void printRatios(const parley::bench::MedianReporter& reporter) {
     }
 }
 
-void printHeap(const HeapFigures& figures) {
+void printMemory(const MemoryFigures& figures) {
     const auto mb = [](std::size_t bytes) { return static_cast<double>(bytes) / 1e6; };
-    std::printf("\nheap in use around Delete 120000: before %.1f MB, after (with its step) %.1f "
-                "MB; ratio %.2f\n",
-                mb(figures.before), mb(figures.after),
-                figures.before > 0
-                    ? static_cast<double>(figures.after) / static_cast<double>(figures.before)
-                    : 0.0);
+    const auto ratio = [](double after, double before) {
+        return before > 0 ? after / before : 0.0;
+    };
+    const auto above = [&](std::size_t bytes) {
+        return static_cast<double>(bytes) - static_cast<double>(figures.empty.resident);
+    };
+    std::printf("\nresident memory around Delete 120000: before %.1f MB, after (with its step) "
+                "%.1f MB; ratio %.2f\n",
+                mb(figures.before.resident), mb(figures.after.resident),
+                ratio(static_cast<double>(figures.after.resident),
+                      static_cast<double>(figures.before.resident)));
+    std::printf("  above the empty editor (%.1f MB): before %.1f MB, after %.1f MB; ratio %.2f\n",
+                mb(figures.empty.resident), above(figures.before.resident) / 1e6,
+                above(figures.after.resident) / 1e6,
+                ratio(above(figures.after.resident), above(figures.before.resident)));
+    std::printf("  heap alone (mallinfo2; the table's and the step's pages lie outside it): "
+                "before %.1f MB, after %.1f MB\n",
+                mb(figures.before.heap), mb(figures.after.heap));
 }
 
 } // namespace
@@ -303,16 +342,16 @@ int main(int argc, char** argv) {
     table = &entries;
     mainDialog = &window;
     // The benchmarks need the running window: its list exists only while it runs.
-    HeapFigures heap;
+    MemoryFigures memory;
     QTimer::singleShot(0, [&] {
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        heap = heapAroundDelete(120000);
+        memory = memoryAroundDelete(120000);
         window.endDialog(0);
     });
     window.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
     printRatios(reporter);
-    printHeap(heap);
+    printMemory(memory);
     return 0;
 }

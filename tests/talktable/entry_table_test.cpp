@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -399,6 +400,86 @@ TEST(EntryTable, ATakenLoadedTextKeepsItsBlock) {
     EXPECT_STREQ(table.entryText(1), "World!");
     EXPECT_EQ(table.loadedBlockBytes(), secondBlock);
     table.removeLastEntry();
+    table.removeLastEntry();
+    EXPECT_EQ(table.loadedBlockBytes(), 0U);
+}
+
+// Entries taken out together come back byte for byte, each text the very bytes the table held;
+// the loaded block lives on with them; dropped, they free what they owned (ASan checks that).
+TEST(EntryTable, EntriesTakenTogetherComeBackWholeWithoutACopy) {
+    struct Case {
+        const char* what;
+        std::uint32_t take;
+        bool dropped; // dropped instead of put back
+    };
+    const Case cases[] = {
+        {"the last one", 1, false},        {"some, block and own texts", 3, false},
+        {"all of them", 5, false},         {"more than there are", 9, false},
+        {"all of them, dropped", 5, true}, {"some, dropped", 2, true},
+    };
+    const FileImage image = fileImage({{0, 5}, {5, 6}, {0, 0}, {11, 3}}, "HelloWorld!end", 200);
+    for (const Case& c : cases) {
+        EntryTable table;
+        load(table, image);
+        table.appendBlankEntry();
+        table.setEntryText(4, std::string_view("own\0text", 8));
+        table.setEntryText(1, "own too");
+        const testing::TableContent before = testing::contentOf(table);
+        const std::size_t block = table.loadedBlockBytes();
+        std::vector<const char*> texts;
+        for (std::uint32_t i = 0; i < table.entryCount(); ++i)
+            texts.push_back(table.entryText(i));
+
+        DetachedEntries taken = table.takeLastEntries(c.take);
+        const std::uint32_t n = std::min(c.take, 5u);
+        ASSERT_EQ(taken.size(), n) << c.what;
+        ASSERT_EQ(table.entryCount(), 5 - n) << c.what;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(taken.record(i), before.records[5 - n + i]) << c.what << ", " << i;
+            EXPECT_EQ(taken.text(i), before.texts[5 - n + i]) << c.what << ", " << i;
+            EXPECT_EQ(taken.text(i).data(), texts[5 - n + i]) << c.what << ", " << i;
+        }
+        if (n == 5) {
+            EXPECT_EQ(table.loadedBlockBytes(), 0U) << c.what << ": the table holds no block text";
+        }
+        if (c.dropped) {
+            taken = DetachedEntries();
+            EXPECT_EQ(taken.size(), 0U);
+            table.appendBlankEntry();
+            EXPECT_EQ(table.entryRecord(5 - n).bytes, blankRecordBytes()) << c.what;
+            continue;
+        }
+        table.restoreEntries(std::move(taken));
+        EXPECT_EQ(taken.size(), 0U) << c.what;
+        EXPECT_EQ(testing::contentOf(table), before) << c.what;
+        EXPECT_EQ(table.loadedBlockBytes(), block) << c.what;
+        for (std::uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(table.entryText(i), texts[i]) << c.what << ", " << i;
+        while (table.entryCount() > 0)
+            table.removeLastEntry();
+        EXPECT_EQ(table.loadedBlockBytes(), 0U) << c.what << ": the block went with its last entry";
+    }
+}
+
+// Put back after another file was loaded, the old block's texts are copied: the table holds one
+// block, and the old one goes with the entries' hold on it.
+TEST(EntryTable, EntriesTakenTogetherFromAnEarlierFileGetTheirOwnTexts) {
+    const FileImage first = fileImage({{0, 5}, {5, 6}}, "HelloWorld!", 100);
+    EntryTable table;
+    load(table, first);
+    DetachedEntries taken = table.takeLastEntries(2);
+    const FileImage second = fileImage({{0, 3}}, "new", 60);
+    load(table, second);
+    const std::size_t secondBlock = table.loadedBlockBytes();
+    table.restoreEntries(std::move(taken));
+    ASSERT_EQ(table.entryCount(), 3U);
+    EXPECT_EQ(table.entryTextBytes(1), "Hello");
+    EXPECT_EQ(table.entryTextBytes(2), "World!");
+    EXPECT_EQ(table.entryRecord(2).bytes.data()[0], 6);
+    EXPECT_EQ(table.loadedBlockBytes(), secondBlock);
+    table.removeLastEntry();
+    table.removeLastEntry();
+    EXPECT_EQ(table.loadedBlockBytes(), secondBlock) << "the copies were the entries' own";
     table.removeLastEntry();
     EXPECT_EQ(table.loadedBlockBytes(), 0U);
 }
