@@ -26,6 +26,14 @@ std::uint32_t stringOffsetOf(const unsigned char* record) noexcept {
     return loadLittle32(record + EntryRecord::StringOffsetAt);
 }
 
+// A text of its own: `size` bytes of `text` and the zero byte after them.
+char* ownCopy(const char* text, std::size_t size) {
+    char* own = new char[size + 1];
+    std::memcpy(own, text, size);
+    own[size] = '\0';
+    return own;
+}
+
 // A text's range in the file, for the texts that are not in file order.
 struct TextRange {
     std::size_t end;
@@ -159,13 +167,7 @@ void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
         throw std::length_error("an entry's text cannot exceed 4 GiB");
     // The new text is complete before the old one goes (text may even lie inside it), so a
     // failed allocation changes nothing.
-    const char* stored = EmptyText;
-    if (!text.empty()) {
-        char* own = new char[text.size() + 1];
-        std::memcpy(own, text.data(), text.size());
-        own[text.size()] = '\0';
-        stored = own;
-    }
+    const char* stored = text.empty() ? EmptyText : ownCopy(text.data(), text.size());
     releaseText(index);
     texts[index] = stored;
     EntryRecord& record = records[index];
@@ -230,11 +232,7 @@ void EntryTable::attach(std::uint32_t index, DetachedEntry&& entry) noexcept {
         } else {
             // The block of a file loaded before this one: the text gets its own copy, so that
             // the table refers to one block only.
-            const std::size_t size = entry.record_.stringSize();
-            char* own = new char[size + 1];
-            std::memcpy(own, entry.text_, size);
-            own[size] = '\0';
-            text = own;
+            text = ownCopy(entry.text_, entry.record_.stringSize());
         }
         entry.block_.reset();
     }
@@ -354,13 +352,8 @@ void EntryTable::restoreEntries(DetachedEntries&& entries) noexcept {
         // that the table refers to one block only.
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* text = from[i];
-            if (entries.block_->contains(text)) {
-                const std::size_t size = records[count + i].stringSize();
-                char* own = new char[size + 1];
-                std::memcpy(own, text, size);
-                own[size] = '\0';
-                text = own;
-            }
+            if (entries.block_->contains(text))
+                text = ownCopy(text, records[count + i].stringSize());
             texts[count + i] = text;
         }
     } else {
