@@ -12,6 +12,7 @@
 //   bench_editor_startup [Google Benchmark flags]
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
 #include "editor/main_dialog.h"
@@ -48,31 +49,8 @@ constexpr int GiveUpMs = 60000;
 std::string benchmarkFile;
 parley::talktable::EntryTable* table = nullptr;
 
-QAbstractItemView* listOf(QWidget* window) {
-    return window->findChild<QAbstractItemView*>(
-        QStringLiteral("control-%1").arg(parley::editor::EntryListId));
-}
-
-// Counts the paints of one widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintWatch() override {
-        if (widget_ != nullptr)
-            widget_->removeEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_; // the window may go first
-};
+using parley::bench::listOf;
+using parley::bench::PaintWatch;
 
 // Calls `step` every millisecond from the running modal loop until it answers true. A poll
 // rather than one posted call that waits inside: the window's own queued work (the start-up's

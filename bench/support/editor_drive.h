@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,11 +57,14 @@ inline bool waitUntil(const std::function<bool()>& done) {
     return processUntil(done, GiveUpMs, QEventLoop::WaitForMoreEvents, 5);
 }
 
-// Counts the paints of one widget while it lives.
+// Counts the paints of one widget.
 class PaintWatch : public QObject {
 public:
     explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintWatch() override { widget_->removeEventFilter(this); }
+    ~PaintWatch() override {
+        if (widget_ != nullptr)
+            widget_->removeEventFilter(this);
+    }
     int paints = 0;
 
 protected:
@@ -71,7 +75,7 @@ protected:
     }
 
 private:
-    QWidget* widget_;
+    QPointer<QWidget> widget_; // the window may go first
 };
 
 // Answers the next open-file dialog with `path` (nullopt: cancels it). Calls `accepted` right
