@@ -8,8 +8,9 @@
 //               headings (the bare one draws no text, so it never loads a font).
 // Then the editor's resident memory, each case in a child of its own, three times each:
 // after Open of the file, after the fifth Open of two different files in turn, after Delete
-// of every entry, and after Open of a file whose 120000 records share one 35791-byte text,
-// each above the empty editor's and set against the file's size.
+// of every entry (with its undo step, and once the history let it go), and after Open of a
+// file whose 120000 records share one 35791-byte text, each above the empty editor's and set
+// against the file's size.
 //
 //   bench_editor_fresh [Google Benchmark flags]   (eleven interleaved repetitions by default)
 
@@ -155,6 +156,11 @@ void measureMemory(int rounds) {
          1.3,
          {}},
         {"after Open, then Delete of every entry", {child, "delete", files.standard}, "", 0.1, {}},
+        {"the same, its undo step let go",
+         {child, "delete-forgotten", files.standard},
+         "",
+         0.1,
+         {}},
     };
     for (int round = 0; round < rounds; ++round)
         for (Case& c : cases) {

@@ -7,6 +7,9 @@
 //                   answer to the normal title with the list painted) and the memory after
 //                   the last
 //   delete FILE     opens FILE, then deletes every entry (answered Yes); prints its memory
+//   delete-forgotten FILE
+//                   the same, then lets the history go (as the next Open does) before it
+//                   prints: what the table itself gives back, without the Delete's undo step
 // Memory lines: rss_kib (resident now) and peak_kib (the most resident so far).
 
 #include "app/talk_table_app.h"
@@ -69,7 +72,7 @@ int drive(const std::string& mode, const std::vector<std::string>& files) {
             else if (i == 0)
                 std::printf("open_ms %.3f\n", ms);
         }
-    } else if (mode == "delete" && files.size() == 1) {
+    } else if ((mode == "delete" || mode == "delete-forgotten") && files.size() == 1) {
         if (bench::timedOpen(*dialog, files[0]) < 0)
             return 1;
         auto* program =
@@ -82,6 +85,8 @@ int drive(const std::string& mode, const std::vector<std::string>& files) {
         dialog->deleteCommand();
         if (!bench::waitUntil([&] { return dialog->title() == normal; }) || table.entryCount() != 0)
             status = 1;
+        if (mode == "delete-forgotten")
+            dialog->forgetHistory();
     } else {
         status = 2;
     }

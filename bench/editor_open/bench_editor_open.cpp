@@ -1,7 +1,8 @@
 // Open of a full 120000-entry talk table in the real main window, offscreen, until the normal
 // title is back and the list has painted, repeated in one process, side by side with the core
 // load of the same file and with the least any load must do: one read() of the file into a
-// new buffer plus the header and record checks. Then scrolling the full list by keys (End,
+// new buffer plus the header and record checks (that buffer the allocator's warm memory, and
+// for comparison fresh pages from the system). Then scrolling the full list by keys (End,
 // Home, Page Down), each key handled and the list repainted at once, with every other row a
 // text of 20, of 300 (past the 260 bytes a cell shows) and of 65535 bytes (the records on one
 // text, which the table holds once; every row on it would pass the 4 GiB that a table's texts
@@ -73,9 +74,10 @@ void CoreLoad(benchmark::State& state) {
     }
 }
 
-void ReadAndCheck(benchmark::State& state) {
+// fresh: the file read into new pages from the system instead of the allocator's warm memory.
+void ReadAndCheck(benchmark::State& state, bool fresh) {
     for (auto _ : state) {
-        if (!bench::readAndCheckFile(benchmarkFile)) {
+        if (!bench::readAndCheckFile(benchmarkFile, fresh)) {
             state.SkipWithError("the read and check failed");
             break;
         }
@@ -185,7 +187,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark("ReadAndCheck", ReadAndCheck)
+        benchmark::RegisterBenchmark("ReadAndCheck", ReadAndCheck, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("ReadFreshAndCheck", ReadAndCheck, true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
@@ -226,6 +232,11 @@ int main(int argc, char** argv) {
         printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
         printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck", 1.5);
         printRatio(reporter, "core load / read() and checks", "CoreLoad", "ReadAndCheck", 1.5);
+        std::printf("for comparison, the read into fresh pages:\n");
+        printRatio(reporter, "Open / fresh read() and checks", "EditorOpen", "ReadFreshAndCheck",
+                   1.5);
+        printRatio(reporter, "core load / fresh read() and checks", "CoreLoad", "ReadFreshAndCheck",
+                   1.5);
         printRatio(reporter, "scroll key, 65535-byte / 300-byte", "ScrollKeys/long_texts",
                    "ScrollKeys/clipped_texts", 1.0);
         printRatio(reporter, "scroll key, 65535-byte / 20-byte", "ScrollKeys/long_texts",

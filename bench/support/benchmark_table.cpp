@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,34 +103,17 @@ void emptyTable(talktable::EntryTable& table) {
 
 namespace parley::bench {
 
-bool readAndCheckFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < 20) {
-        ::close(fd);
-        return false;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t part = ::read(fd, bytes.get() + got, size - got);
-        if (part <= 0)
-            break;
-        got += static_cast<std::size_t>(part);
-    }
-    ::close(fd);
-    if (got != size)
-        return false;
-    const std::uint32_t count = talktable::loadLittle32(bytes.get() + 12);
-    const std::uint64_t textData = talktable::loadLittle32(bytes.get() + 16);
+namespace {
+
+// The header and record checks of readAndCheckFile on the whole file's bytes.
+bool checkTableBytes(const std::uint8_t* bytes, std::size_t size) {
+    const std::uint32_t count = talktable::loadLittle32(bytes + 12);
+    const std::uint64_t textData = talktable::loadLittle32(bytes + 16);
     if (count > talktable::MaxEntries || 20 + std::uint64_t{40} * count > size)
         return false;
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* record = bytes.get() + 20 + std::size_t{40} * i;
+        const std::uint8_t* record = bytes + 20 + std::size_t{40} * i;
         const std::uint64_t textSize =
             talktable::loadLittle32(record + talktable::EntryRecord::StringSizeAt);
         const std::uint64_t at =
@@ -139,6 +123,47 @@ bool readAndCheckFile(const std::string& path) {
         total += textSize;
     }
     return total <= 0xFFFFFFFFU;
+}
+
+bool readWhole(int fd, std::uint8_t* bytes, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t part = ::read(fd, bytes + got, size - got);
+        if (part <= 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    return got == size;
+}
+
+} // namespace
+
+bool readAndCheckFile(const std::string& path, bool fresh) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 20) {
+        ::close(fd);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    bool ok = false;
+    if (fresh) {
+        void* pages =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED) {
+            (void)::madvise(pages, size, MADV_HUGEPAGE);
+            auto* bytes = static_cast<std::uint8_t*>(pages);
+            ok = readWhole(fd, bytes, size) && checkTableBytes(bytes, size);
+            (void)::munmap(pages, size);
+        }
+    } else {
+        const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        ok = readWhole(fd, bytes.get(), size) && checkTableBytes(bytes.get(), size);
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::uint64_t writeOneTextFile(const std::string& path, std::uint32_t count, std::uint32_t textSize,

@@ -33,7 +33,10 @@ void emptyTable(talktable::EntryTable& table);
 // The least a load must do, as a reference: one read() of the whole file into a new buffer,
 // then the header and record checks (count, records inside the file, every text inside it, the
 // texts' total). False when the file cannot be read or fails a check.
-[[nodiscard]] bool readAndCheckFile(const std::string& path);
+// `fresh`: the buffer is new pages from the system (large pages advised), given back after,
+// as a loader that keeps the old table until the new file is read must take; otherwise the
+// allocator's, which hands the same warm memory back on each repetition.
+[[nodiscard]] bool readAndCheckFile(const std::string& path, bool fresh = false);
 
 // Writes a valid file of `count` records of which every `step`-th (from the first) has as its
 // text the same `textSize` bytes at offset 0 and the others an empty one: the worst case for

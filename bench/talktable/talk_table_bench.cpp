@@ -11,7 +11,8 @@
 // that keeps the old texts until all new ones exist, as a load that changes nothing on failure
 // must. A bare write() whose file replaces the old by rename shows what the safe save's rename
 // costs. A load that replaces the table is also set against the least any load must do: one
-// read() of the file into a new buffer plus the header and record checks. Ratios of the
+// read() of the file into a new buffer plus the header and record checks, that buffer the
+// allocator's warm memory or, for comparison, fresh pages from the system. Ratios of the
 // medians are printed at the end.
 
 #include "bench/support/benchmark_table.h"
@@ -150,9 +151,9 @@ void loadLimitKeepingOld(benchmark::State& state) {
 }
 
 // The least a load must do: one read() into a new buffer and the header and record checks.
-void readAndCheck(benchmark::State& state) {
+template <bool Fresh> void readAndCheck(benchmark::State& state) {
     for (auto _ : state)
-        if (!readAndCheckFile(fixture->tablePath))
+        if (!readAndCheckFile(fixture->tablePath, Fresh))
             return fail(state, "read and check");
 }
 
@@ -276,7 +277,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("reload/limit_keeping_old", loadLimitKeepingOld)
         ->Unit(ms)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("reload/read_and_check", readAndCheck)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("reload/read_and_check", readAndCheck<false>)
+        ->Unit(ms)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("reload/read_fresh_and_check", readAndCheck<true>)
+        ->Unit(ms)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("save_fsync/table", saveTable<true>)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("save_fsync/limit", saveLimit<true>)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("save_nofsync/table", saveTable<false>)->Unit(ms)->UseRealTime();
@@ -295,6 +301,8 @@ int main(int argc, char** argv) {
     printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
     printRatio(reporter, "reload, read and checks", "reload/table", "reload/read_and_check", 1.5);
     std::printf("for comparison:\n");
+    printRatio(reporter, "reload, read into fresh pages", "reload/table",
+               "reload/read_fresh_and_check", 1.5);
     printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
     printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old", 1.5);
     printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit", 1.5);
