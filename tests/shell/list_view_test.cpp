@@ -12,11 +12,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parley::shell::qt {
 namespace {
@@ -334,19 +336,19 @@ TEST(ListView, RemovingTheCurrentRowAndAllRowsOfAFullTableWork) {
     EXPECT_EQ(view.indexAt(QPoint(5, view.viewport()->height() - 1)).row(), Rows - 1);
 }
 
-TEST(ListView, PaintsWhatATreeViewWithoutBranchesPaints) {
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        // Side by side in one window, so that both are as active, neither focused.
-        QWidget window;
+// Our view and a tree view set up as a list, of the same rows, side by side in one window (so
+// that both are as active).
+struct SideBySide {
+    CountedRows model{100};
+    QWidget window;
+    ListView* ours = new ListView(&window);
+    QTreeView* tree = new QTreeView(&window);
+
+    explicit SideBySide(Qt::LayoutDirection direction) {
         window.setLayoutDirection(direction);
-        CountedRows model(100);
-        auto* ours = new ListView(&window);
-        auto* tree = new QTreeView(&window);
         setUpAsAList(*tree);
         int x = 0;
-        for (QAbstractItemView* view :
-             {static_cast<QAbstractItemView*>(ours), static_cast<QAbstractItemView*>(tree)}) {
-            view->setFocusPolicy(Qt::NoFocus);
+        for (QAbstractItemView* view : both()) {
             view->setModel(&model);
             view->setGeometry(x, 0, 320, 240);
             x += 330;
@@ -358,21 +360,61 @@ TEST(ListView, PaintsWhatATreeViewWithoutBranchesPaints) {
         }
         window.resize(x, 240);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        for (QAbstractItemView* view :
-             {static_cast<QAbstractItemView*>(ours), static_cast<QAbstractItemView*>(tree)}) {
-            view->selectionModel()->setCurrentIndex(
-                model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            view->horizontalScrollBar()->setValue(25);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        testing::activate(&window);
+    }
+    [[nodiscard]] std::vector<QAbstractItemView*> both() const { return {ours, tree}; }
+};
+
+TEST(ListView, PaintsWhatATreeViewWithoutBranchesPaints) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool focused : {false, true}) {
+            SideBySide views(direction);
+            std::vector<QImage> cells;
+            std::vector<QImage> headings;
+            for (QAbstractItemView* view : views.both()) {
+                view->selectionModel()->setCurrentIndex(views.model.index(3, 0),
+                                                        QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+                view->horizontalScrollBar()->setValue(25);
+                if (focused) {
+                    view->setFocus(Qt::OtherFocusReason);
+                    EXPECT_TRUE(testing::waitFor([&] { return view->hasFocus(); }));
+                } else {
+                    view->clearFocus();
+                }
+                QApplication::processEvents();
+                cells.push_back(view->viewport()->grab().toImage());
+                QHeaderView* header =
+                    view == views.ours ? views.ours->header() : views.tree->header();
+                headings.push_back(header->grab().toImage());
+            }
+            // The cells and the headings; the vertical bar's handle differs, as it scrolls by
+            // pixels here and by rows there.
+            const std::string where = std::string(direction == Qt::LeftToRight ? "ltr" : "rtl") +
+                                      (focused ? ", focused" : "");
+            EXPECT_EQ(views.ours->viewport()->geometry(), views.tree->viewport()->geometry())
+                << where;
+            EXPECT_TRUE(cells[0] == cells[1]) << where;
+            EXPECT_TRUE(headings[0] == headings[1]) << where;
         }
-        QApplication::processEvents();
-        // The cells and the headings; the vertical bar's handle differs, as it scrolls by
-        // pixels here and by rows there.
-        const char* const where = direction == Qt::LeftToRight ? "ltr" : "rtl";
-        EXPECT_EQ(ours->viewport()->geometry(), tree->viewport()->geometry()) << where;
-        EXPECT_TRUE(ours->viewport()->grab().toImage() == tree->viewport()->grab().toImage())
-            << where;
-        EXPECT_TRUE(ours->header()->grab().toImage() == tree->header()->grab().toImage()) << where;
+    }
+}
+
+TEST(ListView, TheWheelScrollsAsManyRowsAsInATreeView) {
+    SideBySide views(Qt::LeftToRight);
+    for (const int notches : {2, 1, -1, 3}) {
+        std::vector<int> tops;
+        for (QAbstractItemView* view : views.both()) {
+            const QPoint at = view->viewport()->rect().center();
+            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), {}, QPoint(0, -120 * notches),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            QApplication::processEvents();
+            tops.push_back(view->indexAt(QPoint(5, 0)).row());
+        }
+        EXPECT_EQ(tops[0], tops[1]) << notches << " notches down";
+        EXPECT_GT(tops[0], 0) << "scrolled down, not back to the first row";
     }
 }
 
