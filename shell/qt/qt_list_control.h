@@ -26,7 +26,7 @@ public:
     void setShown(bool shown);
     // The cells' bytes read otherwise now (another code page). The view decodes a cell only
     // when it paints it, and its rows are of one height whatever they hold, so only the rows
-    // on screen are told: telling all 120000 would have the view walk every one of them.
+    // on screen are told; the others are decoded afresh when they come into view.
     void textsChanged();
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
