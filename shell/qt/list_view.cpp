@@ -47,6 +47,12 @@ ListView::ListView(QWidget* parent)
     connect(header_, &QHeaderView::geometriesChanged, this, &ListView::updateGeometries);
 }
 
+ListView::~ListView() {
+    // The base classes' destructors hide a shown view, and the header tells of its new
+    // geometry then: to a view that is no longer one.
+    disconnect(header_, nullptr, this, nullptr);
+}
+
 void ListView::setModel(QAbstractItemModel* model) {
     if (model == this->model())
         return;

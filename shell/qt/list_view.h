@@ -16,6 +16,9 @@ class ListView final : public QAbstractItemView {
 
 public:
     explicit ListView(QWidget* parent = nullptr);
+    ~ListView() override;
+    ListView(const ListView&) = delete;
+    ListView& operator=(const ListView&) = delete;
 
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
