@@ -1,5 +1,8 @@
 #include "shell/qt/list_view.h"
 
+#include "shell/qt/list_view_accessible.h"
+
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHoverEvent>
 #include <QKeyEvent>
@@ -45,6 +48,7 @@ ListView::ListView(QWidget* parent)
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
             &ListView::resizeColumnToContents);
     connect(header_, &QHeaderView::geometriesChanged, this, &ListView::updateGeometries);
+    installListViewAccessibility();
 }
 
 ListView::~ListView() {
@@ -279,6 +283,16 @@ void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int en
         scheduleDelayedItemsLayout();
     }
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    // Assistive tools hear which cell has the focus: the base class cannot name our cells.
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild((current.row() + 1) * model()->columnCount(rootIndex()) + current.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ListView::columnsChanged() {

@@ -5,6 +5,7 @@
 #include "shell/qt/list_view.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -416,6 +417,88 @@ TEST(ListView, TheWheelScrollsAsManyRowsAsInATreeView) {
         EXPECT_EQ(tops[0], tops[1]) << notches << " notches down";
         EXPECT_GT(tops[0], 0) << "scrolled down, not back to the first row";
     }
+}
+
+TEST(ListView, AssistiveToolsSeeATableOfTheRowsWithItsHeadingsAndSelection) {
+    static constexpr int Rows = 120000;
+    ShownView shown(Rows);
+    ListView& view = shown.view;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), Rows);
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->columnDescription(1), QStringLiteral("Column 1"));
+
+    struct Case {
+        int row;
+        int column;
+        QString text;
+    };
+    const Case cases[] = {{0, 0, "0"}, {3, 1, "name 3"}, {Rows - 1, 2, "text of row 119999"}};
+    for (const Case& c : cases) {
+        QAccessibleInterface* cell = table->cellAt(c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.row;
+        EXPECT_EQ(cell->text(QAccessible::Name), c.text);
+        EXPECT_EQ(cell->role(), QAccessible::Cell);
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), c.row);
+        EXPECT_EQ(cell->tableCellInterface()->columnIndex(), c.column);
+        EXPECT_EQ(cell, table->cellAt(c.row, c.column)) << "one interface per cell";
+        EXPECT_EQ(list->child(list->indexOfChild(cell)), cell);
+        const QList<QAccessibleInterface*> headings =
+            cell->tableCellInterface()->columnHeaderCells();
+        ASSERT_EQ(headings.size(), 1);
+        EXPECT_EQ(headings[0]->role(), QAccessible::ColumnHeader);
+        EXPECT_EQ(headings[0]->text(QAccessible::Name), QStringLiteral("Column %1").arg(c.column));
+        const bool onScreen = c.row != Rows - 1; // the view shows the first rows
+        EXPECT_EQ(cell->state().invisible, !onScreen) << c.row;
+        if (onScreen) {
+            const QRect rect = view.visualRect(shown.at(c.row, c.column));
+            EXPECT_EQ(cell->rect(),
+                      QRect(view.viewport()->mapToGlobal(rect.topLeft()), rect.size()));
+            EXPECT_EQ(list->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+        }
+    }
+    EXPECT_EQ(table->cellAt(Rows, 0), nullptr);
+    EXPECT_EQ(table->cellAt(0, 3), nullptr);
+
+    // The selection both ways: the view's, as the tool reads it, and the tool's, as it sets it.
+    startAt(view, 5);
+    EXPECT_TRUE(table->isRowSelected(5));
+    EXPECT_EQ(table->selectedRows(), QList<int>{5});
+    EXPECT_TRUE(table->cellAt(5, 2)->state().selected);
+    EXPECT_TRUE(table->selectRow(7));
+    EXPECT_EQ(view.currentIndex().row(), 7);
+    EXPECT_FALSE(view.selectionModel()->isRowSelected(5, {}));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(7, {}));
+    EXPECT_FALSE(table->selectRow(Rows));
+
+    // After the rows change, cells answer for the rows as they are now.
+    shown.model.remove(0, Rows - 10);
+    EXPECT_EQ(table->rowCount(), 10);
+    EXPECT_EQ(table->cellAt(Rows - 1, 2), nullptr);
+    ASSERT_NE(table->cellAt(9, 2), nullptr);
+    EXPECT_EQ(table->cellAt(9, 2)->text(QAccessible::Name), QStringLiteral("text of row 9"));
+}
+
+TEST(ListView, AssistiveToolsFindTheFocusOnTheCurrentCell) {
+    ShownView shown(100);
+    ListView& view = shown.view;
+    testing::activate(&view);
+    view.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(testing::waitFor([&] { return view.hasFocus(); }));
+    startAt(view, 4);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleInterface* focused = list->focusChild();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, list->tableInterface()->cellAt(5, 0));
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_FALSE(list->tableInterface()->cellAt(4, 0)->state().focused);
+    view.clearFocus();
+    EXPECT_EQ(list->focusChild(), nullptr) << "no focus, no focused cell";
 }
 
 } // namespace
