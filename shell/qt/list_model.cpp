@@ -1,11 +1,10 @@
 #include "shell/qt/list_model.h"
 
+#include "shell/qt/list_view.h"
 #include "shell/qt/table_text.h"
 
-#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QStyle>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstring>
@@ -79,14 +78,13 @@ QVariant ListModel::cellToolTip(int column, std::string_view bytes) const {
     // or beyond the width of its column.
     bool cut = bytes.size() > DisplayLimit || bytes.find_first_of("\r\n") != bytes.npos;
     if (!cut) {
-        const auto* view = qobject_cast<const QAbstractItemView*>(QObject::parent());
-        const auto* tree = qobject_cast<const QTreeView*>(view);
-        if (tree == nullptr)
+        const auto* view = qobject_cast<const ListView*>(QObject::parent());
+        if (view == nullptr)
             return {};
         const int margin =
-            tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-        const int room = tree->columnWidth(column) - 2 * margin;
-        cut = QFontMetrics(tree->font()).horizontalAdvance(cellDisplayText(bytes)) > room;
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = view->columnWidth(column) - 2 * margin;
+        cut = QFontMetrics(view->font()).horizontalAdvance(cellDisplayText(bytes)) > room;
     }
     if (!cut)
         return {};

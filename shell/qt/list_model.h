@@ -30,7 +30,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // As the base class answers, without its calls back for the counts: the view asks for an
-    // index per row whenever it lays the rows out.
+    // index per cell it paints or looks up.
     [[nodiscard]] QModelIndex index(int row, int column,
                                     const QModelIndex& parent = {}) const override {
         if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 ||

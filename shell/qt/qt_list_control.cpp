@@ -1,21 +1,17 @@
 #include "shell/qt/qt_list_control.h"
 
 #include "shell/qt/list_model.h"
+#include "shell/qt/list_view.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QTreeView>
 
 #include <algorithm>
 
 namespace parley::shell::qt {
 
-QtListControl::QtListControl(QTreeView& view) : view_(view), model_(new ListModel(&view)) {
+QtListControl::QtListControl(ListView& view) : view_(view), model_(new ListModel(&view)) {
     view_.setModel(model_);
-    view_.setRootIsDecorated(false);
-    view_.setItemsExpandable(false);
-    view_.setUniformRowHeights(true);
-    view_.setSortingEnabled(false);
     view_.setSelectionMode(QAbstractItemView::SingleSelection);
     view_.setSelectionBehavior(QAbstractItemView::SelectRows);
     view_.setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,20 +5,19 @@
 #include <optional>
 #include <vector>
 
-class QTreeView;
-
 namespace parley::shell::qt {
 
 class ListModel;
+class ListView;
 
-// The list control: a tree-style view without branches over our own rows (a table view's
-// row removal grows with the row count, which 120000 one-by-one removals cannot afford).
+// The list control: our own report-style view over our own rows. Neither keeps anything per
+// row beyond the model's byte, and 120000 one-by-one insertions or removals stay cheap.
 class QtListControl final : public ListControl {
 public:
     // Sets up view as a report-style list showing a new model of its own.
-    explicit QtListControl(QTreeView& view);
+    explicit QtListControl(ListView& view);
 
-    [[nodiscard]] QTreeView& view() const noexcept { return view_; }
+    [[nodiscard]] ListView& view() const noexcept { return view_; }
     [[nodiscard]] ListModel& model() const noexcept { return *model_; }
 
     // Hides or shows the view. Rows changed while it is hidden reach the view as one model
@@ -27,7 +26,7 @@ public:
     void setShown(bool shown);
     // The cells' bytes read otherwise now (another code page). The view decodes a cell only
     // when it paints it, and its rows are of one height whatever they hold, so only the rows
-    // on screen are told: telling all 120000 would have the view walk every one of them.
+    // on screen are told; the others are decoded afresh when they come into view.
     void textsChanged();
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
@@ -65,7 +64,7 @@ private:
     void trackInsertedRows(int row, int count);
     void endHiddenChanges();
 
-    QTreeView& view_;
+    ListView& view_;
     ListModel* model_; // owned by the view
     bool shown_ = true;
     std::optional<HiddenChanges> hidden_;

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "tests/support/gui_harness.h"
 
 #include "shell/qt/list_model.h"
+#include "shell/qt/list_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@ constexpr int MainLayout = 102;
 constexpr int ListId = 1000;
 
 // Runs body on the main layout's list with the editor's three columns.
-void withList(const std::function<void(RecordingDialog&, ListControl&, QTreeView&)>& body) {
+void withList(const std::function<void(RecordingDialog&, ListControl&, qt::ListView&)>& body) {
     RecordingDialog dialog(MainLayout);
     runDialog(dialog, [&](QWidget* window) {
         ListControl* list = dialog.listControl(ListId);
-        auto* view = control<QTreeView>(window, ListId);
+        auto* view = control<qt::ListView>(window, ListId);
         ASSERT_NE(list, nullptr);
         ASSERT_NE(view, nullptr);
         list->insertColumn(0, "ID", 50);
@@ -44,14 +44,14 @@ void withList(const std::function<void(RecordingDialog&, ListControl&, QTreeView
 }
 
 // As a click does: the row becomes the current and the selected one.
-void select(QTreeView& view, int row) {
+void select(qt::ListView& view, int row) {
     view.selectionModel()->setCurrentIndex(view.model()->index(row, 0),
                                            QItemSelectionModel::ClearAndSelect |
                                                QItemSelectionModel::Rows);
 }
 
 TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         EXPECT_EQ(list.columnCount(), 3);
         EXPECT_EQ(list.columnHeading(0), "ID");
         EXPECT_EQ(list.columnHeading(1), "Misc name");
@@ -69,7 +69,7 @@ TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
 }
 
 TEST(QtListControl, RowsHoldTheirCellsAsGiven) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView&) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView&) {
         EXPECT_EQ(list.insertRow(0, "0"), 0);
         EXPECT_EQ(list.insertRow(1, "1"), 1);
         EXPECT_EQ(list.insertRow(1, "between"), 1);
@@ -98,7 +98,7 @@ TEST(QtListControl, RowsHoldTheirCellsAsGiven) {
 }
 
 TEST(QtListControl, LongCellsAreKeptWholeButClippedForPainting) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         const std::string longText(5000, 'w');
         list.insertRow(0, "0");
         list.setCellText(0, 2, longText);
@@ -111,7 +111,7 @@ TEST(QtListControl, LongCellsAreKeptWholeButClippedForPainting) {
 }
 
 TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         EXPECT_EQ(list.nextSelectedRow(-1), -1) << "nothing selected";
@@ -126,7 +126,7 @@ TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
 }
 
 TEST(QtListControl, RemovingTheSelectedRowLeavesNoSelection) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         select(view, 1);
@@ -140,7 +140,7 @@ TEST(QtListControl, RemovingTheSelectedRowLeavesNoSelection) {
 }
 
 TEST(QtListControl, HidingAndShowingKeepsTheSelection) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         select(view, 2);
@@ -174,7 +174,7 @@ void fill(ListControl& list, int rows) {
 }
 
 TEST(QtListControl, AHideAndShowWithNoChangeLeavesTheViewAlone) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         fill(list, 200);
         select(view, 120);
         view.scrollTo(view.model()->index(120, 0), QAbstractItemView::PositionAtTop);
@@ -194,7 +194,7 @@ TEST(QtListControl, AHideAndShowWithNoChangeLeavesTheViewAlone) {
 }
 
 TEST(QtListControl, RowsChangedWhileHiddenReachTheViewAsOneReset) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         ModelSignals seen(*view.model());
         dialog.showControl(ListId, false);
         fill(list, 300);
@@ -225,7 +225,7 @@ TEST(QtListControl, RowsChangedWhileHiddenReachTheViewAsOneReset) {
 }
 
 TEST(QtListControl, TheSelectionFollowsItsRowThroughHiddenChanges) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         fill(list, 10);
         select(view, 4);
         dialog.showControl(ListId, false);
@@ -264,7 +264,7 @@ TEST(QtListControl, HiddenRemovalsOfTheSelectedRowLeaveNoSelection) {
          }},
     };
     for (const Case& c : cases) {
-        withList([&](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+        withList([&](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
             fill(list, 10);
             select(view, 3);
             dialog.showControl(ListId, false);
@@ -280,7 +280,7 @@ TEST(QtListControl, HiddenRemovalsOfTheSelectedRowLeaveNoSelection) {
 }
 
 TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         fill(list, 20);
         view.header()->resizeSection(1, 133); // as a drag of the header divider does
         dialog.showControl(ListId, false);
@@ -303,7 +303,7 @@ TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
 }
 
 TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         for (int i = 0; i < 3; ++i)
             list.insertRow(i, std::to_string(i));
         QApplication::processEvents();
@@ -359,7 +359,7 @@ std::vector<std::string> shownRow(const ListControl& list, int row) {
 }
 
 TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         VectorCells source;
         source.texts = {{"0", "zero", "first"}, {"1", "one", "second"}, {"2", "two", "third"}};
         list.setCellSource(&source);
@@ -409,7 +409,7 @@ TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
 
 TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
     static constexpr int Rows = 120000;
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         // Every row the same cells, among them a text of the longest kind.
         VectorCells source;
         source.texts = {{"n", "name", std::string(65535, 'w')}};
@@ -445,7 +445,7 @@ TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
 }
 
 TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         PaintCounter counter;
         view.viewport()->installEventFilter(&counter);
         dialog.showControl(ListId, false);
@@ -467,7 +467,7 @@ TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
 // Not a benchmark: a generous bound that a per-row cost growing with the row count breaks.
 TEST(QtListControl, StaysFastAtTheTablesCapacity) {
     static constexpr int Rows = 120000;
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         QElapsedTimer clock;
         clock.start();
         dialog.showControl(ListId, false);
@@ -522,7 +522,7 @@ namespace parley::shell {
 namespace {
 
 TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         fill(list, 2000);
         QWidget* exitButton = control(testing::dialogWidget(dialog), 1006);
         exitButton->setFocus(Qt::OtherFocusReason);
@@ -545,7 +545,7 @@ TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
 }
 
 TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
-    withList([](RecordingDialog& dialog, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
         fill(list, 10);
         dialog.showControl(ListId, false);
         list.insertRow(10, "10"); // a change that starts the hidden batch
@@ -559,7 +559,7 @@ TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
 
 // What a tooltip shows over a cell, as the view asks for it when the mouse rests there; empty
 // when none shows.
-QString toolTipOver(QTreeView& view, int row, int column) {
+QString toolTipOver(qt::ListView& view, int row, int column) {
     QToolTip::hideText(); // hidden after a moment, not at once
     EXPECT_TRUE(testing::waitFor([] { return !QToolTip::isVisible(); }, 2000));
     const QPoint at = view.visualRect(view.model()->index(row, column)).center();
@@ -569,7 +569,7 @@ QString toolTipOver(QTreeView& view, int row, int column) {
 }
 
 TEST(QtListControl, ACutCellShowsTheStartOfItsWholeTextAsATooltip) {
-    withList([](RecordingDialog&, ListControl& list, QTreeView& view) {
+    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
         const std::string lines = "a <b>bold</b> & \"this\"\r\nline two\nthree";
         const std::string longText = std::string(500, 'w') + "END";
         struct Case {

@@ -3,6 +3,7 @@
 #include "tests/editor/window/main_window_fixture.h"
 
 #include "app/about_dialog.h"
+#include "shell/qt/list_view.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 #include <QWindow>
 
 #include <string>
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, StartsWithTheLayoutCaptionButtonsColumnsAndFocusOnExit) {
             EXPECT_EQ(button->isDefault(), expected.id == ExitButtonId) << expected.text;
         }
 
-        auto* view = qobject_cast<QTreeView*>(entryView(window));
+        auto* view = qobject_cast<shell::qt::ListView*>(entryView(window));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->model()->rowCount(), 0);
         const std::vector<std::pair<const char*, int>> columns{
