@@ -4,9 +4,12 @@
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -482,6 +485,45 @@ TEST(EntryTable, EntriesTakenTogetherFromAnEarlierFileGetTheirOwnTexts) {
     EXPECT_EQ(table.loadedBlockBytes(), secondBlock) << "the copies were the entries' own";
     table.removeLastEntry();
     EXPECT_EQ(table.loadedBlockBytes(), 0U);
+}
+
+// Bytes of [start, start + size) that the system holds in memory now.
+std::size_t residentBytes(const void* start, std::size_t size) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (size + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(const_cast<void*>(start), size, resident.data()) != 0)
+        return SIZE_MAX;
+    return page * static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(),
+                                                         [](unsigned char in) { return in & 1; }));
+}
+
+// The table's slots exist for the whole run but take memory only where entries are, and give
+// it back as entries leave: a table of one entry holds at most the one large page around it,
+// not the 4.8 MB of every record slot.
+TEST(EntryTable, SlotsCostNothingUntilUsedAndGoBackAsEntriesLeave) {
+    constexpr std::size_t AllSlots = std::size_t{MaxEntries} * EntryRecord::Size;
+    constexpr std::size_t LargePage = std::size_t{2} << 20;
+    EntryTable table;
+    table.appendBlankEntry();
+    const EntryRecord* const slots = &table.entryRecord(0);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slots) %
+                  static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)),
+              0U)
+        << "the slots are pages of their own";
+    EXPECT_LE(residentBytes(slots, AllSlots), LargePage) << "one entry";
+
+    while (table.entryCount() < MaxEntries)
+        table.appendBlankEntry();
+    EXPECT_GE(residentBytes(slots, AllSlots), AllSlots - LargePage) << "every slot in use";
+
+    while (table.entryCount() > 0)
+        table.removeLastEntry();
+    EXPECT_EQ(residentBytes(slots, AllSlots), 0U) << "no entry left";
+
+    table.appendBlankEntry();
+    EXPECT_LE(residentBytes(slots, AllSlots), LargePage) << "one entry again";
+    EXPECT_EQ(table.entryRecord(0).flags(), 7U) << "a slot given back comes back blank";
 }
 
 // The pages under the table: bytes kept across growth, pages given back read as zero.
