@@ -14,13 +14,6 @@ constexpr std::string_view ErrorCaption = "Error";
 constexpr std::string_view OutOfMemoryOnOpenText =
     "There is not enough memory to show the entries of this file. The table is now empty.";
 
-// "<lead>: <reason>", or the lead alone when the file layer gave no reason.
-std::string withReason(std::string lead, const std::string& reason) {
-    if (!reason.empty())
-        lead += ": " + reason;
-    return lead;
-}
-
 } // namespace
 
 shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
@@ -69,11 +62,8 @@ void MainDialog::openFile(std::string_view path) {
         const std::string refused = currentPath_;
         currentPath_ = std::move(previousPath);
         setTitle(previousTitle);
-        const std::string text =
-            read.status() == talktable::FileStatus::NotTalkTable
-                ? withReason("The file " + refused + " is not a valid talk table", read.reason())
-                : withReason("The file " + refused + " could not be read", read.reason());
-        static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
+        static_cast<void>(messageBox(talktable::readFailureText(refused, read), ErrorCaption,
+                                     shell::MessageExclamationOk));
         return;
     }
 
@@ -146,10 +136,9 @@ void MainDialog::writeCurrentFile() {
     if (!opened.ok()) {
         // A file that could be opened but not saved (no room for the new content, a read-only
         // disk) gets the reason, which also says that the file is unchanged.
-        const std::string text =
-            opened.status() == talktable::FileStatus::CannotOpen
-                ? std::string(CannotOpenText)
-                : withReason("The file " + currentPath_ + " could not be written", opened.reason());
+        const std::string text = opened.status() == talktable::FileStatus::CannotOpen
+                                     ? std::string(CannotOpenText)
+                                     : talktable::writeFailureText(currentPath_, opened);
         static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
@@ -159,9 +148,8 @@ void MainDialog::writeCurrentFile() {
     if (!written.ok()) {
         // Never " saved." for a file that was not written; the old file is still whole.
         setTitle(normalTitle());
-        static_cast<void>(messageBox(
-            withReason("The file " + currentPath_ + " could not be written", written.reason()),
-            ErrorCaption, shell::MessageExclamationOk));
+        static_cast<void>(messageBox(talktable::writeFailureText(currentPath_, written),
+                                     ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 

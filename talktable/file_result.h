@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace parley::talktable {
@@ -42,5 +43,26 @@ private:
     std::string reason_;
     bool damaged_ = false;
 };
+
+// "<lead>: <reason>", or the lead alone when there is no reason.
+[[nodiscard]] inline std::string withReason(std::string lead, std::string_view reason) {
+    if (!reason.empty()) {
+        lead += ": ";
+        lead += reason;
+    }
+    return lead;
+}
+
+// What a person is told of a failed read of `path` (after it opened), and of a failed save.
+[[nodiscard]] inline std::string readFailureText(std::string_view path, const FileResult& read) {
+    const char* const what = read.status() == FileStatus::NotTalkTable
+                                 ? " is not a valid talk table"
+                                 : " could not be read";
+    return withReason("The file " + std::string(path) + what, read.reason());
+}
+[[nodiscard]] inline std::string writeFailureText(std::string_view path,
+                                                  const FileResult& written) {
+    return withReason("The file " + std::string(path) + " could not be written", written.reason());
+}
 
 } // namespace parley::talktable
