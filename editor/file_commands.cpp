@@ -76,8 +76,7 @@ void MainDialog::openFile(std::string_view path) {
         // empty table over a file without asking. The text allocates nothing.
         if (shell::ListControl* rows = list())
             rows->deleteAllRows();
-        while (table_.entryCount() > 0)
-            table_.removeLastEntry();
+        table_.removeAllEntries();
         showEntryList();
         currentPath_.clear();
         setTitle(normalTitle());

@@ -11,8 +11,7 @@ MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* file
     : shell::Dialog(MainLayout), table_(table), files_(files) {
     // The window always starts on an empty table; removing the entries also frees their
     // texts, so a table handed over with entries in it leaks nothing.
-    while (table_.entryCount() > 0)
-        table_.removeLastEntry();
+    table_.removeAllEntries();
 }
 
 MainDialog::~MainDialog() = default;

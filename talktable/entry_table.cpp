@@ -194,6 +194,12 @@ void EntryTable::removeLastEntry() noexcept {
         discardUnusedSlots();
 }
 
+void EntryTable::removeAllEntries() noexcept {
+    while (count > 0)
+        releaseText(--count);
+    discardUnusedSlots();
+}
+
 std::string_view DetachedEntry::text() const noexcept {
     if (text_ == nullptr)
         return {};

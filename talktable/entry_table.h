@@ -133,6 +133,8 @@ public:
     void appendBlankEntry();
     // Precondition: entryCount() > 0.
     void removeLastEntry() noexcept;
+    // Every entry leaves, its text and its slot going back as removeLastEntry gives them.
+    void removeAllEntries() noexcept;
     // Moving whole entries out and back in, texts included, without copying a text.
     // Precondition: entryCount() > 0. The last entry leaves the table with its text.
     [[nodiscard]] DetachedEntry takeLastEntry() noexcept;

@@ -524,6 +524,12 @@ TEST(EntryTable, SlotsCostNothingUntilUsedAndGoBackAsEntriesLeave) {
     table.appendBlankEntry();
     EXPECT_LE(residentBytes(slots, AllSlots), LargePage) << "one entry again";
     EXPECT_EQ(table.entryRecord(0).flags(), 7U) << "a slot given back comes back blank";
+
+    while (table.entryCount() < MaxEntries / 2)
+        table.appendBlankEntry();
+    table.removeAllEntries();
+    EXPECT_EQ(table.entryCount(), 0U);
+    EXPECT_EQ(residentBytes(slots, AllSlots), 0U) << "all removed at once";
 }
 
 // The pages under the table: bytes kept across growth, pages given back read as zero.

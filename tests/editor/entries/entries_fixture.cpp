@@ -185,8 +185,7 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::run(const std::function<void(QWidget*)>& body) {
     // Each run starts from an empty table, as the window's first run does.
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
+    table.removeAllEntries();
     parley::testing::runDialog(mainDialog, [&](QWidget* window) {
         body(window);
         mainDialog.endDialog(0);
