@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -805,6 +806,13 @@ FileResult TalkTableFile::writeInPlace(const Content& content) {
         return FileResult::failure(FileStatus::WriteFailed,
                                    describe(EFBIG) + std::string(".") + Unchanged);
     const auto length = static_cast<off_t>(size);
+    // A file-size limit is not something every file system's reservation below honours, and a
+    // write past it in place would tear the file (or end the program, where the signal is not
+    // ignored): content longer than the limit is refused before any byte changes.
+    if (rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                        size > static_cast<std::uint64_t>(limit.rlim_cur))
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   describe(EFBIG) + std::string(".") + Unchanged);
 
     // Room for the new content before any byte changes, so that a full disk or a quota stops
     // the save here. A file system that cannot reserve room is written without; an empty

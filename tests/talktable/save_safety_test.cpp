@@ -101,13 +101,23 @@ TEST_F(SaveSafety, SaveUsesFewLargeWrites) {
 }
 
 TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    struct Case {
+        const char* what;
+        bool inPlace;
+        bool signalIgnored;
+    };
+    // Written in place, the limit is checked before any byte changes, so even a program that
+    // left the signal alone is not ended halfway through the file.
+    for (const Case c : {Case{"replaced", false, true}, Case{"written in place", true, true},
+                         Case{"in place, the signal not ignored", true, false}}) {
+        SCOPED_TRACE(c.what);
+        const bool inPlace = c.inPlace;
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
             // With the signal ignored, a write past the limit fails with EFBIG.
-            ignoreFileSizeSignal();
+            if (c.signalIgnored)
+                ignoreFileSizeSignal();
             const rlimit limit{8192, 8192};
             int code = 3;
             if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
@@ -128,7 +138,7 @@ TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: open failed, 5: not reported";
         expectTargetIntact();
     }
