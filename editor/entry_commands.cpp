@@ -3,6 +3,7 @@
 #include "editor/entry_edit_dialog.h"
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/out_of_memory_texts.h"
 #include "editor/table_change_rows.h"
 
 #include <cstdint>
@@ -16,9 +17,6 @@ namespace {
 
 constexpr unsigned DeletingTitleMilliseconds = 10;
 
-// Allocates nothing, so that it can be shown when nothing else could be.
-constexpr std::string_view OutOfMemoryText =
-    "There is not enough memory for this change; the table is as it was before it.";
 constexpr std::string_view RowNotUpdatedText =
     "The entry was stored, but there is not enough memory to show it in the list or to keep it "
     "for Undo.";
@@ -109,7 +107,6 @@ void MainDialog::newCommand() {
         // The entries are new whatever the editor does: one step, the edit within it.
         static_cast<void>(runEntryEditor(table_, number));
         appendEntryRow(number);
-        recordChange(entriesAdded(first, number));
     } catch (const std::bad_alloc&) {
         // Out of memory on the way: every entry and row the command added goes again, and no
         // step is kept for it.
@@ -121,7 +118,10 @@ void MainDialog::newCommand() {
             table_.removeLastEntry();
         showEntryList();
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+        return;
     }
+    // Recorded once nothing can take the entries back any more.
+    recordChange(entriesAdded(first, number));
 }
 
 void MainDialog::deleteCommand() {
@@ -131,22 +131,34 @@ void MainDialog::deleteCommand() {
     if (count == 0)
         return;
 
+    if (count > 1 && messageBox(deleteQuestion(count), "Warning", shell::MessageExclamationYesNo) ==
+                         shell::AnswerNo)
+        return;
+
+    // One entry goes without a status title or a hidden list.
+    const bool many = count > 1;
+    if (many) {
+        setTitle("Deleting...");
+        hideEntryList();
+    }
     TableChangeRows rows(*this);
-    if (count == 1) {
-        recordChange(removeLastEntries(table_, rows, 1));
+    std::unique_ptr<TableChange> removed;
+    try {
+        // The removed entries go into the step, texts and all, so that undo can put them back.
+        removed = removeLastEntries(table_, rows, count);
+    } catch (const std::bad_alloc&) {
+        // No room for the step: nothing was removed.
+        if (many) {
+            showEntryList();
+            setTitle(normalTitle());
+        }
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
     }
-
-    if (messageBox(deleteQuestion(count), "Warning", shell::MessageExclamationYesNo) ==
-        shell::AnswerNo)
-        return;
-
-    setTitle("Deleting...");
-    hideEntryList();
-    // The removed entries go into the step, texts and all, so that undo can put them back.
-    std::unique_ptr<TableChange> removed = removeLastEntries(table_, rows, count);
-    showEntryList();
-    startTitleTimer(DeletingTitleMilliseconds);
+    if (many) {
+        showEntryList();
+        startTitleTimer(DeletingTitleMilliseconds);
+    }
     recordChange(std::move(removed));
 }
 

@@ -1,8 +1,10 @@
 // Undo and Redo, and the history of changes they work on.
 
 #include "editor/main_dialog.h"
+#include "editor/out_of_memory_texts.h"
 #include "editor/table_change_rows.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -53,18 +55,32 @@ bool MainDialog::runHistoryMenuCommand(unsigned command) {
 
 void MainDialog::undoCommand() {
     TableChangeRows rows(*this);
-    if (history_.undo(table_, rows))
-        showHistoryInMenu();
+    try {
+        if (history_.undo(table_, rows))
+            showHistoryInMenu();
+    } catch (const std::bad_alloc&) {
+        // A step that finds no room changes nothing and stays where it was.
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::redoCommand() {
     TableChangeRows rows(*this);
-    if (history_.redo(table_, rows))
-        showHistoryInMenu();
+    try {
+        if (history_.redo(table_, rows))
+            showHistoryInMenu();
+    } catch (const std::bad_alloc&) {
+        static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
+    }
 }
 
 void MainDialog::recordChange(std::unique_ptr<TableChange> change) {
-    history_.record(std::move(change));
+    try {
+        history_.record(std::move(change));
+    } catch (const std::bad_alloc&) {
+        // The change stands; only Undo will not know of it.
+        static_cast<void>(messageBox(NotKeptForUndoText, "Error", shell::MessageExclamationOk));
+    }
     showHistoryInMenu();
 }
 

@@ -19,4 +19,20 @@ public:
     [[nodiscard]] static int refused() noexcept;
 };
 
+// Replaces mmap in the test binary that links allocation_failure.cpp. While armed, every
+// anonymous mapping of at least `minimumSize` bytes asked for on the arming thread fails with
+// ENOMEM, as when the system has no pages to give: what the table's page buffers (the steps of
+// the history, loaded files) meet when memory runs out. File mappings and the allocator's own
+// mappings are left alone.
+class PageMappingFailure {
+public:
+    explicit PageMappingFailure(std::size_t minimumSize);
+    ~PageMappingFailure();
+    PageMappingFailure(const PageMappingFailure&) = delete;
+    PageMappingFailure& operator=(const PageMappingFailure&) = delete;
+
+    // How many mappings were refused while armed.
+    [[nodiscard]] static int refused() noexcept;
+};
+
 } // namespace parley::testing

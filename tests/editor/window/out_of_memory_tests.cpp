@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <optional>
+
 namespace parley::testing {
 namespace {
 
@@ -84,6 +86,79 @@ TEST_F(OutOfMemoryTest, NewThatCannotFillTheGapTakesBackWhatItAdded) {
         EXPECT_EQ(table->entryCount(), 2u);
         EXPECT_EQ(rowTexts(window), QStringList({"0|one|first", "1|two|second"}));
         EXPECT_TRUE(entryView(window)->isVisible());
+    });
+}
+
+// 100000 entries: Delete's step asks the system for 4 MB of pages for their records.
+constexpr int Entries = 100000;
+
+// Answers the entry number prompt with every entry.
+void answerEveryEntry(QWidget* prompt) {
+    auto* field = prompt->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, std::to_string(Entries).c_str());
+    clickButton(prompt, editor::EntryNumberOkId);
+}
+
+TEST_F(OutOfMemoryTest, DeleteAndRedoWithoutRoomForTheirStepSaySoAndChangeNothing) {
+    std::vector<FixtureEntry> entries(Entries, FixtureEntry{"n", "text"});
+    const std::string large = path("large.tlk");
+    writeFileBytes(large, talkTableBytes(entries));
+
+    run([&](QWidget* window) {
+        openAndSettle(window, large);
+        std::optional<PageMappingFailure> noPages;
+        bool told = false;
+        auto expectTold = [&] {
+            whenActive(isMessageBox(), [&](QWidget* box) {
+                noPages.reset(); // the rest of the run has memory again
+                told = true;
+                EXPECT_EQ(box->windowTitle(), "Error");
+                EXPECT_TRUE(messageBoxText(box).contains("not enough memory"))
+                    << messageBoxText(box).toStdString();
+                answerMessageBox(box, shell::AnswerOk);
+            });
+        };
+        auto expectAllThere = [&](const char* after) {
+            EXPECT_TRUE(told) << after;
+            EXPECT_EQ(table->entryCount(), static_cast<unsigned>(Entries)) << after;
+            EXPECT_EQ(rowCount(window), Entries) << after;
+            EXPECT_EQ(window->windowTitle(), normalTitleFor(large)) << after;
+            EXPECT_TRUE(entryView(window)->isVisible()) << after;
+        };
+
+        // Delete of every entry, the memory running out once it was answered Yes.
+        whenActive(isLayout(editor::EntryNumberLayout), answerEveryEntry);
+        whenActive(isMessageBox(), [&](QWidget* question) {
+            noPages.emplace(1 << 20);
+            expectTold();
+            answerMessageBox(question, shell::AnswerYes);
+        });
+        clickButton(window, editor::DeleteButtonId);
+        EXPECT_GT(PageMappingFailure::refused(), 0);
+        expectAllThere("Delete");
+        EXPECT_FALSE(dialog->history().canUndo()) << "no step for a Delete that did nothing";
+
+        // The same Delete with memory, undone; then its redo finds no room.
+        whenActive(isLayout(editor::EntryNumberLayout), answerEveryEntry);
+        whenActive(isMessageBox(),
+                   [](QWidget* question) { answerMessageBox(question, shell::AnswerYes); });
+        clickButton(window, editor::DeleteButtonId);
+        ASSERT_TRUE(testing::waitFor([&] { return table->entryCount() == 0; }, 5000));
+        dialog->undoCommand();
+        ASSERT_EQ(table->entryCount(), static_cast<unsigned>(Entries));
+        ASSERT_TRUE(
+            testing::waitFor([&] { return window->windowTitle() == normalTitleFor(large); }, 5000));
+
+        told = false;
+        noPages.emplace(1 << 20);
+        expectTold();
+        dialog->redoCommand();
+        EXPECT_GT(PageMappingFailure::refused(), 0);
+        expectAllThere("Redo");
+        EXPECT_TRUE(dialog->history().canRedo()) << "the step stays to be redone";
     });
 }
 
