@@ -330,11 +330,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    // Five repetitions, interleaved, unless the command line says otherwise.
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(5));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
+    // Five repetitions, interleaved, unless the command line says otherwise. After QApplication,
+    // which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(5)))
+        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;

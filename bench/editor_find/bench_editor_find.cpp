@@ -185,10 +185,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(15));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
+    // After QApplication, which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(15)))
+        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;

@@ -153,6 +153,12 @@ void printRatio(const bench::MedianReporter& reporter, const char* what, const c
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
+    // from run to run than the load, and five gave medians that moved with it. After
+    // QApplication, which takes its own options out of argv.
+    if (!bench::initializeBenchmarks(argc, argv, bench::interleavedRepetitions(11)))
+        return 1;
 
     char folderTemplate[] = "/tmp/bench_editor_open.XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr)
@@ -170,16 +176,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
-    // from run to run than the load, and five gave medians that moved with it.
-    std::vector<char*> args =
-        bench::withDefaultFlags(argc, argv, bench::interleavedRepetitions(11));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
-
     int status = 0;
     {
-        QApplication app(argc, argv);
         parley::shell::qt::QtWindowing windowing;
         parley::shell::Windowing::install(&windowing);
 

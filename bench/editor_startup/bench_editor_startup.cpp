@@ -189,6 +189,10 @@ void PlainRepaint(benchmark::State& state) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // After QApplication, which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(11)))
+        return 1;
 
     char folderTemplate[] = "/tmp/bench_editor_startup.XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr)
@@ -202,14 +206,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(11));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
-
     int status = 0;
     {
-        QApplication app(argc, argv);
         parley::shell::qt::QtWindowing windowing;
         parley::shell::Windowing::install(&windowing);
         parley::talktable::EntryTable entries;
