@@ -226,16 +226,8 @@ std::size_t heapInUse() {
 // Bytes of the process in memory (VmRSS): the heap and the pages the table, its loaded block
 // and the history's steps take from the system alike; 0 when it cannot be read.
 std::size_t residentBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    std::size_t kilobytes = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
-            break;
-    std::fclose(status);
-    return kilobytes * 1024;
+    const long kilobytes = parley::bench::statusKiB("VmRSS:");
+    return kilobytes < 0 ? 0 : static_cast<std::size_t>(kilobytes) * 1024;
 }
 
 struct Memory {
