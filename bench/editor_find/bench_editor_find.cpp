@@ -7,6 +7,7 @@
 //   bench_editor_find --benchmark_repetitions=21 (fifteen, interleaved, by default)
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
 #include "editor/find_dialog.h"
@@ -39,6 +40,8 @@ namespace {
 using parley::editor::MainDialog;
 using parley::talktable::EntryTable;
 using Clock = std::chrono::steady_clock;
+using parley::bench::control;
+using parley::bench::GiveUpMs;
 
 constexpr std::uint32_t Entries = 120000;
 constexpr std::uint32_t LastEntry = Entries - 1;
@@ -47,7 +50,6 @@ constexpr std::uint32_t LastEntry = Entries - 1;
 constexpr const char* StoredText = "at last: the GOLDEN#KEY";
 constexpr const char* ExactNeedle = "GOLDEN#KEY";
 constexpr const char* CaselessNeedle = "golden#key";
-constexpr int GiveUpMs = 60000;
 
 EntryTable* table = nullptr;
 MainDialog* mainDialog = nullptr;
@@ -55,10 +57,6 @@ QWidget* window = nullptr;
 QWidget* listView = nullptr;
 std::vector<std::string> foldedTexts;
 std::uint64_t textBytes = 0;
-
-QWidget* control(QWidget* parent, int id) {
-    return parent->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
-}
 
 // Runs Find once with the needle and the choice, so that F3 repeats it.
 void setSearch(bool matchCase) {

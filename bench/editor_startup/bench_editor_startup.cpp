@@ -44,11 +44,11 @@ namespace {
 using parley::editor::MainDialog;
 
 constexpr std::uint32_t BenchmarkEntries = 120000;
-constexpr int GiveUpMs = 60000;
 
 std::string benchmarkFile;
 parley::talktable::EntryTable* table = nullptr;
 
+using parley::bench::GiveUpMs;
 using parley::bench::listOf;
 using parley::bench::PaintWatch;
 
