@@ -125,14 +125,20 @@ void DeleteCommand(benchmark::State& state) {
     }
 }
 
-// The table after that Delete, with the title back; the Delete is the history's last step.
-void deleteAllOf(std::uint32_t count) {
-    fillTable(count);
+// Delete of all `count` entries the table holds, answered Yes, untimed, until the title is
+// back; the Delete is the history's last step.
+void deleteAnswered(std::uint32_t count) {
     const Answerer answerer(count);
     const std::string normal = mainDialog->normalTitle();
     mainDialog->deleteCommand();
     static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
                                                   parley::bench::GiveUpMs));
+}
+
+// The table after that Delete of `count` entries.
+void deleteAllOf(std::uint32_t count) {
+    fillTable(count);
+    deleteAnswered(count);
 }
 
 // Undo of that Delete: every entry and row back, the first row selected and shown.
@@ -256,11 +262,7 @@ MemoryFigures memoryAroundDelete(std::uint32_t count) {
     figures.empty = memoryNow();
     fillTable(count);
     figures.before = memoryNow();
-    const Answerer answerer(count);
-    const std::string normal = mainDialog->normalTitle();
-    mainDialog->deleteCommand();
-    static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
-                                                  parley::bench::GiveUpMs));
+    deleteAnswered(count);
     figures.after = memoryNow();
     return figures;
 }

@@ -118,12 +118,12 @@ template <class TextAt> std::uint32_t scan(TextAt textAt, std::string_view needl
     return Entries;
 }
 
-void MemmemScan(benchmark::State& state) {
-    const std::string needle = ExactNeedle;
+// Times one scan per iteration, which must stop at the last entry.
+template <class TextAt>
+void timeScan(benchmark::State& state, TextAt textAt, const std::string& needle) {
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        const std::uint32_t hit =
-            scan([](std::uint32_t i) { return table->entryTextBytes(i); }, needle);
+        const std::uint32_t hit = scan(textAt, needle);
         benchmark::DoNotOptimize(hit);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (hit != LastEntry) {
@@ -134,22 +134,16 @@ void MemmemScan(benchmark::State& state) {
     }
 }
 
+void MemmemScan(benchmark::State& state) {
+    timeScan(
+        state, [](std::uint32_t i) { return table->entryTextBytes(i); }, ExactNeedle);
+}
+
 void FoldedMemmemScan(benchmark::State& state) {
-    const std::string needle =
+    timeScan(
+        state, [](std::uint32_t i) { return std::string_view(foldedTexts[i]); },
         parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252)
-            .fold(CaselessNeedle);
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const std::uint32_t hit =
-            scan([](std::uint32_t i) { return std::string_view(foldedTexts[i]); }, needle);
-        benchmark::DoNotOptimize(hit);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (hit != LastEntry) {
-            state.SkipWithError("the scan did not stop at the last entry");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+            .fold(CaselessNeedle));
 }
 
 void timed(benchmark::internal::Benchmark* b) {

@@ -127,22 +127,13 @@ double timedStartUp(bool openOnShow) {
     return ms;
 }
 
-void StartUpWithFile(benchmark::State& state) {
+// openOnShow: as timedStartUp.
+void StartUp(benchmark::State& state, bool openOnShow) {
     for (auto _ : state) {
-        const double ms = timedStartUp(false);
+        const double ms = timedStartUp(openOnShow);
         if (ms < 0) {
-            state.SkipWithError("the start-up did not reach the normal title");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
-
-void StartUpThenOpen(benchmark::State& state) {
-    for (auto _ : state) {
-        const double ms = timedStartUp(true);
-        if (ms < 0) {
-            state.SkipWithError("the start-up and Open did not reach the normal title");
+            state.SkipWithError(openOnShow ? "the start-up and Open did not reach the normal title"
+                                           : "the start-up did not reach the normal title");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
@@ -214,11 +205,11 @@ int main(int argc, char** argv) {
         table = &entries;
         parley::bench::MedianReporter reporter;
 
-        benchmark::RegisterBenchmark("StartUpWithFile", StartUpWithFile)
+        benchmark::RegisterBenchmark("StartUpWithFile", StartUp, false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);
-        benchmark::RegisterBenchmark("StartUpThenOpen", StartUpThenOpen)
+        benchmark::RegisterBenchmark("StartUpThenOpen", StartUp, true)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);
