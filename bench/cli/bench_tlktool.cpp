@@ -156,19 +156,6 @@ void readWithNlohmann(benchmark::State& state) {
     }
 }
 
-void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
-                const std::string& limit, double target) {
-    const std::optional<double> m = reporter.median(measured);
-    const std::optional<double> l = reporter.median(limit);
-    if (!m || !l || *l <= 0)
-        return;
-    const double ratio = *m / *l;
-    std::printf("  %-26s median %8.2f ms, limit %8.2f ms, ratio %.2f", what, *m, *l, ratio);
-    if (target > 0)
-        std::printf(" (%s %.1f)", ratio <= target ? "within" : "above", target);
-    std::printf("\n");
-}
-
 bool prepare(Fixture& f) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "bench-tlktool-XXXXXX").string();
@@ -229,15 +216,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    bool ok = true;
     std::printf("\nratios of medians (same run):\n");
-    printRatio(reporter, "export --to json", "export_json/tlktool", "export_json/limit", 3);
-    printRatio(reporter, "import of that JSON", "import_json/tlktool", "import_json/limit", 3);
-    printRatio(reporter, "dump", "dump/tlktool", "dump/limit", 3);
+    ok &= printRatio(reporter, "export --to json", "export_json/tlktool", "export_json/limit", 3);
+    ok &=
+        printRatio(reporter, "import of that JSON", "import_json/tlktool", "import_json/limit", 3);
+    ok &= printRatio(reporter, "dump", "dump/tlktool", "dump/limit", 3);
     std::printf("JSON reader (in memory), nlohmann against simdjson:\n");
-    printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
-               "read_json/simdjson_import", 0);
+    ok &= printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
+                     "read_json/simdjson_import", 0);
 
     std::error_code ignored;
     std::filesystem::remove_all(f->folder, ignored);
-    return 0;
+    return ok ? 0 : 1;
 }

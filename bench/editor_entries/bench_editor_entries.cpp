@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,30 +268,54 @@ MemoryFigures memoryAroundDelete(std::uint32_t count) {
     return figures;
 }
 
-void printRatios(const parley::bench::MedianReporter& reporter) {
-    const auto median = [&](const char* name, int count) {
-        return reporter.median(std::string(name) + "/" + std::to_string(count)).value_or(0.0);
+// The medians at each count, then the ratios: each 120000 figure against its 30000 one and
+// against its reference at 120000. False when a side failed.
+bool printRatios(const parley::bench::MedianReporter& reporter) {
+    const auto name = [](const std::string& operation, int count) {
+        return operation + "/" + std::to_string(count);
     };
-    std::printf("\nMedians (ms) and ratios, measured in this run:\n");
-    std::printf("%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
-                "120000/30000", "vs rebuild");
-    const double rebuild = median("RebuildList", 120000);
-    for (const char* name : {"RebuildList", "NewGapFill", "DeleteAll"}) {
-        const double small = median(name, 30000);
-        const double large = median(name, 120000);
-        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
-                    large, small > 0 ? large / small : 0.0, rebuild > 0 ? large / rebuild : 0.0);
+    struct Line {
+        const char* operation;
+        double linearTarget; // 120000 against 30000; 0: none
+        const char* reference;
+        double target; // against the reference; 0: none
+    };
+    const std::vector<Line> lines = {
+        {"RebuildList", 0, nullptr, 0},
+        {"NewGapFill", 5.0, "RebuildList", 2.0},
+        {"DeleteAll", 5.0, "RebuildList", 2.0},
+        {"DeleteCommand", 5.0, nullptr, 0},
+        {"UndoDelete", 5.0, "DeleteCommand", 2.0},
+        {"RedoDelete", 5.0, "DeleteCommand", 2.0},
+        {"TableDelete", 0, "DeleteCommand", 0},
+        {"TableUndoDelete", 0, "DeleteCommand", 0},
+    };
+    std::printf("\nMedians (ms), measured in this run:\n");
+    std::printf("%-16s %10s %10s %10s\n", "operation", "30000", "60000", "120000");
+    for (const Line& line : lines) {
+        std::printf("%-16s", line.operation);
+        for (const int count : {30000, 60000, 120000}) {
+            const std::string run = name(line.operation, count);
+            if (const std::optional<double> median = reporter.median(run))
+                std::printf(" %10.1f", *median);
+            else
+                std::printf(" %10s", reporter.ran(run) ? "failed" : "-");
+        }
+        std::printf("\n");
     }
-    std::printf("\n%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
-                "120000/30000", "vs Delete");
-    const double remove = median("DeleteCommand", 120000);
-    for (const char* name :
-         {"DeleteCommand", "UndoDelete", "RedoDelete", "TableDelete", "TableUndoDelete"}) {
-        const double small = median(name, 30000);
-        const double large = median(name, 120000);
-        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
-                    large, small > 0 ? large / small : 0.0, remove > 0 ? large / remove : 0.0);
+    std::printf("ratios of medians (same run):\n");
+    bool ok = true;
+    for (const Line& line : lines) {
+        const std::string operation = line.operation;
+        ok &= parley::bench::printRatio(reporter, (operation + " 120000 / 30000").c_str(),
+                                        name(operation, 120000), name(operation, 30000),
+                                        line.linearTarget);
+        if (line.reference != nullptr)
+            ok &= parley::bench::printRatio(
+                reporter, (operation + " / " + line.reference + ", 120000").c_str(),
+                name(operation, 120000), name(line.reference, 120000), line.target);
     }
+    return ok;
 }
 
 void printMemory(const MemoryFigures& figures) {
@@ -344,7 +369,7 @@ int main(int argc, char** argv) {
     window.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
-    printRatios(reporter);
+    const bool ok = printRatios(reporter);
     printMemory(memory);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -155,17 +155,15 @@ BENCHMARK(FindNextMatchCase)->Apply(timed);
 BENCHMARK(FoldedMemmemScan)->Apply(timed);
 BENCHMARK(FindNextIgnoreCase)->Apply(timed);
 
-void printRatios(const parley::bench::MedianReporter& reporter) {
-    const auto median = [&](const char* name) { return reporter.median(name).value_or(0.0); };
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\n%u entries, %.1f MB of text. Medians (ms) and ratios, measured in this run:\n",
+// False when a side failed.
+bool printRatios(const parley::bench::MedianReporter& reporter) {
+    std::printf("\n%u entries, %.1f MB of text. Ratios of medians, measured in this run:\n",
                 Entries, static_cast<double>(textBytes) / 1e6);
-    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextMatchCase",
-                median("FindNextMatchCase"), "MemmemScan", median("MemmemScan"),
-                ratio(median("FindNextMatchCase"), median("MemmemScan")));
-    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextIgnoreCase",
-                median("FindNextIgnoreCase"), "FoldedMemmemScan", median("FoldedMemmemScan"),
-                ratio(median("FindNextIgnoreCase"), median("FoldedMemmemScan")));
+    bool ok = parley::bench::printRatio(reporter, "FindNextMatchCase / MemmemScan",
+                                        "FindNextMatchCase", "MemmemScan", 3.0);
+    ok &= parley::bench::printRatio(reporter, "FindNextIgnoreCase / FoldedMemmemScan",
+                                    "FindNextIgnoreCase", "FoldedMemmemScan", 3.0);
+    return ok;
 }
 
 } // namespace
@@ -211,6 +209,5 @@ int main(int argc, char** argv) {
     main.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
-    printRatios(reporter);
-    return 0;
+    return printRatios(reporter) ? 0 : 1;
 }

@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,18 +111,6 @@ void timeChild(benchmark::State& state, const std::vector<std::string>& command,
         }
         state.SetIterationTime((until.empty() ? reported->second : run.wallMs) / 1000.0);
     }
-}
-
-void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
-                const std::string& reference, double target) {
-    const std::optional<double> m = reporter.median(measured);
-    const std::optional<double> r = reporter.median(reference);
-    if (!m || !r || *r <= 0) {
-        std::printf("  %-34s a side failed\n", what);
-        return;
-    }
-    std::printf("  %-34s %8.2f ms against %8.2f ms: %.2f (target <= %.1f)\n", what, *m, *r, *m / *r,
-                target);
 }
 
 double median(std::vector<double> values) {
@@ -252,18 +239,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    bool ok = true;
     std::printf("\nratios of medians (same run, sides interleaved):\n");
-    printRatio(reporter, "first Open / fresh read()", "first_open/standard", "fresh_read/standard",
-               2.0);
-    printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf", "fresh_read/crlf",
-               2.0);
-    printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
-               "startup/bare_tree_view", 1.1);
-    printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
-               "startup/tree_view_with_headings", 1.1);
+    ok &= printRatio(reporter, "first Open / fresh read()", "first_open/standard",
+                     "fresh_read/standard", 2.0);
+    ok &= printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf",
+                     "fresh_read/crlf", 2.0);
+    ok &= printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
+                     "startup/bare_tree_view", 1.1);
+    ok &= printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
+                     "startup/tree_view_with_headings", 1.1);
     measureMemory(3);
 
     std::error_code ignored;
     std::filesystem::remove_all(files.folder, ignored);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -137,17 +137,6 @@ int withMainWindow(MainDialog& dialog, const std::function<int()>& body) {
     return result;
 }
 
-void printRatio(const bench::MedianReporter& reporter, const char* what, const char* measured,
-                const char* reference, double target) {
-    const double m = reporter.median(measured).value_or(-1.0);
-    const double r = reporter.median(reference).value_or(-1.0);
-    if (m > 0 && r > 0)
-        std::printf("  %-34s %7.2f ms against %7.2f ms: %.2f (target <= %.1f)\n", what, m, r, m / r,
-                    target);
-    else
-        std::printf("  %-34s a side failed\n", what);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,22 +216,25 @@ int main(int argc, char** argv) {
 
         std::printf("\nfile: %u entries, %.1f MB; ratios of medians (same run):\n",
                     BenchmarkEntries, static_cast<double>(fileBytes) / 1e6);
-        printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
-        printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck", 1.5);
-        printRatio(reporter, "core load / read() and checks", "CoreLoad", "ReadAndCheck", 1.5);
+        bool ok = true;
+        ok &= bench::printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
+        ok &= bench::printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck",
+                                1.5);
+        ok &= bench::printRatio(reporter, "core load / read() and checks", "CoreLoad",
+                                "ReadAndCheck", 1.5);
         std::printf("for comparison, the read into fresh pages:\n");
-        printRatio(reporter, "Open / fresh read() and checks", "EditorOpen", "ReadFreshAndCheck",
-                   1.5);
-        printRatio(reporter, "core load / fresh read() and checks", "CoreLoad", "ReadFreshAndCheck",
-                   1.5);
-        printRatio(reporter, "scroll key, 65535-byte / 300-byte", "ScrollKeys/long_texts",
-                   "ScrollKeys/clipped_texts", 1.0);
-        printRatio(reporter, "scroll key, 65535-byte / 20-byte", "ScrollKeys/long_texts",
-                   "ScrollKeys/short_texts", 1.0);
+        ok &= bench::printRatio(reporter, "Open / fresh read() and checks", "EditorOpen",
+                                "ReadFreshAndCheck", 1.5);
+        ok &= bench::printRatio(reporter, "core load / fresh read() and checks", "CoreLoad",
+                                "ReadFreshAndCheck", 1.5);
+        ok &= bench::printRatio(reporter, "scroll key, 65535-byte / 300-byte",
+                                "ScrollKeys/long_texts", "ScrollKeys/clipped_texts", 1.0);
+        ok &= bench::printRatio(reporter, "scroll key, 65535-byte / 20-byte",
+                                "ScrollKeys/long_texts", "ScrollKeys/short_texts", 1.0);
         std::printf("  a scroll key with 65535-byte rows: %.2f ms (target: within a 16.7 ms "
                     "frame)\n",
                     reporter.median("ScrollKeys/long_texts").value_or(-1.0));
-        if (!reporter.median("EditorOpen") || !reporter.median("CoreLoad"))
+        if (!ok)
             status = 1;
     }
 
