@@ -11,6 +11,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "cli/commands.h"
 #include "cli/json_format.h"
 #include "cli/support.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +38,7 @@ using talktable::EntryTable;
 using talktable::TalkTableFile;
 
 struct Fixture {
-    std::string folder;
+    TempFolder folder{"bench-tlktool"};
     std::string tablePath;
     std::string jsonPath;
     std::string outPath;
@@ -157,15 +157,12 @@ void readWithNlohmann(benchmark::State& state) {
 }
 
 bool prepare(Fixture& f) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-tlktool-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (!f.folder.ok())
         return false;
-    f.folder = pattern;
-    f.tablePath = f.folder + "/table.tlk";
-    f.jsonPath = f.folder + "/table.json";
-    f.outPath = f.folder + "/out";
-    f.limitPath = f.folder + "/limit";
+    f.tablePath = f.folder.file("table.tlk");
+    f.jsonPath = f.folder.file("table.json");
+    f.outPath = f.folder.file("out");
+    f.limitPath = f.folder.file("limit");
     const std::uint64_t size = writeBenchmarkFile(f.tablePath, talktable::MaxEntries);
     if (size == 0)
         return false;
@@ -177,7 +174,7 @@ bool prepare(Fixture& f) {
     tlktool::writeOutput(f.jsonPath, f.json);
     std::printf("benchmark file: %u entries, %llu bytes; JSON %zu bytes; dump %zu bytes; in %s\n",
                 f.table.entryCount(), static_cast<unsigned long long>(size), f.json.size(),
-                f.dump.size(), f.folder.c_str());
+                f.dump.size(), f.folder.path().c_str());
     return true;
 }
 
@@ -191,9 +188,15 @@ int main(int argc, char** argv) {
     if (!initializeBenchmarks(argc, argv, defaults))
         return 1;
 
+    // The folder goes with the fixture, on every way out of main.
     auto f = std::make_unique<Fixture>();
-    if (!prepare(*f)) {
-        std::fprintf(stderr, "cannot prepare the benchmark files\n");
+    try {
+        if (!prepare(*f)) {
+            std::fprintf(stderr, "cannot prepare the benchmark files\n");
+            return 1;
+        }
+    } catch (const parley::tlktool::Failure& failure) {
+        std::fprintf(stderr, "cannot prepare the benchmark files: %s\n", failure.what());
         return 1;
     }
     fixture = f.get();
@@ -225,8 +228,5 @@ int main(int argc, char** argv) {
     std::printf("JSON reader (in memory), nlohmann against simdjson:\n");
     ok &= printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
                      "read_json/simdjson_import", 0);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(f->folder, ignored);
     return ok ? 0 : 1;
 }

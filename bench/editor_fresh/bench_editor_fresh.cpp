@@ -16,6 +16,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -34,7 +34,6 @@ namespace parley::bench {
 namespace {
 
 struct Files {
-    std::string folder;
     std::string standard; // the generated 120000-entry file
     std::string other;    // another of the same mix, for Opens in turn
     std::string crlf;     // long texts with CR LF line breaks
@@ -181,16 +180,13 @@ void measureMemory(int rounds) {
     }
 }
 
-bool prepare() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-editor-fresh-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+bool prepare(const TempFolder& folder) {
+    if (!folder.ok())
         return false;
-    files.folder = pattern;
-    files.standard = files.folder + "/standard.tlk";
-    files.other = files.folder + "/other.tlk";
-    files.crlf = files.folder + "/crlf.tlk";
-    files.oneText = files.folder + "/one-text.tlk";
+    files.standard = folder.file("standard.tlk");
+    files.other = folder.file("other.tlk");
+    files.crlf = folder.file("crlf.tlk");
+    files.oneText = folder.file("one-text.tlk");
     files.sizes[files.standard] = writeBenchmarkFile(files.standard, 120000, 1);
     files.sizes[files.other] = writeBenchmarkFile(files.other, 120000, 2);
     files.sizes[files.crlf] = writeBenchmarkFile(files.crlf, 120000, 3, TextMix::LongCrLf);
@@ -212,7 +208,8 @@ int main(int argc, char** argv) {
         return 1;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!prepare()) {
+    const TempFolder folder("bench-editor-fresh");
+    if (!prepare(folder)) {
         std::fprintf(stderr, "cannot write the benchmark files\n");
         return 1;
     }
@@ -250,8 +247,5 @@ int main(int argc, char** argv) {
     ok &= printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
                      "startup/tree_view_with_headings", 1.1);
     measureMemory(3);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(files.folder, ignored);
     return ok ? 0 : 1;
 }

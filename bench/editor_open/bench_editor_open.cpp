@@ -14,6 +14,7 @@
 #include "bench/support/benchmark_table.h"
 #include "bench/support/editor_drive.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_windowing.h"
 #include "talktable/entry_table.h"
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -149,19 +149,27 @@ int main(int argc, char** argv) {
     if (!bench::initializeBenchmarks(argc, argv, bench::interleavedRepetitions(11)))
         return 1;
 
-    char folderTemplate[] = "/tmp/bench_editor_open.XXXXXX";
-    if (::mkdtemp(folderTemplate) == nullptr)
+    const bench::TempFolder folder("bench-editor-open");
+    if (!folder.ok()) {
+        std::fprintf(stderr, "cannot make a folder for the benchmark files\n");
         return 1;
-    const std::string folder = folderTemplate;
-    benchmarkFile = folder + "/benchmark.tlk";
+    }
+    benchmarkFile = folder.file("benchmark.tlk");
+    shortTextsFile = folder.file("short-texts.tlk");
+    clippedTextsFile = folder.file("clipped-texts.tlk");
+    longTextsFile = folder.file("long-texts.tlk");
     const std::uint64_t fileBytes = bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
-    shortTextsFile = folder + "/short-texts.tlk";
-    clippedTextsFile = folder + "/clipped-texts.tlk";
-    longTextsFile = folder + "/long-texts.tlk";
-    if (fileBytes == 0 || bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0 ||
-        bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0 ||
-        bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0) {
-        std::fprintf(stderr, "cannot write %s\n", benchmarkFile.c_str());
+    const char* unwritten = nullptr;
+    if (fileBytes == 0)
+        unwritten = benchmarkFile.c_str();
+    else if (bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0)
+        unwritten = shortTextsFile.c_str();
+    else if (bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0)
+        unwritten = clippedTextsFile.c_str();
+    else if (bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0)
+        unwritten = longTextsFile.c_str();
+    if (unwritten != nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", unwritten);
         return 1;
     }
 
@@ -237,11 +245,5 @@ int main(int argc, char** argv) {
         if (!ok)
             status = 1;
     }
-
-    std::remove(benchmarkFile.c_str());
-    std::remove(shortTextsFile.c_str());
-    std::remove(clippedTextsFile.c_str());
-    std::remove(longTextsFile.c_str());
-    ::rmdir(folder.c_str());
     return status;
 }

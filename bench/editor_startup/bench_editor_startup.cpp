@@ -15,6 +15,7 @@
 #include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
@@ -36,7 +37,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,11 +185,12 @@ int main(int argc, char** argv) {
     if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(11)))
         return 1;
 
-    char folderTemplate[] = "/tmp/bench_editor_startup.XXXXXX";
-    if (::mkdtemp(folderTemplate) == nullptr)
+    const parley::bench::TempFolder folder("bench-editor-startup");
+    if (!folder.ok()) {
+        std::fprintf(stderr, "cannot make a folder for the benchmark file\n");
         return 1;
-    const std::string folder = folderTemplate;
-    benchmarkFile = folder + "/benchmark.tlk";
+    }
+    benchmarkFile = folder.file("benchmark.tlk");
     const std::uint64_t fileBytes =
         parley::bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
     if (fileBytes == 0) {
@@ -266,7 +267,5 @@ int main(int argc, char** argv) {
         else
             status = 1;
     }
-    std::remove(benchmarkFile.c_str());
-    ::rmdir(folder.c_str());
     return status;
 }

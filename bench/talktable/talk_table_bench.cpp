@@ -17,6 +17,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "talktable/file_system.h"
 #include "talktable/talk_table_file.h"
 
@@ -27,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -46,7 +46,7 @@ public:
 };
 
 struct Fixture {
-    std::string folder;
+    TempFolder folder{"bench-talktable"};
     std::string tablePath;           // the generated file, read by the loads
     std::string savePath;            // written by the table's saves
     std::string limitPath;           // written by the limit's writes
@@ -204,14 +204,11 @@ void saveLimitReplacing(benchmark::State& state) {
 }
 
 bool prepare(Fixture& f) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-talktable-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (!f.folder.ok())
         return false;
-    f.folder = pattern;
-    f.tablePath = f.folder + "/table.tlk";
-    f.savePath = f.folder + "/saved.tlk";
-    f.limitPath = f.folder + "/limit.tlk";
+    f.tablePath = f.folder.file("table.tlk");
+    f.savePath = f.folder.file("saved.tlk");
+    f.limitPath = f.folder.file("limit.tlk");
     const std::uint64_t size = writeBenchmarkFile(f.tablePath, talktable::MaxEntries);
     if (size == 0)
         return false;
@@ -233,7 +230,7 @@ bool prepare(Fixture& f) {
         f.textSize.push_back(f.table.entryRecord(i).stringSize());
     }
     std::printf("benchmark file: %u entries, %llu bytes, in %s\n", f.table.entryCount(),
-                static_cast<unsigned long long>(size), f.folder.c_str());
+                static_cast<unsigned long long>(size), f.folder.path().c_str());
     return true;
 }
 
@@ -300,8 +297,5 @@ int main(int argc, char** argv) {
                      1.5);
     ok &= printRatio(reporter, "save, neither, replace", "save_nofsync/table",
                      "save_nofsync/limit_replacing", 1.5);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(f->folder, ignored);
     return ok ? 0 : 1;
 }
