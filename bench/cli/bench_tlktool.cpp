@@ -11,6 +11,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "cli/commands.h"
 #include "cli/json_format.h"
 #include "cli/support.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +38,7 @@ using talktable::EntryTable;
 using talktable::TalkTableFile;
 
 struct Fixture {
-    std::string folder;
+    TempFolder folder{"bench-tlktool"};
     std::string tablePath;
     std::string jsonPath;
     std::string outPath;
@@ -156,29 +156,13 @@ void readWithNlohmann(benchmark::State& state) {
     }
 }
 
-void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
-                const std::string& limit, double target) {
-    const std::optional<double> m = reporter.median(measured);
-    const std::optional<double> l = reporter.median(limit);
-    if (!m || !l || *l <= 0)
-        return;
-    const double ratio = *m / *l;
-    std::printf("  %-26s median %8.2f ms, limit %8.2f ms, ratio %.2f", what, *m, *l, ratio);
-    if (target > 0)
-        std::printf(" (%s %.1f)", ratio <= target ? "within" : "above", target);
-    std::printf("\n");
-}
-
 bool prepare(Fixture& f) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-tlktool-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (!f.folder.ok())
         return false;
-    f.folder = pattern;
-    f.tablePath = f.folder + "/table.tlk";
-    f.jsonPath = f.folder + "/table.json";
-    f.outPath = f.folder + "/out";
-    f.limitPath = f.folder + "/limit";
+    f.tablePath = f.folder.file("table.tlk");
+    f.jsonPath = f.folder.file("table.json");
+    f.outPath = f.folder.file("out");
+    f.limitPath = f.folder.file("limit");
     const std::uint64_t size = writeBenchmarkFile(f.tablePath, talktable::MaxEntries);
     if (size == 0)
         return false;
@@ -190,7 +174,7 @@ bool prepare(Fixture& f) {
     tlktool::writeOutput(f.jsonPath, f.json);
     std::printf("benchmark file: %u entries, %llu bytes; JSON %zu bytes; dump %zu bytes; in %s\n",
                 f.table.entryCount(), static_cast<unsigned long long>(size), f.json.size(),
-                f.dump.size(), f.folder.c_str());
+                f.dump.size(), f.folder.path().c_str());
     return true;
 }
 
@@ -204,9 +188,15 @@ int main(int argc, char** argv) {
     if (!initializeBenchmarks(argc, argv, defaults))
         return 1;
 
+    // The folder goes with the fixture, on every way out of main.
     auto f = std::make_unique<Fixture>();
-    if (!prepare(*f)) {
-        std::fprintf(stderr, "cannot prepare the benchmark files\n");
+    try {
+        if (!prepare(*f)) {
+            std::fprintf(stderr, "cannot prepare the benchmark files\n");
+            return 1;
+        }
+    } catch (const parley::tlktool::Failure& failure) {
+        std::fprintf(stderr, "cannot prepare the benchmark files: %s\n", failure.what());
         return 1;
     }
     fixture = f.get();
@@ -229,15 +219,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    bool ok = true;
     std::printf("\nratios of medians (same run):\n");
-    printRatio(reporter, "export --to json", "export_json/tlktool", "export_json/limit", 3);
-    printRatio(reporter, "import of that JSON", "import_json/tlktool", "import_json/limit", 3);
-    printRatio(reporter, "dump", "dump/tlktool", "dump/limit", 3);
+    ok &= printRatio(reporter, "export --to json", "export_json/tlktool", "export_json/limit", 3);
+    ok &=
+        printRatio(reporter, "import of that JSON", "import_json/tlktool", "import_json/limit", 3);
+    ok &= printRatio(reporter, "dump", "dump/tlktool", "dump/limit", 3);
     std::printf("JSON reader (in memory), nlohmann against simdjson:\n");
-    printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
-               "read_json/simdjson_import", 0);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(f->folder, ignored);
-    return 0;
+    ok &= printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
+                     "read_json/simdjson_import", 0);
+    return ok ? 0 : 1;
 }

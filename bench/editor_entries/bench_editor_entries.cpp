@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,14 +126,20 @@ void DeleteCommand(benchmark::State& state) {
     }
 }
 
-// The table after that Delete, with the title back; the Delete is the history's last step.
-void deleteAllOf(std::uint32_t count) {
-    fillTable(count);
+// Delete of all `count` entries the table holds, answered Yes, untimed, until the title is
+// back; the Delete is the history's last step.
+void deleteAnswered(std::uint32_t count) {
     const Answerer answerer(count);
     const std::string normal = mainDialog->normalTitle();
     mainDialog->deleteCommand();
     static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
                                                   parley::bench::GiveUpMs));
+}
+
+// The table after that Delete of `count` entries.
+void deleteAllOf(std::uint32_t count) {
+    fillTable(count);
+    deleteAnswered(count);
 }
 
 // Undo of that Delete: every entry and row back, the first row selected and shown.
@@ -226,16 +233,8 @@ std::size_t heapInUse() {
 // Bytes of the process in memory (VmRSS): the heap and the pages the table, its loaded block
 // and the history's steps take from the system alike; 0 when it cannot be read.
 std::size_t residentBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    std::size_t kilobytes = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
-            break;
-    std::fclose(status);
-    return kilobytes * 1024;
+    const long kilobytes = parley::bench::statusKiB("VmRSS:");
+    return kilobytes < 0 ? 0 : static_cast<std::size_t>(kilobytes) * 1024;
 }
 
 struct Memory {
@@ -264,39 +263,59 @@ MemoryFigures memoryAroundDelete(std::uint32_t count) {
     figures.empty = memoryNow();
     fillTable(count);
     figures.before = memoryNow();
-    const Answerer answerer(count);
-    const std::string normal = mainDialog->normalTitle();
-    mainDialog->deleteCommand();
-    static_cast<void>(parley::bench::processUntil([&] { return mainDialog->title() == normal; },
-                                                  parley::bench::GiveUpMs));
+    deleteAnswered(count);
     figures.after = memoryNow();
     return figures;
 }
 
-void printRatios(const parley::bench::MedianReporter& reporter) {
-    const auto median = [&](const char* name, int count) {
-        return reporter.median(std::string(name) + "/" + std::to_string(count)).value_or(0.0);
+// The medians at each count, then the ratios: each 120000 figure against its 30000 one and
+// against its reference at 120000. False when a side failed.
+bool printRatios(const parley::bench::MedianReporter& reporter) {
+    const auto name = [](const std::string& operation, int count) {
+        return operation + "/" + std::to_string(count);
     };
-    std::printf("\nMedians (ms) and ratios, measured in this run:\n");
-    std::printf("%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
-                "120000/30000", "vs rebuild");
-    const double rebuild = median("RebuildList", 120000);
-    for (const char* name : {"RebuildList", "NewGapFill", "DeleteAll"}) {
-        const double small = median(name, 30000);
-        const double large = median(name, 120000);
-        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
-                    large, small > 0 ? large / small : 0.0, rebuild > 0 ? large / rebuild : 0.0);
+    struct Line {
+        const char* operation;
+        double linearTarget; // 120000 against 30000; 0: none
+        const char* reference;
+        double target; // against the reference; 0: none
+    };
+    const std::vector<Line> lines = {
+        {"RebuildList", 0, nullptr, 0},
+        {"NewGapFill", 5.0, "RebuildList", 2.0},
+        {"DeleteAll", 5.0, "RebuildList", 2.0},
+        {"DeleteCommand", 5.0, nullptr, 0},
+        {"UndoDelete", 5.0, "DeleteCommand", 2.0},
+        {"RedoDelete", 5.0, "DeleteCommand", 2.0},
+        {"TableDelete", 0, "DeleteCommand", 0},
+        {"TableUndoDelete", 0, "DeleteCommand", 0},
+    };
+    std::printf("\nMedians (ms), measured in this run:\n");
+    std::printf("%-16s %10s %10s %10s\n", "operation", "30000", "60000", "120000");
+    for (const Line& line : lines) {
+        std::printf("%-16s", line.operation);
+        for (const int count : {30000, 60000, 120000}) {
+            const std::string run = name(line.operation, count);
+            if (const std::optional<double> median = reporter.median(run))
+                std::printf(" %10.1f", *median);
+            else
+                std::printf(" %10s", reporter.ran(run) ? "failed" : "-");
+        }
+        std::printf("\n");
     }
-    std::printf("\n%-14s %10s %10s %10s %14s %14s\n", "operation", "30000", "60000", "120000",
-                "120000/30000", "vs Delete");
-    const double remove = median("DeleteCommand", 120000);
-    for (const char* name :
-         {"DeleteCommand", "UndoDelete", "RedoDelete", "TableDelete", "TableUndoDelete"}) {
-        const double small = median(name, 30000);
-        const double large = median(name, 120000);
-        std::printf("%-14s %10.1f %10.1f %10.1f %14.2f %14.2f\n", name, small, median(name, 60000),
-                    large, small > 0 ? large / small : 0.0, remove > 0 ? large / remove : 0.0);
+    std::printf("ratios of medians (same run):\n");
+    bool ok = true;
+    for (const Line& line : lines) {
+        const std::string operation = line.operation;
+        ok &= parley::bench::printRatio(reporter, (operation + " 120000 / 30000").c_str(),
+                                        name(operation, 120000), name(operation, 30000),
+                                        line.linearTarget);
+        if (line.reference != nullptr)
+            ok &= parley::bench::printRatio(
+                reporter, (operation + " / " + line.reference + ", 120000").c_str(),
+                name(operation, 120000), name(line.reference, 120000), line.target);
     }
+    return ok;
 }
 
 void printMemory(const MemoryFigures& figures) {
@@ -330,11 +349,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    // Five repetitions, interleaved, unless the command line says otherwise.
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(5));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
+    // Five repetitions, interleaved, unless the command line says otherwise. After QApplication,
+    // which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(5)))
+        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;
@@ -351,7 +369,7 @@ int main(int argc, char** argv) {
     window.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
-    printRatios(reporter);
+    const bool ok = printRatios(reporter);
     printMemory(memory);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 //   bench_editor_find --benchmark_repetitions=21 (fifteen, interleaved, by default)
 
 #include "bench/support/benchmark_table.h"
+#include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
 #include "editor/find_dialog.h"
@@ -39,6 +40,8 @@ namespace {
 using parley::editor::MainDialog;
 using parley::talktable::EntryTable;
 using Clock = std::chrono::steady_clock;
+using parley::bench::control;
+using parley::bench::GiveUpMs;
 
 constexpr std::uint32_t Entries = 120000;
 constexpr std::uint32_t LastEntry = Entries - 1;
@@ -47,7 +50,6 @@ constexpr std::uint32_t LastEntry = Entries - 1;
 constexpr const char* StoredText = "at last: the GOLDEN#KEY";
 constexpr const char* ExactNeedle = "GOLDEN#KEY";
 constexpr const char* CaselessNeedle = "golden#key";
-constexpr int GiveUpMs = 60000;
 
 EntryTable* table = nullptr;
 MainDialog* mainDialog = nullptr;
@@ -55,10 +57,6 @@ QWidget* window = nullptr;
 QWidget* listView = nullptr;
 std::vector<std::string> foldedTexts;
 std::uint64_t textBytes = 0;
-
-QWidget* control(QWidget* parent, int id) {
-    return parent->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
-}
 
 // Runs Find once with the needle and the choice, so that F3 repeats it.
 void setSearch(bool matchCase) {
@@ -120,12 +118,12 @@ template <class TextAt> std::uint32_t scan(TextAt textAt, std::string_view needl
     return Entries;
 }
 
-void MemmemScan(benchmark::State& state) {
-    const std::string needle = ExactNeedle;
+// Times one scan per iteration, which must stop at the last entry.
+template <class TextAt>
+void timeScan(benchmark::State& state, TextAt textAt, const std::string& needle) {
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        const std::uint32_t hit =
-            scan([](std::uint32_t i) { return table->entryTextBytes(i); }, needle);
+        const std::uint32_t hit = scan(textAt, needle);
         benchmark::DoNotOptimize(hit);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (hit != LastEntry) {
@@ -136,22 +134,16 @@ void MemmemScan(benchmark::State& state) {
     }
 }
 
+void MemmemScan(benchmark::State& state) {
+    timeScan(
+        state, [](std::uint32_t i) { return table->entryTextBytes(i); }, ExactNeedle);
+}
+
 void FoldedMemmemScan(benchmark::State& state) {
-    const std::string needle =
+    timeScan(
+        state, [](std::uint32_t i) { return std::string_view(foldedTexts[i]); },
         parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252)
-            .fold(CaselessNeedle);
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const std::uint32_t hit =
-            scan([](std::uint32_t i) { return std::string_view(foldedTexts[i]); }, needle);
-        benchmark::DoNotOptimize(hit);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (hit != LastEntry) {
-            state.SkipWithError("the scan did not stop at the last entry");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+            .fold(CaselessNeedle));
 }
 
 void timed(benchmark::internal::Benchmark* b) {
@@ -163,17 +155,15 @@ BENCHMARK(FindNextMatchCase)->Apply(timed);
 BENCHMARK(FoldedMemmemScan)->Apply(timed);
 BENCHMARK(FindNextIgnoreCase)->Apply(timed);
 
-void printRatios(const parley::bench::MedianReporter& reporter) {
-    const auto median = [&](const char* name) { return reporter.median(name).value_or(0.0); };
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\n%u entries, %.1f MB of text. Medians (ms) and ratios, measured in this run:\n",
+// False when a side failed.
+bool printRatios(const parley::bench::MedianReporter& reporter) {
+    std::printf("\n%u entries, %.1f MB of text. Ratios of medians, measured in this run:\n",
                 Entries, static_cast<double>(textBytes) / 1e6);
-    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextMatchCase",
-                median("FindNextMatchCase"), "MemmemScan", median("MemmemScan"),
-                ratio(median("FindNextMatchCase"), median("MemmemScan")));
-    std::printf("%-20s %8.2f   %-18s %8.2f   ratio %5.2f\n", "FindNextIgnoreCase",
-                median("FindNextIgnoreCase"), "FoldedMemmemScan", median("FoldedMemmemScan"),
-                ratio(median("FindNextIgnoreCase"), median("FoldedMemmemScan")));
+    bool ok = parley::bench::printRatio(reporter, "FindNextMatchCase / MemmemScan",
+                                        "FindNextMatchCase", "MemmemScan", 3.0);
+    ok &= parley::bench::printRatio(reporter, "FindNextIgnoreCase / FoldedMemmemScan",
+                                    "FindNextIgnoreCase", "FoldedMemmemScan", 3.0);
+    return ok;
 }
 
 } // namespace
@@ -185,10 +175,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(15));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
+    // After QApplication, which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(15)))
+        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;
@@ -220,6 +209,5 @@ int main(int argc, char** argv) {
     main.runModal();
     benchmark::Shutdown();
     parley::shell::Windowing::install(nullptr);
-    printRatios(reporter);
-    return 0;
+    return printRatios(reporter) ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +34,6 @@ namespace parley::bench {
 namespace {
 
 struct Files {
-    std::string folder;
     std::string standard; // the generated 120000-entry file
     std::string other;    // another of the same mix, for Opens in turn
     std::string crlf;     // long texts with CR LF line breaks
@@ -114,18 +112,6 @@ void timeChild(benchmark::State& state, const std::vector<std::string>& command,
     }
 }
 
-void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
-                const std::string& reference, double target) {
-    const std::optional<double> m = reporter.median(measured);
-    const std::optional<double> r = reporter.median(reference);
-    if (!m || !r || *r <= 0) {
-        std::printf("  %-34s a side failed\n", what);
-        return;
-    }
-    std::printf("  %-34s %8.2f ms against %8.2f ms: %.2f (target <= %.1f)\n", what, *m, *r, *m / *r,
-                target);
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? -1.0 : values[values.size() / 2];
@@ -194,16 +180,13 @@ void measureMemory(int rounds) {
     }
 }
 
-bool prepare() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-editor-fresh-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+bool prepare(const TempFolder& folder) {
+    if (!folder.ok())
         return false;
-    files.folder = pattern;
-    files.standard = files.folder + "/standard.tlk";
-    files.other = files.folder + "/other.tlk";
-    files.crlf = files.folder + "/crlf.tlk";
-    files.oneText = files.folder + "/one-text.tlk";
+    files.standard = folder.file("standard.tlk");
+    files.other = folder.file("other.tlk");
+    files.crlf = folder.file("crlf.tlk");
+    files.oneText = folder.file("one-text.tlk");
     files.sizes[files.standard] = writeBenchmarkFile(files.standard, 120000, 1);
     files.sizes[files.other] = writeBenchmarkFile(files.other, 120000, 2);
     files.sizes[files.crlf] = writeBenchmarkFile(files.crlf, 120000, 3, TextMix::LongCrLf);
@@ -225,7 +208,8 @@ int main(int argc, char** argv) {
         return 1;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!prepare()) {
+    const TempFolder folder("bench-editor-fresh");
+    if (!prepare(folder)) {
         std::fprintf(stderr, "cannot write the benchmark files\n");
         return 1;
     }
@@ -252,18 +236,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    bool ok = true;
     std::printf("\nratios of medians (same run, sides interleaved):\n");
-    printRatio(reporter, "first Open / fresh read()", "first_open/standard", "fresh_read/standard",
-               2.0);
-    printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf", "fresh_read/crlf",
-               2.0);
-    printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
-               "startup/bare_tree_view", 1.1);
-    printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
-               "startup/tree_view_with_headings", 1.1);
+    ok &= printRatio(reporter, "first Open / fresh read()", "first_open/standard",
+                     "fresh_read/standard", 2.0);
+    ok &= printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf",
+                     "fresh_read/crlf", 2.0);
+    ok &= printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
+                     "startup/bare_tree_view", 1.1);
+    ok &= printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
+                     "startup/tree_view_with_headings", 1.1);
     measureMemory(3);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(files.folder, ignored);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "bench/support/benchmark_table.h"
 #include "bench/support/editor_drive.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_windowing.h"
 #include "talktable/entry_table.h"
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -137,49 +137,44 @@ int withMainWindow(MainDialog& dialog, const std::function<int()>& body) {
     return result;
 }
 
-void printRatio(const bench::MedianReporter& reporter, const char* what, const char* measured,
-                const char* reference, double target) {
-    const double m = reporter.median(measured).value_or(-1.0);
-    const double r = reporter.median(reference).value_or(-1.0);
-    if (m > 0 && r > 0)
-        std::printf("  %-34s %7.2f ms against %7.2f ms: %.2f (target <= %.1f)\n", what, m, r, m / r,
-                    target);
-    else
-        std::printf("  %-34s a side failed\n", what);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    char folderTemplate[] = "/tmp/bench_editor_open.XXXXXX";
-    if (::mkdtemp(folderTemplate) == nullptr)
+    QApplication app(argc, argv);
+    // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
+    // from run to run than the load, and five gave medians that moved with it. After
+    // QApplication, which takes its own options out of argv.
+    if (!bench::initializeBenchmarks(argc, argv, bench::interleavedRepetitions(11)))
         return 1;
-    const std::string folder = folderTemplate;
-    benchmarkFile = folder + "/benchmark.tlk";
+
+    const bench::TempFolder folder("bench-editor-open");
+    if (!folder.ok()) {
+        std::fprintf(stderr, "cannot make a folder for the benchmark files\n");
+        return 1;
+    }
+    benchmarkFile = folder.file("benchmark.tlk");
+    shortTextsFile = folder.file("short-texts.tlk");
+    clippedTextsFile = folder.file("clipped-texts.tlk");
+    longTextsFile = folder.file("long-texts.tlk");
     const std::uint64_t fileBytes = bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
-    shortTextsFile = folder + "/short-texts.tlk";
-    clippedTextsFile = folder + "/clipped-texts.tlk";
-    longTextsFile = folder + "/long-texts.tlk";
-    if (fileBytes == 0 || bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0 ||
-        bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0 ||
-        bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0) {
-        std::fprintf(stderr, "cannot write %s\n", benchmarkFile.c_str());
+    const char* unwritten = nullptr;
+    if (fileBytes == 0)
+        unwritten = benchmarkFile.c_str();
+    else if (bench::writeOneTextFile(shortTextsFile, BenchmarkEntries, 20, 2) == 0)
+        unwritten = shortTextsFile.c_str();
+    else if (bench::writeOneTextFile(clippedTextsFile, BenchmarkEntries, 300, 2) == 0)
+        unwritten = clippedTextsFile.c_str();
+    else if (bench::writeOneTextFile(longTextsFile, BenchmarkEntries, 65535, 2) == 0)
+        unwritten = longTextsFile.c_str();
+    if (unwritten != nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", unwritten);
         return 1;
     }
 
-    // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
-    // from run to run than the load, and five gave medians that moved with it.
-    std::vector<char*> args =
-        bench::withDefaultFlags(argc, argv, bench::interleavedRepetitions(11));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
-
     int status = 0;
     {
-        QApplication app(argc, argv);
         parley::shell::qt::QtWindowing windowing;
         parley::shell::Windowing::install(&windowing);
 
@@ -229,29 +224,26 @@ int main(int argc, char** argv) {
 
         std::printf("\nfile: %u entries, %.1f MB; ratios of medians (same run):\n",
                     BenchmarkEntries, static_cast<double>(fileBytes) / 1e6);
-        printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
-        printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck", 1.5);
-        printRatio(reporter, "core load / read() and checks", "CoreLoad", "ReadAndCheck", 1.5);
+        bool ok = true;
+        ok &= bench::printRatio(reporter, "Open / core load", "EditorOpen", "CoreLoad", 3.0);
+        ok &= bench::printRatio(reporter, "Open / read() and checks", "EditorOpen", "ReadAndCheck",
+                                1.5);
+        ok &= bench::printRatio(reporter, "core load / read() and checks", "CoreLoad",
+                                "ReadAndCheck", 1.5);
         std::printf("for comparison, the read into fresh pages:\n");
-        printRatio(reporter, "Open / fresh read() and checks", "EditorOpen", "ReadFreshAndCheck",
-                   1.5);
-        printRatio(reporter, "core load / fresh read() and checks", "CoreLoad", "ReadFreshAndCheck",
-                   1.5);
-        printRatio(reporter, "scroll key, 65535-byte / 300-byte", "ScrollKeys/long_texts",
-                   "ScrollKeys/clipped_texts", 1.0);
-        printRatio(reporter, "scroll key, 65535-byte / 20-byte", "ScrollKeys/long_texts",
-                   "ScrollKeys/short_texts", 1.0);
+        ok &= bench::printRatio(reporter, "Open / fresh read() and checks", "EditorOpen",
+                                "ReadFreshAndCheck", 1.5);
+        ok &= bench::printRatio(reporter, "core load / fresh read() and checks", "CoreLoad",
+                                "ReadFreshAndCheck", 1.5);
+        ok &= bench::printRatio(reporter, "scroll key, 65535-byte / 300-byte",
+                                "ScrollKeys/long_texts", "ScrollKeys/clipped_texts", 1.0);
+        ok &= bench::printRatio(reporter, "scroll key, 65535-byte / 20-byte",
+                                "ScrollKeys/long_texts", "ScrollKeys/short_texts", 1.0);
         std::printf("  a scroll key with 65535-byte rows: %.2f ms (target: within a 16.7 ms "
                     "frame)\n",
                     reporter.median("ScrollKeys/long_texts").value_or(-1.0));
-        if (!reporter.median("EditorOpen") || !reporter.median("CoreLoad"))
+        if (!ok)
             status = 1;
     }
-
-    std::remove(benchmarkFile.c_str());
-    std::remove(shortTextsFile.c_str());
-    std::remove(clippedTextsFile.c_str());
-    std::remove(longTextsFile.c_str());
-    ::rmdir(folder.c_str());
     return status;
 }

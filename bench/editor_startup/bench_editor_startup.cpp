@@ -15,6 +15,7 @@
 #include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
@@ -36,7 +37,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,11 +44,11 @@ namespace {
 using parley::editor::MainDialog;
 
 constexpr std::uint32_t BenchmarkEntries = 120000;
-constexpr int GiveUpMs = 60000;
 
 std::string benchmarkFile;
 parley::talktable::EntryTable* table = nullptr;
 
+using parley::bench::GiveUpMs;
 using parley::bench::listOf;
 using parley::bench::PaintWatch;
 
@@ -127,22 +127,13 @@ double timedStartUp(bool openOnShow) {
     return ms;
 }
 
-void StartUpWithFile(benchmark::State& state) {
+// openOnShow: as timedStartUp.
+void StartUp(benchmark::State& state, bool openOnShow) {
     for (auto _ : state) {
-        const double ms = timedStartUp(false);
+        const double ms = timedStartUp(openOnShow);
         if (ms < 0) {
-            state.SkipWithError("the start-up did not reach the normal title");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
-
-void StartUpThenOpen(benchmark::State& state) {
-    for (auto _ : state) {
-        const double ms = timedStartUp(true);
-        if (ms < 0) {
-            state.SkipWithError("the start-up and Open did not reach the normal title");
+            state.SkipWithError(openOnShow ? "the start-up and Open did not reach the normal title"
+                                           : "the start-up did not reach the normal title");
             break;
         }
         state.SetIterationTime(ms / 1000.0);
@@ -189,12 +180,17 @@ void PlainRepaint(benchmark::State& state) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    char folderTemplate[] = "/tmp/bench_editor_startup.XXXXXX";
-    if (::mkdtemp(folderTemplate) == nullptr)
+    QApplication app(argc, argv);
+    // After QApplication, which takes its own options out of argv.
+    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(11)))
         return 1;
-    const std::string folder = folderTemplate;
-    benchmarkFile = folder + "/benchmark.tlk";
+
+    const parley::bench::TempFolder folder("bench-editor-startup");
+    if (!folder.ok()) {
+        std::fprintf(stderr, "cannot make a folder for the benchmark file\n");
+        return 1;
+    }
+    benchmarkFile = folder.file("benchmark.tlk");
     const std::uint64_t fileBytes =
         parley::bench::writeBenchmarkFile(benchmarkFile, BenchmarkEntries);
     if (fileBytes == 0) {
@@ -202,25 +198,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<char*> args =
-        parley::bench::withDefaultFlags(argc, argv, parley::bench::interleavedRepetitions(11));
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
-
     int status = 0;
     {
-        QApplication app(argc, argv);
         parley::shell::qt::QtWindowing windowing;
         parley::shell::Windowing::install(&windowing);
         parley::talktable::EntryTable entries;
         table = &entries;
         parley::bench::MedianReporter reporter;
 
-        benchmark::RegisterBenchmark("StartUpWithFile", StartUpWithFile)
+        benchmark::RegisterBenchmark("StartUpWithFile", StartUp, false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);
-        benchmark::RegisterBenchmark("StartUpThenOpen", StartUpThenOpen)
+        benchmark::RegisterBenchmark("StartUpThenOpen", StartUp, true)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);
@@ -277,7 +267,5 @@ int main(int argc, char** argv) {
         else
             status = 1;
     }
-    std::remove(benchmarkFile.c_str());
-    ::rmdir(folder.c_str());
     return status;
 }

@@ -43,6 +43,11 @@ inline long statusKiB(const char* field) {
     return -1;
 }
 
+// The window's control with the layout's id `id`, or null.
+inline QWidget* control(QWidget* window, int id) {
+    return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
+}
+
 inline QWidget* windowOf(const editor::MainDialog& dialog) {
     return shell::qt::dialogWidget(dialog);
 }
@@ -143,9 +148,6 @@ public:
     }
 
 private:
-    static QWidget* control(QWidget* window, int id) {
-        return window->findChild<QWidget*>(QStringLiteral("control-%1").arg(id));
-    }
     static void click(QWidget* window, int id) {
         if (auto* button = qobject_cast<QAbstractButton*>(control(window, id)))
             button->click();

@@ -1,5 +1,6 @@
 #include "bench/support/median_reporter.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace parley::bench {
@@ -7,13 +8,14 @@ namespace parley::bench {
 void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty())
+            name += "/" + run.run_name.args;
+        ran_.insert(name);
         if (run.error_occurred)
             continue;
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
             continue;
-        std::string name = run.run_name.function_name;
-        if (!run.run_name.args.empty())
-            name += "/" + run.run_name.args;
         if (run.run_type == Run::RT_Aggregate || medians_.count(name) == 0)
             medians_[name] = run.GetAdjustedRealTime();
     }
@@ -24,6 +26,28 @@ std::optional<double> MedianReporter::median(const std::string& name) const {
     if (found == medians_.end())
         return std::nullopt;
     return found->second;
+}
+
+bool MedianReporter::ran(const std::string& name) const {
+    return ran_.count(name) != 0;
+}
+
+bool printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
+                const std::string& reference, double target) {
+    const std::optional<double> m = reporter.median(measured);
+    const std::optional<double> r = reporter.median(reference);
+    if (!m || !r || *r <= 0) {
+        const bool failed =
+            (!m && reporter.ran(measured)) || (!r && reporter.ran(reference)) || (r && *r <= 0);
+        std::printf("  %-40s %s\n", what, failed ? "a side failed" : "not run");
+        return !failed;
+    }
+    const double ratio = *m / *r;
+    std::printf("  %-40s %8.2f ms against %8.2f ms: ratio %.2f", what, *m, *r, ratio);
+    if (target > 0)
+        std::printf(" (%s target %.1f)", ratio <= target ? "within" : "above", target);
+    std::printf("\n");
+    return true;
 }
 
 std::vector<char*> withDefaultFlags(int argc, char** argv,

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,19 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
     [[nodiscard]] std::optional<double> median(const std::string& name) const;
+    // Whether the benchmark ran at all, failed or not (a filter may have left it out).
+    [[nodiscard]] bool ran(const std::string& name) const;
 
 private:
     std::map<std::string, double> medians_;
+    std::set<std::string> ran_;
 };
+
+// One line: `what`, both medians in ms and their ratio, set against `target` when that is above
+// 0. When a side ran without a median (it failed) the line says so and the answer is false; a
+// side that did not run at all, as a filter leaves out, is named as such and is no failure.
+bool printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
+                const std::string& reference, double target);
 
 // The command line with `defaults` placed before the user's own flags, so that whatever the
 // user gives wins. The strings live as long as the program.

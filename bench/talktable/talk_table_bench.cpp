@@ -17,6 +17,7 @@
 
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/temp_folder.h"
 #include "talktable/file_system.h"
 #include "talktable/talk_table_file.h"
 
@@ -27,9 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,7 +46,7 @@ public:
 };
 
 struct Fixture {
-    std::string folder;
+    TempFolder folder{"bench-talktable"};
     std::string tablePath;           // the generated file, read by the loads
     std::string savePath;            // written by the table's saves
     std::string limitPath;           // written by the limit's writes
@@ -204,26 +203,12 @@ void saveLimitReplacing(benchmark::State& state) {
     }
 }
 
-void printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
-                const std::string& limit, double target) {
-    const std::optional<double> m = reporter.median(measured);
-    const std::optional<double> l = reporter.median(limit);
-    if (!m || !l || *l <= 0)
-        return;
-    const double ratio = *m / *l;
-    std::printf("  %-24s median %8.2f ms, limit %8.2f ms, ratio %.2f (%s %.1f)\n", what, *m, *l,
-                ratio, ratio <= target ? "within" : "above", target);
-}
-
 bool prepare(Fixture& f) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-talktable-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (!f.folder.ok())
         return false;
-    f.folder = pattern;
-    f.tablePath = f.folder + "/table.tlk";
-    f.savePath = f.folder + "/saved.tlk";
-    f.limitPath = f.folder + "/limit.tlk";
+    f.tablePath = f.folder.file("table.tlk");
+    f.savePath = f.folder.file("saved.tlk");
+    f.limitPath = f.folder.file("limit.tlk");
     const std::uint64_t size = writeBenchmarkFile(f.tablePath, talktable::MaxEntries);
     if (size == 0)
         return false;
@@ -245,7 +230,7 @@ bool prepare(Fixture& f) {
         f.textSize.push_back(f.table.entryRecord(i).stringSize());
     }
     std::printf("benchmark file: %u entries, %llu bytes, in %s\n", f.table.entryCount(),
-                static_cast<unsigned long long>(size), f.folder.c_str());
+                static_cast<unsigned long long>(size), f.folder.path().c_str());
     return true;
 }
 
@@ -295,21 +280,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    bool ok = true;
     std::printf("\nratios of medians (same run); the targets apply to the first three lines:\n");
-    printRatio(reporter, "load into empty table", "load_into_empty/table", "load_into_empty/limit",
-               1.5);
-    printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
-    printRatio(reporter, "reload, read and checks", "reload/table", "reload/read_and_check", 1.5);
+    ok &= printRatio(reporter, "load into empty table", "load_into_empty/table",
+                     "load_into_empty/limit", 1.5);
+    ok &= printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
+    ok &= printRatio(reporter, "reload, read and checks", "reload/table", "reload/read_and_check",
+                     1.5);
     std::printf("for comparison:\n");
-    printRatio(reporter, "reload, read into fresh pages", "reload/table",
-               "reload/read_fresh_and_check", 1.5);
-    printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
-    printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old", 1.5);
-    printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit", 1.5);
-    printRatio(reporter, "save, neither, replace", "save_nofsync/table",
-               "save_nofsync/limit_replacing", 1.5);
-
-    std::error_code ignored;
-    std::filesystem::remove_all(f->folder, ignored);
-    return 0;
+    ok &= printRatio(reporter, "reload, read into fresh pages", "reload/table",
+                     "reload/read_fresh_and_check", 1.5);
+    ok &= printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
+    ok &= printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old",
+                     1.5);
+    ok &= printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit",
+                     1.5);
+    ok &= printRatio(reporter, "save, neither, replace", "save_nofsync/table",
+                     "save_nofsync/limit_replacing", 1.5);
+    return ok ? 0 : 1;
 }
