@@ -234,7 +234,12 @@ TEST_F(Conversions, CsvWithoutBaseRebuildsNamesAndTexts) {
             continue;
         }
         importCsv(csv, "t.csv", CodePage::Windows1252, table);
-        ASSERT_LE(table.entryCount(), original->entryCount());
+        // The table ends at the last row written: the last entry without a zero byte.
+        std::uint32_t expectedCount = 0;
+        for (std::uint32_t i = 0; i < original->entryCount(); ++i)
+            if (original->entryTextBytes(i).find('\0') == std::string_view::npos)
+                expectedCount = i + 1;
+        ASSERT_EQ(table.entryCount(), expectedCount);
         for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
             const std::string_view text = original->entryTextBytes(i);
             if (text.find('\0') != std::string_view::npos) {
@@ -334,7 +339,12 @@ TEST_F(Conversions, UnencodableCharactersAreListedByEntryTwentyAtMost) {
 TEST_F(Conversions, CsvAndPoRefuseZeroTextsByNumberUnlessTold) {
     const auto table = load(testing::writtenForm({{7, "", 0, 0, 0}, {7, "", 0, 0, 0}},
                                                  {"fine", std::string("a\0b", 3)}));
-    for (auto exporter : {exportCsv, exportPo}) {
+    using Exporter = std::string (*)(const EntryTable&, const TextExportOptions&);
+    // How each form starts the export of entry 1.
+    const std::pair<Exporter, std::string_view> exporters[] = {{exportCsv, "\r\n1,"},
+                                                               {exportPo, "msgctxt \"1\""}};
+    for (const auto& [exporter, entryOne] : exporters) {
+        SCOPED_TRACE(entryOne);
         try {
             (void)exporter(*table, {CodePage::Windows1252, false});
             ADD_FAILURE() << "exported";
@@ -345,7 +355,7 @@ TEST_F(Conversions, CsvAndPoRefuseZeroTextsByNumberUnlessTold) {
         }
         const std::string skipped = exporter(*table, {CodePage::Windows1252, true});
         EXPECT_NE(skipped.find("fine"), std::string::npos);
-        EXPECT_EQ(skipped.find("\"1\""), std::string::npos);
+        EXPECT_EQ(skipped.find(entryOne), std::string::npos) << skipped;
     }
 }
 
