@@ -4,18 +4,29 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
+#include <string>
 
 using namespace parley::tlktool;
 
 namespace {
 
-std::map<std::string, parley::talktable::CodePage> codePageChoices() {
-    std::map<std::string, parley::talktable::CodePage> choices;
+std::string codePageNames() {
+    std::string names;
     for (const auto page : parley::talktable::AllCodePages)
-        choices.emplace(std::string(parley::talktable::codePageName(page)), page);
-    return choices;
+        names += (names.empty() ? "" : ", ") + std::string(parley::talktable::codePageName(page));
+    return names;
 }
+
+// The names the core knows, as the editor's --encoding takes them (windows-1250, cp1250, any
+// case).
+const CLI::Validator CodePageName(
+    [](std::string& name) {
+        return parley::talktable::codePageByName(name)
+                   ? std::string()
+                   : "unknown code page \"" + name + "\"; known: " + codePageNames() +
+                         " (or cp1250 .. cp1258)";
+    },
+    "", "code page");
 
 void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& page,
                  std::string_view what) {
@@ -23,9 +34,10 @@ void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& 
         .add_option_function<std::string>(
             "--encoding",
             [&page](const std::string& name) { page = parley::talktable::codePageByName(name); },
-            std::string(what) + " (windows-1250 .. windows-1258; default windows-1252)")
+            std::string(what) +
+                " (windows-1250 .. windows-1258 or cp1250 .. cp1258; default windows-1252)")
         ->type_name("CODEPAGE")
-        ->check(CLI::IsMember(codePageChoices(), CLI::ignore_case));
+        ->check(CodePageName);
 }
 
 } // namespace
