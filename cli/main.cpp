@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
                  "tlktool"};
     app.set_version_flag("--version", std::string("tlktool ") + ToolVersion);
     app.require_subcommand(1);
-    app.fallthrough(false);
     app.footer("Exit status: 0 on success; 1 when a file is refused, an import fails or (diff) "
                "the tables differ; 2 on a usage error (and, for diff, on any error).\n"
                "See tlktool(1) for the JSON form and the git set-up.\n");
@@ -104,20 +103,11 @@ int main(int argc, char** argv) {
     diff->add_option("B", options.other, "the second talk table")->required();
     addEncoding(*diff, options.page, "code page of the texts");
 
-    for (CLI::App* command : app.get_subcommands({}))
-        command->fallthrough(false);
-
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        (void)app.exit(e);
-        return UsageError;
+        // Help and version print and give 0; every other error prints its message.
+        return app.exit(e) == 0 ? Success : UsageError;
     }
 
     if (info->parsed())
