@@ -159,6 +159,22 @@ std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept {
     return record.miscNameEmpty() ? 7 : 6;
 }
 
+std::uint32_t trailerOf(const talktable::EntryRecord& record) noexcept {
+    return record.load32(talktable::EntryRecord::TrailerAt);
+}
+
+std::string nameAreaHex(const talktable::EntryRecord& record) {
+    constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * talktable::EntryRecord::MiscNameSize);
+    for (std::size_t i = 0; i < talktable::EntryRecord::MiscNameSize; ++i) {
+        const std::uint8_t byte = record.bytes[talktable::EntryRecord::MiscNameAt + i];
+        hex.push_back(Digits[byte >> 4]);
+        hex.push_back(Digits[byte & 0xF]);
+    }
+    return hex;
+}
+
 void clearTable(EntryTable& table) noexcept {
     while (table.entryCount() > 0)
         table.removeLastEntry();

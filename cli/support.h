@@ -76,7 +76,15 @@ template <typename Where>
 [[nodiscard]] std::string codePointName(char32_t character);
 
 // The default flags word of a record with this misc-name area: what an edit gives.
+// The core's EntryRecord::refreshFlags applies the same 7/6 rule, but to the low byte of the
+// word in place; this whole-word form could move there.
 [[nodiscard]] std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept;
+
+// The record's last word, which the game does not use and an edit writes as 0.
+[[nodiscard]] std::uint32_t trailerOf(const talktable::EntryRecord& record) noexcept;
+
+// The 24-byte misc-name area as 48 lower-case hexadecimal digits.
+[[nodiscard]] std::string nameAreaHex(const talktable::EntryRecord& record);
 
 // Makes the table empty (entry count 0).
 void clearTable(EntryTable& table) noexcept;
