@@ -116,12 +116,7 @@ std::string exportCsv(const EntryTable& table, const TextExportOptions& options)
         appendField(out, talktable::decodeToUtf8(options.page, text));
         out += "\r\n";
     }
-    if (!zeroTexts.empty())
-        throw Failure(
-            std::string(zeroTexts.size() == 1 ? "The text of entry " : "The texts of entries ") +
-            entryList(zeroTexts) +
-            " hold a zero byte, which CSV cannot carry (JSON can; "
-            "--skip-zero-texts leaves them out)");
+    throwIfZeroTexts(zeroTexts, "CSV");
     return out;
 }
 

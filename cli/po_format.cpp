@@ -177,12 +177,7 @@ std::string exportPo(const EntryTable& table, const TextExportOptions& options) 
         appendPoString(out, "msgid", talktable::decodeToUtf8(options.page, text));
         out += "msgstr \"\"\n";
     }
-    if (!zeroTexts.empty())
-        throw Failure(
-            std::string(zeroTexts.size() == 1 ? "The text of entry " : "The texts of entries ") +
-            entryList(zeroTexts) +
-            " hold a zero byte, which PO cannot carry (JSON can; "
-            "--skip-zero-texts leaves them out)");
+    throwIfZeroTexts(zeroTexts, "PO");
     return out;
 }
 

@@ -149,6 +149,16 @@ void Unencodable::throwIfAny(CodePage page) const {
                   codePointName(first_) + ")");
 }
 
+void throwIfZeroTexts(const std::vector<std::uint32_t>& entries, std::string_view format) {
+    if (entries.empty())
+        return;
+    const bool one = entries.size() == 1;
+    throw Failure(std::string(one ? "The text of entry " : "The texts of entries ") +
+                  entryList(entries) + (one ? " holds" : " hold") + " a zero byte, which " +
+                  std::string(format) + " cannot carry (JSON can; --skip-zero-texts leaves " +
+                  (one ? "it" : "them") + " out)");
+}
+
 std::string codePointName(char32_t character) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));

@@ -47,6 +47,10 @@ private:
     char32_t first_ = 0;
 };
 
+// Refuses an export to `format` (CSV, PO), which cannot carry a zero byte, when the texts of
+// `entries` hold one; nothing when there are none.
+void throwIfZeroTexts(const std::vector<std::uint32_t>& entries, std::string_view format);
+
 // UTF-8 of a name or text in the code page; Unencodable collects a character that cannot be
 // held, and text that is not UTF-8 at all is a Failure naming where() (called only then).
 // The bytes live in `scratch` until its next use.

@@ -359,6 +359,36 @@ TEST_F(Conversions, CsvAndPoRefuseZeroTextsByNumberUnlessTold) {
     }
 }
 
+TEST_F(Conversions, ZeroTextRefusalNamesTheFormAndAgreesWithTheCount) {
+    const testing::RecordBytes plain{7, "", 0, 0, 0};
+    const auto one = load(testing::writtenForm({plain}, {std::string("a\0b", 3)}));
+    const auto two = load(testing::writtenForm(
+        {plain, plain, plain}, {std::string("\0", 1), "fine", std::string("x\0", 2)}));
+    using Exporter = std::string (*)(const EntryTable&, const TextExportOptions&);
+    struct Case {
+        const EntryTable& table;
+        Exporter exporter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {*one, exportCsv,
+         "The text of entry 0 holds a zero byte, which CSV cannot carry (JSON can; "
+         "--skip-zero-texts leaves it out)"},
+        {*two, exportPo,
+         "The texts of entries 0, 2 hold a zero byte, which PO cannot carry (JSON can; "
+         "--skip-zero-texts leaves them out)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            (void)c.exporter(c.table, {CodePage::Windows1252, false});
+            ADD_FAILURE() << "exported";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), c.message);
+        }
+    }
+}
+
 TEST_F(Conversions, PoTranslationsReplaceTextsAndKeepTheRest) {
     const auto original = load(testing::writtenForm(
         {{6, "greeting", 0, 0, 0}, {7, "", 0, 0, 0}, {7, "", 0, 0, 0}, {0x01000007, "", 0, 0, 3}},
