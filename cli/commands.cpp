@@ -26,17 +26,10 @@ bool endsWith(const std::string& text, std::string_view end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string formatOfImport(const Options& options) {
     if (!options.format.empty())
-        return lower(options.format);
-    const std::string name = lower(options.input);
+        return lowerAscii(options.format);
+    const std::string name = lowerAscii(options.input);
     if (endsWith(name, ".json"))
         return "json";
     if (endsWith(name, ".csv"))
@@ -128,7 +121,7 @@ int runDump(const Options& options) {
 int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
-        const std::string format = lower(options.format);
+        const std::string format = lowerAscii(options.format);
         const TextExportOptions text{pageOf(options), options.skipZeroTexts};
         if (format == "json")
             emit(options, exportJson(*table, pageOf(options)));

@@ -135,13 +135,6 @@ struct IteratorDeleter {
     }
 };
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 std::string exportPo(const EntryTable& table, const TextExportOptions& options) {

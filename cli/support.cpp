@@ -120,6 +120,13 @@ void writeOutput(const std::string& path, std::string_view bytes) {
     saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeBytes(bytes); });
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string entryList(const std::vector<std::uint32_t>& entries) {
     constexpr std::size_t Shown = 20;
     std::string list;

@@ -31,6 +31,9 @@ void saveTable(const std::string& path, EntryTable& table);
 // whatever was there before, and hard links, owner, mode and attributes stay.
 void writeOutput(const std::string& path, std::string_view bytes);
 
+// The text with A-Z as a-z, and every other byte as it is.
+[[nodiscard]] std::string lowerAscii(std::string text);
+
 // "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".
 [[nodiscard]] std::string entryList(const std::vector<std::uint32_t>& entries);
 
