@@ -1,6 +1,6 @@
 #include "cli/csv_format.h"
 
-#include <charconv>
+#include <optional>
 #include <vector>
 
 namespace parley::tlktool {
@@ -145,11 +145,10 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
             throw Failure(where + ": " + std::to_string(row.fields.size()) +
                           " fields where id,name,text are 3");
         const std::string& idText = row.fields[0];
-        std::uint32_t id = 0;
-        const auto [stop, error] =
-            std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (idText.empty() || error != std::errc{} || stop != idText.data() + idText.size())
+        const std::optional<std::uint32_t> parsed = parseEntryNumber(idText);
+        if (!parsed)
             throw Failure(where + ": the id \"" + idText + "\" is not an entry number");
+        const std::uint32_t id = *parsed;
         if (id >= talktable::MaxEntries)
             throw Failure(where + ": the id " + idText + " is beyond " +
                           std::to_string(talktable::MaxEntries - 1));

@@ -3,7 +3,6 @@
 #include <gettext-po.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -236,12 +235,11 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
                           "\" has no msgctxt with its entry number");
         }
         const std::string_view idText = context;
-        std::uint32_t entry = 0;
-        const auto [stop, error] =
-            std::from_chars(idText.data(), idText.data() + idText.size(), entry);
-        if (idText.empty() || error != std::errc{} || stop != idText.data() + idText.size())
+        const std::optional<std::uint32_t> parsed = parseEntryNumber(idText);
+        if (!parsed)
             throw Failure(path + ": msgctxt \"" + std::string(idText) +
                           "\" is not an entry number");
+        const std::uint32_t entry = *parsed;
         if (entry >= table.entryCount())
             throw Failure(path + ": msgctxt " + std::string(idText) + " names no entry of the " +
                           std::to_string(table.entryCount()) + " in the original");

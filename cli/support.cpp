@@ -3,6 +3,7 @@
 #include "talktable/talk_table_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -125,6 +126,14 @@ std::string lowerAscii(std::string text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept {
+    std::uint32_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || stop != text.data() + text.size())
+        return std::nullopt;
+    return number;
 }
 
 std::string entryList(const std::vector<std::uint32_t>& entries) {

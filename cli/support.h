@@ -4,6 +4,7 @@
 #include "talktable/entry_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ void writeOutput(const std::string& path, std::string_view bytes);
 
 // The text with A-Z as a-z, and every other byte as it is.
 [[nodiscard]] std::string lowerAscii(std::string text);
+
+// The entry number a CSV id or PO msgctxt gives: decimal digits only, no sign or spaces, and
+// within 32 bits; nothing otherwise.
+[[nodiscard]] std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept;
 
 // "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".
 [[nodiscard]] std::string entryList(const std::vector<std::uint32_t>& entries);
