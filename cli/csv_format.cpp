@@ -167,10 +167,7 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
         // A loaded name may be longer than an edit writes; it passes only unchanged.
         const bool nameUnchanged = id < baseCount && table.miscNameText(id) == change.name;
         if (change.name.size() > talktable::EntryRecord::MaxMiscNameLength && !nameUnchanged)
-            throw Failure(where + ": the name is " + std::to_string(change.name.size()) +
-                          " bytes long in " + std::string(talktable::codePageName(page)) +
-                          ", more than " +
-                          std::to_string(talktable::EntryRecord::MaxMiscNameLength));
+            throw Failure(where + ": " + nameTooLong(change.name.size(), page));
         end = std::max(end, id + 1);
         changes.push_back(std::move(change));
     }

@@ -338,10 +338,7 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
                     if (fields.name.find('\0') != std::string_view::npos)
                         reader.fail(what() + ": the name holds a zero character");
                     if (fields.name.size() > EntryRecord::MaxMiscNameLength)
-                        reader.fail(what() + ": the name is " + std::to_string(fields.name.size()) +
-                                    " bytes long in " +
-                                    std::string(talktable::codePageName(*page)) + ", more than " +
-                                    std::to_string(EntryRecord::MaxMiscNameLength));
+                        reader.fail(what() + ": " + nameTooLong(fields.name.size(), *page));
                     record.setMiscName(fields.name);
                 }
                 record.store32(EntryRecord::FlagsAt, fields.flags.value_or(defaultFlags(record)));

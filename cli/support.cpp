@@ -136,6 +136,12 @@ std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept {
     return number;
 }
 
+std::string nameTooLong(std::size_t size, CodePage page) {
+    return "the name is " + std::to_string(size) + " bytes long in " +
+           std::string(talktable::codePageName(page)) + ", more than " +
+           std::to_string(talktable::EntryRecord::MaxMiscNameLength);
+}
+
 std::string entryList(const std::vector<std::uint32_t>& entries) {
     constexpr std::size_t Shown = 20;
     std::string list;

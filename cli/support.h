@@ -39,6 +39,9 @@ void writeOutput(const std::string& path, std::string_view bytes);
 // within 32 bits; nothing otherwise.
 [[nodiscard]] std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept;
 
+// The refusal of a misc name longer than an edit writes, `size` bytes in `page`.
+[[nodiscard]] std::string nameTooLong(std::size_t size, CodePage page);
+
 // "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".
 [[nodiscard]] std::string entryList(const std::vector<std::uint32_t>& entries);
 
