@@ -264,7 +264,7 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
     if (!stale.empty())
         throw Failure(path + ": the msgid of " + (stale.size() == 1 ? "entry " : "entries ") +
                       entryList(stale) + " is not the original's text in " +
-                      talktable::codePageName(originalPage).data() +
+                      std::string(talktable::codePageName(originalPage)) +
                       " (a translation of another version of the table?)");
     unencodable.throwIfAny(page);
     for (const Change& change : changes)

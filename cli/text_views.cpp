@@ -14,7 +14,7 @@ std::string hex32(std::uint32_t value) {
 }
 
 // Decoded text with control bytes (and the stand-ins of undefined bytes) as escapes; `quote`
-// escapes '"' too. Line feeds are escaped only when `breaks` is false.
+// escapes '"' too. Line feeds are escaped as well: a caller that shows lines splits first.
 void appendEscaped(std::string& out, CodePage page, std::string_view bytes, bool quote) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Runs of printable ASCII, most of a text, go across whole.
