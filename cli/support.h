@@ -95,7 +95,7 @@ template <typename Where>
 // word in place; this whole-word form could move there.
 [[nodiscard]] std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept;
 
-// The record's last word, which the game does not use and an edit writes as 0.
+// The record's last word: not interpreted, kept as loaded, 0 in a blank entry.
 [[nodiscard]] std::uint32_t trailerOf(const talktable::EntryRecord& record) noexcept;
 
 // The 24-byte misc-name area as 48 lower-case hexadecimal digits.
