@@ -26,17 +26,10 @@ bool endsWith(const std::string& text, std::string_view end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string formatOfImport(const Options& options) {
     if (!options.format.empty())
-        return lower(options.format);
-    const std::string name = lower(options.input);
+        return lowerAscii(options.format);
+    const std::string name = lowerAscii(options.input);
     if (endsWith(name, ".json"))
         return "json";
     if (endsWith(name, ".csv"))
@@ -67,6 +60,15 @@ std::unique_ptr<EntryTable> loaded(const std::string& path) {
     return table;
 }
 
+// How the file just loaded into `table` lies, read from it again.
+talktable::TableLayout layoutOf(const std::string& path, const EntryTable& table) {
+    talktable::TableLayout layout;
+    const talktable::FileResult inspected = talktable::inspectLayout(path, table, layout);
+    if (!inspected.ok())
+        throw Failure("The file " + path + " could not be read again: " + inspected.reason());
+    return layout;
+}
+
 void emit(const Options& options, std::string_view bytes) {
     writeOutput(options.output.empty() ? "-" : options.output, bytes);
 }
@@ -76,13 +78,8 @@ void emit(const Options& options, std::string_view bytes) {
 int runInfo(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
-        talktable::TableLayout layout;
-        const talktable::FileResult inspected =
-            talktable::inspectLayout(options.input, *table, layout);
-        if (!inspected.ok())
-            throw Failure("The file " + options.input +
-                          " could not be read again: " + inspected.reason());
-        const std::string text = describeTable(options.input, *table, layout);
+        const std::string text =
+            describeTable(options.input, *table, layoutOf(options.input, *table));
         writeOutput("-", text);
         return Success;
     });
@@ -95,13 +92,8 @@ int runCheck(const Options& options) {
         try {
             loadTable(path, *table);
             if (options.strict) {
-                talktable::TableLayout layout;
-                const talktable::FileResult inspected =
-                    talktable::inspectLayout(path, *table, layout);
-                if (!inspected.ok())
-                    throw Failure("The file " + path +
-                                  " could not be read again: " + inspected.reason());
-                const std::vector<std::string> findings = layoutFindings(*table, layout);
+                const std::vector<std::string> findings =
+                    layoutFindings(*table, layoutOf(path, *table));
                 if (!findings.empty()) {
                     std::string message = path + ": loads, but not in the written form: ";
                     for (std::size_t i = 0; i < findings.size(); ++i)
@@ -128,7 +120,7 @@ int runDump(const Options& options) {
 int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
-        const std::string format = lower(options.format);
+        const std::string format = lowerAscii(options.format);
         const TextExportOptions text{pageOf(options), options.skipZeroTexts};
         if (format == "json")
             emit(options, exportJson(*table, pageOf(options)));

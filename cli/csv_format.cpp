@@ -1,6 +1,6 @@
 #include "cli/csv_format.h"
 
-#include <charconv>
+#include <optional>
 #include <vector>
 
 namespace parley::tlktool {
@@ -116,12 +116,7 @@ std::string exportCsv(const EntryTable& table, const TextExportOptions& options)
         appendField(out, talktable::decodeToUtf8(options.page, text));
         out += "\r\n";
     }
-    if (!zeroTexts.empty())
-        throw Failure(
-            std::string(zeroTexts.size() == 1 ? "The text of entry " : "The texts of entries ") +
-            entryList(zeroTexts) +
-            " hold a zero byte, which CSV cannot carry (JSON can; "
-            "--skip-zero-texts leaves them out)");
+    throwIfZeroTexts(zeroTexts, "CSV");
     return out;
 }
 
@@ -143,40 +138,38 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
     std::uint32_t end = baseCount;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
-        const std::string where = source + ": line " + std::to_string(row.line);
+        // Built only for a message: most rows never need it.
+        const auto where = [&] { return source + ": line " + std::to_string(row.line); };
         if (row.fields.size() == 1 && row.fields[0].empty())
             continue; // a blank line
         if (row.fields.size() != 3)
-            throw Failure(where + ": " + std::to_string(row.fields.size()) +
+            throw Failure(where() + ": " + std::to_string(row.fields.size()) +
                           " fields where id,name,text are 3");
         const std::string& idText = row.fields[0];
-        std::uint32_t id = 0;
-        const auto [stop, error] =
-            std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (idText.empty() || error != std::errc{} || stop != idText.data() + idText.size())
-            throw Failure(where + ": the id \"" + idText + "\" is not an entry number");
+        const std::optional<std::uint32_t> parsed = parseEntryNumber(idText);
+        if (!parsed)
+            throw Failure(where() + ": the id \"" + idText + "\" is not an entry number");
+        const std::uint32_t id = *parsed;
         if (id >= talktable::MaxEntries)
-            throw Failure(where + ": the id " + idText + " is beyond " +
+            throw Failure(where() + ": the id " + idText + " is beyond " +
                           std::to_string(talktable::MaxEntries - 1));
         if (lineOfId[id] != 0)
-            throw Failure(where + ": the id " + idText + " is already on line " +
+            throw Failure(where() + ": the id " + idText + " is already on line " +
                           std::to_string(lineOfId[id]));
         lineOfId[id] = row.line;
-        Change change{id,
-                      encodeExactly(
-                          page, row.fields[1], id, [&] { return where + ": name"; }, unencodable),
-                      encodeExactly(
-                          page, row.fields[2], id, [&] { return where + ": text"; }, unencodable)};
+        Change change{
+            id,
+            encodeExactly(
+                page, row.fields[1], id, [&] { return where() + ": name"; }, unencodable),
+            encodeExactly(
+                page, row.fields[2], id, [&] { return where() + ": text"; }, unencodable)};
         if (change.name.find('\0') != std::string::npos ||
             change.text.find('\0') != std::string::npos)
-            throw Failure(where + ": a zero character, which a name or text cannot hold here");
+            throw Failure(where() + ": a zero character, which a name or text cannot hold here");
         // A loaded name may be longer than an edit writes; it passes only unchanged.
         const bool nameUnchanged = id < baseCount && table.miscNameText(id) == change.name;
         if (change.name.size() > talktable::EntryRecord::MaxMiscNameLength && !nameUnchanged)
-            throw Failure(where + ": the name is " + std::to_string(change.name.size()) +
-                          " bytes long in " + std::string(talktable::codePageName(page)) +
-                          ", more than " +
-                          std::to_string(talktable::EntryRecord::MaxMiscNameLength));
+            throw Failure(where() + ": " + nameTooLong(change.name.size(), page));
         end = std::max(end, id + 1);
         changes.push_back(std::move(change));
     }

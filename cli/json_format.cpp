@@ -60,15 +60,6 @@ void appendJsonString(std::string& out, CodePage page, std::string_view bytes) {
     out.push_back('"');
 }
 
-std::string_view nameArea(const EntryRecord& record) {
-    return {reinterpret_cast<const char*>(record.bytes.data() + EntryRecord::MiscNameAt),
-            EntryRecord::MiscNameSize};
-}
-
-std::uint32_t trailerOf(const EntryRecord& record) {
-    return record.load32(EntryRecord::TrailerAt);
-}
-
 // --- reading ---------------------------------------------------------------------------
 
 class JsonReader {
@@ -199,14 +190,8 @@ std::string exportJson(const EntryTable& table, CodePage page) {
             out += ", \"flags\": " + std::to_string(record.flags());
         if (trailerOf(record) != 0)
             out += ", \"trailer\": " + std::to_string(trailerOf(record));
-        if (!nameAreaAsWritten(record)) {
-            out += ", \"nameArea\": \"";
-            for (const char byte : nameArea(record)) {
-                out.push_back(Hex[static_cast<unsigned char>(byte) >> 4]);
-                out.push_back(Hex[static_cast<unsigned char>(byte) & 0xF]);
-            }
-            out += "\"";
-        }
+        if (!nameAreaAsWritten(record))
+            out += ", \"nameArea\": \"" + nameAreaHex(record) + "\"";
         out += "}";
     }
     out += table.entryCount() > 0 ? "\n  ]\n}\n" : "]\n}\n";
@@ -353,10 +338,7 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
                     if (fields.name.find('\0') != std::string_view::npos)
                         reader.fail(what() + ": the name holds a zero character");
                     if (fields.name.size() > EntryRecord::MaxMiscNameLength)
-                        reader.fail(what() + ": the name is " + std::to_string(fields.name.size()) +
-                                    " bytes long in " +
-                                    std::string(talktable::codePageName(*page)) + ", more than " +
-                                    std::to_string(EntryRecord::MaxMiscNameLength));
+                        reader.fail(what() + ": " + nameTooLong(fields.name.size(), *page));
                     record.setMiscName(fields.name);
                 }
                 record.store32(EntryRecord::FlagsAt, fields.flags.value_or(defaultFlags(record)));

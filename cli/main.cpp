@@ -4,18 +4,29 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
+#include <string>
 
 using namespace parley::tlktool;
 
 namespace {
 
-std::map<std::string, parley::talktable::CodePage> codePageChoices() {
-    std::map<std::string, parley::talktable::CodePage> choices;
+std::string codePageNames() {
+    std::string names;
     for (const auto page : parley::talktable::AllCodePages)
-        choices.emplace(std::string(parley::talktable::codePageName(page)), page);
-    return choices;
+        names += (names.empty() ? "" : ", ") + std::string(parley::talktable::codePageName(page));
+    return names;
 }
+
+// The names the core knows, as the editor's --encoding takes them (windows-1250, cp1250, any
+// case).
+const CLI::Validator CodePageName(
+    [](std::string& name) {
+        return parley::talktable::codePageByName(name)
+                   ? std::string()
+                   : "unknown code page \"" + name + "\"; known: " + codePageNames() +
+                         " (or cp1250 .. cp1258)";
+    },
+    "", "code page");
 
 void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& page,
                  std::string_view what) {
@@ -23,9 +34,10 @@ void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& 
         .add_option_function<std::string>(
             "--encoding",
             [&page](const std::string& name) { page = parley::talktable::codePageByName(name); },
-            std::string(what) + " (windows-1250 .. windows-1258; default windows-1252)")
+            std::string(what) +
+                " (windows-1250 .. windows-1258 or cp1250 .. cp1258; default windows-1252)")
         ->type_name("CODEPAGE")
-        ->check(CLI::IsMember(codePageChoices(), CLI::ignore_case));
+        ->check(CodePageName);
 }
 
 } // namespace
@@ -36,7 +48,6 @@ int main(int argc, char** argv) {
                  "tlktool"};
     app.set_version_flag("--version", std::string("tlktool ") + ToolVersion);
     app.require_subcommand(1);
-    app.fallthrough(false);
     app.footer("Exit status: 0 on success; 1 when a file is refused, an import fails or (diff) "
                "the tables differ; 2 on a usage error (and, for diff, on any error).\n"
                "See tlktool(1) for the JSON form and the git set-up.\n");
@@ -92,20 +103,11 @@ int main(int argc, char** argv) {
     diff->add_option("B", options.other, "the second talk table")->required();
     addEncoding(*diff, options.page, "code page of the texts");
 
-    for (CLI::App* command : app.get_subcommands({}))
-        command->fallthrough(false);
-
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        (void)app.exit(e);
-        return UsageError;
+        // Help and version print and give 0; every other error prints its message.
+        return app.exit(e) == 0 ? Success : UsageError;
     }
 
     if (info->parsed())

@@ -3,7 +3,6 @@
 #include <gettext-po.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -135,13 +134,6 @@ struct IteratorDeleter {
     }
 };
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 std::string exportPo(const EntryTable& table, const TextExportOptions& options) {
@@ -177,12 +169,7 @@ std::string exportPo(const EntryTable& table, const TextExportOptions& options) 
         appendPoString(out, "msgid", talktable::decodeToUtf8(options.page, text));
         out += "msgstr \"\"\n";
     }
-    if (!zeroTexts.empty())
-        throw Failure(
-            std::string(zeroTexts.size() == 1 ? "The text of entry " : "The texts of entries ") +
-            entryList(zeroTexts) +
-            " hold a zero byte, which PO cannot carry (JSON can; "
-            "--skip-zero-texts leaves them out)");
+    throwIfZeroTexts(zeroTexts, "PO");
     return out;
 }
 
@@ -248,12 +235,11 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
                           "\" has no msgctxt with its entry number");
         }
         const std::string_view idText = context;
-        std::uint32_t entry = 0;
-        const auto [stop, error] =
-            std::from_chars(idText.data(), idText.data() + idText.size(), entry);
-        if (idText.empty() || error != std::errc{} || stop != idText.data() + idText.size())
+        const std::optional<std::uint32_t> parsed = parseEntryNumber(idText);
+        if (!parsed)
             throw Failure(path + ": msgctxt \"" + std::string(idText) +
                           "\" is not an entry number");
+        const std::uint32_t entry = *parsed;
         if (entry >= table.entryCount())
             throw Failure(path + ": msgctxt " + std::string(idText) + " names no entry of the " +
                           std::to_string(table.entryCount()) + " in the original");
@@ -278,7 +264,7 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
     if (!stale.empty())
         throw Failure(path + ": the msgid of " + (stale.size() == 1 ? "entry " : "entries ") +
                       entryList(stale) + " is not the original's text in " +
-                      talktable::codePageName(originalPage).data() +
+                      std::string(talktable::codePageName(originalPage)) +
                       " (a translation of another version of the table?)");
     unencodable.throwIfAny(page);
     for (const Change& change : changes)

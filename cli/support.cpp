@@ -3,6 +3,7 @@
 #include "talktable/talk_table_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -120,6 +121,27 @@ void writeOutput(const std::string& path, std::string_view bytes) {
     saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeBytes(bytes); });
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept {
+    std::uint32_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || stop != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+std::string nameTooLong(std::size_t size, CodePage page) {
+    return "the name is " + std::to_string(size) + " bytes long in " +
+           std::string(talktable::codePageName(page)) + ", more than " +
+           std::to_string(talktable::EntryRecord::MaxMiscNameLength);
+}
+
 std::string entryList(const std::vector<std::uint32_t>& entries) {
     constexpr std::size_t Shown = 20;
     std::string list;
@@ -149,6 +171,16 @@ void Unencodable::throwIfAny(CodePage page) const {
                   codePointName(first_) + ")");
 }
 
+void throwIfZeroTexts(const std::vector<std::uint32_t>& entries, std::string_view format) {
+    if (entries.empty())
+        return;
+    const bool one = entries.size() == 1;
+    throw Failure(std::string(one ? "The text of entry " : "The texts of entries ") +
+                  entryList(entries) + (one ? " holds" : " hold") + " a zero byte, which " +
+                  std::string(format) + " cannot carry (JSON can; --skip-zero-texts leaves " +
+                  (one ? "it" : "them") + " out)");
+}
+
 std::string codePointName(char32_t character) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
@@ -157,6 +189,22 @@ std::string codePointName(char32_t character) {
 
 std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept {
     return record.miscNameEmpty() ? 7 : 6;
+}
+
+std::uint32_t trailerOf(const talktable::EntryRecord& record) noexcept {
+    return record.load32(talktable::EntryRecord::TrailerAt);
+}
+
+std::string nameAreaHex(const talktable::EntryRecord& record) {
+    constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * talktable::EntryRecord::MiscNameSize);
+    for (std::size_t i = 0; i < talktable::EntryRecord::MiscNameSize; ++i) {
+        const std::uint8_t byte = record.bytes[talktable::EntryRecord::MiscNameAt + i];
+        hex.push_back(Digits[byte >> 4]);
+        hex.push_back(Digits[byte & 0xF]);
+    }
+    return hex;
 }
 
 void clearTable(EntryTable& table) noexcept {

@@ -4,6 +4,7 @@
 #include "talktable/entry_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ void saveTable(const std::string& path, EntryTable& table);
 // whatever was there before, and hard links, owner, mode and attributes stay.
 void writeOutput(const std::string& path, std::string_view bytes);
 
+// The text with A-Z as a-z, and every other byte as it is.
+[[nodiscard]] std::string lowerAscii(std::string text);
+
+// The entry number a CSV id or PO msgctxt gives: decimal digits only, no sign or spaces, and
+// within 32 bits; nothing otherwise.
+[[nodiscard]] std::optional<std::uint32_t> parseEntryNumber(std::string_view text) noexcept;
+
+// The refusal of a misc name longer than an edit writes, `size` bytes in `page`.
+[[nodiscard]] std::string nameTooLong(std::size_t size, CodePage page);
+
 // "5, 7, 9" or, beyond twenty, the first twenty and "and 12 more".
 [[nodiscard]] std::string entryList(const std::vector<std::uint32_t>& entries);
 
@@ -46,6 +57,10 @@ private:
     std::vector<std::uint32_t> entries_;
     char32_t first_ = 0;
 };
+
+// Refuses an export to `format` (CSV, PO), which cannot carry a zero byte, when the texts of
+// `entries` hold one; nothing when there are none.
+void throwIfZeroTexts(const std::vector<std::uint32_t>& entries, std::string_view format);
 
 // UTF-8 of a name or text in the code page; Unencodable collects a character that cannot be
 // held, and text that is not UTF-8 at all is a Failure naming where() (called only then).
@@ -76,7 +91,15 @@ template <typename Where>
 [[nodiscard]] std::string codePointName(char32_t character);
 
 // The default flags word of a record with this misc-name area: what an edit gives.
+// The core's EntryRecord::refreshFlags applies the same 7/6 rule, but to the low byte of the
+// word in place; this whole-word form could move there.
 [[nodiscard]] std::uint32_t defaultFlags(const talktable::EntryRecord& record) noexcept;
+
+// The record's last word: not interpreted, kept as loaded, 0 in a blank entry.
+[[nodiscard]] std::uint32_t trailerOf(const talktable::EntryRecord& record) noexcept;
+
+// The 24-byte misc-name area as 48 lower-case hexadecimal digits.
+[[nodiscard]] std::string nameAreaHex(const talktable::EntryRecord& record);
 
 // Makes the table empty (entry count 0).
 void clearTable(EntryTable& table) noexcept;

@@ -13,12 +13,8 @@ std::string hex32(std::uint32_t value) {
     return text;
 }
 
-std::uint32_t trailerOf(const EntryRecord& record) {
-    return record.load32(EntryRecord::TrailerAt);
-}
-
 // Decoded text with control bytes (and the stand-ins of undefined bytes) as escapes; `quote`
-// escapes '"' too. Line feeds are escaped only when `breaks` is false.
+// escapes '"' too. Line feeds are escaped as well: a caller that shows lines splits first.
 void appendEscaped(std::string& out, CodePage page, std::string_view bytes, bool quote) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Runs of printable ASCII, most of a text, go across whole.
@@ -63,16 +59,6 @@ std::string quoted(CodePage page, std::string_view bytes) {
     return out;
 }
 
-std::string areaHex(const EntryRecord& record) {
-    std::string out;
-    char pair[4];
-    for (std::size_t i = 0; i < EntryRecord::MiscNameSize; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", record.bytes[EntryRecord::MiscNameAt + i]);
-        out += pair;
-    }
-    return out;
-}
-
 // The record's fields beyond its name, where they differ from what an edit writes.
 void appendRecordNotes(std::string& out, const EntryRecord& record) {
     if (record.flags() != defaultFlags(record))
@@ -80,7 +66,7 @@ void appendRecordNotes(std::string& out, const EntryRecord& record) {
     if (trailerOf(record) != 0)
         out += " trailer " + hex32(trailerOf(record));
     if (!nameAreaAsWritten(record))
-        out += " name-area " + areaHex(record);
+        out += " name-area " + nameAreaHex(record);
 }
 
 void appendTextLines(std::string& out, CodePage page, std::string_view text,
@@ -221,7 +207,7 @@ std::string diffTables(const EntryTable& before, const EntryTable& after, CodePa
         else if (!std::equal(a.bytes.begin() + EntryRecord::MiscNameAt,
                              a.bytes.begin() + EntryRecord::MiscNameAt + EntryRecord::MiscNameSize,
                              b.bytes.begin() + EntryRecord::MiscNameAt))
-            out += entry + "name area " + areaHex(a) + " -> " + areaHex(b) + "\n";
+            out += entry + "name area " + nameAreaHex(a) + " -> " + nameAreaHex(b) + "\n";
         if (a.flags() != b.flags())
             out += entry + "flags " + hex32(a.flags()) + " -> " + hex32(b.flags()) + "\n";
         if (trailerOf(a) != trailerOf(b))

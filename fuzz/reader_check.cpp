@@ -44,22 +44,11 @@ bool consistentWithHeader(std::string_view bytes) {
     return total <= 0xFFFFFFFFu;
 }
 
-std::string checkTexts(const EntryTable& table) {
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const std::uint32_t size = table.entryRecord(i).stringSize();
-        if (table.entryTextBytes(i).size() != size)
-            return "entry " + std::to_string(i) + " does not hold stringSize bytes";
-        if (table.entryText(i)[size] != '\0')
-            return "the text of entry " + std::to_string(i) + " is not followed by a zero";
-    }
-    return {};
-}
-
 std::string checkLoaded(const EntryTable& table, std::string_view bytes) {
     const std::uint32_t count = load32(bytes, 12);
     if (table.entryCount() != count || count > MaxEntries)
         return "the table does not hold the file's entry count";
-    if (std::string problem = checkTexts(table); !problem.empty())
+    if (std::string problem = textsProblem(table); !problem.empty())
         return problem;
     const std::uint64_t textData = load32(bytes, 16);
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -27,4 +27,17 @@ struct TableContent {
     return content;
 }
 
+// What every table must keep, however it was filled: each entry holds stringSize bytes of text,
+// with a zero after them. Empty when it does.
+[[nodiscard]] inline std::string textsProblem(const talktable::EntryTable& table) {
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const std::uint32_t size = table.entryRecord(i).stringSize();
+        if (table.entryTextBytes(i).size() != size)
+            return "entry " + std::to_string(i) + " does not hold stringSize bytes";
+        if (table.entryText(i)[size] != '\0')
+            return "the text of entry " + std::to_string(i) + " is not followed by a zero";
+    }
+    return {};
+}
+
 } // namespace parley::fuzz

@@ -31,14 +31,7 @@ EntryTable& scratch(std::size_t which) {
 std::string tableRules(const EntryTable& table) {
     if (table.entryCount() > talktable::MaxEntries)
         return "more than MaxEntries entries";
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const std::string_view text = table.entryTextBytes(i);
-        if (text.size() != table.entryRecord(i).stringSize())
-            return "entry " + std::to_string(i) + ": text and stringSize differ";
-        if (table.entryText(i)[text.size()] != '\0')
-            return "entry " + std::to_string(i) + ": text without its terminating zero";
-    }
-    return {};
+    return textsProblem(table);
 }
 
 // Runs `body`; a Failure is a refusal, anything else a broken rule.

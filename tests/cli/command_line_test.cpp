@@ -59,6 +59,7 @@ TEST_F(CommandLine, ExitCodesOfEveryCommand) {
         {"info missing.tlk", 1},
         {"dump good.tlk --encoding latin-7", 2},
         {"dump good.tlk --encoding WINDOWS-1250", 0},
+        {"dump good.tlk --encoding cp1250", 0},
         {"check good.tlk odd.tlk", 0},
         {"check --strict good.tlk", 0},
         {"check --strict good.tlk odd.tlk", 1},

@@ -234,7 +234,12 @@ TEST_F(Conversions, CsvWithoutBaseRebuildsNamesAndTexts) {
             continue;
         }
         importCsv(csv, "t.csv", CodePage::Windows1252, table);
-        ASSERT_LE(table.entryCount(), original->entryCount());
+        // The table ends at the last row written: the last entry without a zero byte.
+        std::uint32_t expectedCount = 0;
+        for (std::uint32_t i = 0; i < original->entryCount(); ++i)
+            if (original->entryTextBytes(i).find('\0') == std::string_view::npos)
+                expectedCount = i + 1;
+        ASSERT_EQ(table.entryCount(), expectedCount);
         for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
             const std::string_view text = original->entryTextBytes(i);
             if (text.find('\0') != std::string_view::npos) {
@@ -334,7 +339,12 @@ TEST_F(Conversions, UnencodableCharactersAreListedByEntryTwentyAtMost) {
 TEST_F(Conversions, CsvAndPoRefuseZeroTextsByNumberUnlessTold) {
     const auto table = load(testing::writtenForm({{7, "", 0, 0, 0}, {7, "", 0, 0, 0}},
                                                  {"fine", std::string("a\0b", 3)}));
-    for (auto exporter : {exportCsv, exportPo}) {
+    using Exporter = std::string (*)(const EntryTable&, const TextExportOptions&);
+    // How each form starts the export of entry 1.
+    const std::pair<Exporter, std::string_view> exporters[] = {{exportCsv, "\r\n1,"},
+                                                               {exportPo, "msgctxt \"1\""}};
+    for (const auto& [exporter, entryOne] : exporters) {
+        SCOPED_TRACE(entryOne);
         try {
             (void)exporter(*table, {CodePage::Windows1252, false});
             ADD_FAILURE() << "exported";
@@ -345,7 +355,37 @@ TEST_F(Conversions, CsvAndPoRefuseZeroTextsByNumberUnlessTold) {
         }
         const std::string skipped = exporter(*table, {CodePage::Windows1252, true});
         EXPECT_NE(skipped.find("fine"), std::string::npos);
-        EXPECT_EQ(skipped.find("\"1\""), std::string::npos);
+        EXPECT_EQ(skipped.find(entryOne), std::string::npos) << skipped;
+    }
+}
+
+TEST_F(Conversions, ZeroTextRefusalNamesTheFormAndAgreesWithTheCount) {
+    const testing::RecordBytes plain{7, "", 0, 0, 0};
+    const auto one = load(testing::writtenForm({plain}, {std::string("a\0b", 3)}));
+    const auto two = load(testing::writtenForm(
+        {plain, plain, plain}, {std::string("\0", 1), "fine", std::string("x\0", 2)}));
+    using Exporter = std::string (*)(const EntryTable&, const TextExportOptions&);
+    struct Case {
+        const EntryTable& table;
+        Exporter exporter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {*one, exportCsv,
+         "The text of entry 0 holds a zero byte, which CSV cannot carry (JSON can; "
+         "--skip-zero-texts leaves it out)"},
+        {*two, exportPo,
+         "The texts of entries 0, 2 hold a zero byte, which PO cannot carry (JSON can; "
+         "--skip-zero-texts leaves them out)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            (void)c.exporter(c.table, {CodePage::Windows1252, false});
+            ADD_FAILURE() << "exported";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), c.message);
+        }
     }
 }
 
