@@ -1,5 +1,6 @@
 // tlktool: talk tables on the command line, on the same core as the editor.
 #include "cli/commands.h"
+#include "talktable/file_size_signal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,6 +44,9 @@ void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails a write with EFBIG, reported like any other failure, instead of
+    // ending the program halfway through an output file.
+    parley::talktable::ignoreFileSizeSignal();
     CLI::App app{"tlktool: Duskmarch talk tables (.tlk) on the command line: inspect, check, "
                  "dump for git, convert to and from JSON, CSV and PO, compare.",
                  "tlktool"};

@@ -29,10 +29,11 @@ protected:
 
     std::string file(std::string_view name) const { return folder.file(name); }
 
-    // Runs tlktool with the arguments (words for the shell, already quoted where needed).
-    Outcome tlktool(const std::string& arguments) {
-        const std::string command = "cd " + folder.path() + " && " TLKTOOL_PATH " " + arguments +
-                                    " >" + file("stdout") + " 2>" + file("stderr");
+    // Runs tlktool with the arguments (words for the shell, already quoted where needed),
+    // after the shell commands `before` (such as a ulimit) in the same shell.
+    Outcome tlktool(const std::string& arguments, const std::string& before = {}) {
+        const std::string command = "cd " + folder.path() + " && " + before + TLKTOOL_PATH " " +
+                                    arguments + " >" + file("stdout") + " 2>" + file("stderr");
         const int status = std::system(command.c_str());
         Outcome run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -206,6 +207,22 @@ TEST_F(CommandLine, DiffPrintsTheChangedTextLines) {
     const Outcome run = tlktool("diff good.tlk changed.tlk");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "entry 0: text\n  - Halt!\n  - Who goes?\n  + Halt!\n  + Who is there?\n");
+}
+
+TEST_F(CommandLine, AFileSizeLimitFailsTheOutputAndKeepsTheOldFile) {
+    // A text of 3000 bytes makes every output longer than the 1 KiB the limit allows.
+    writeFile(file("long.tlk"), writtenForm({{6, "", 0, 0, 0}}, {std::string(3000, 'x')}));
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "written in place" : "replaced");
+        writeFile(file("out.json"), "old");
+        std::filesystem::remove(file("other-name.json"));
+        if (secondName)
+            std::filesystem::create_hard_link(file("out.json"), file("other-name.json"));
+        const Outcome run = tlktool("export --to json -o out.json long.tlk", "ulimit -f 1 && ");
+        EXPECT_EQ(run.status, 1) << "not ended by the signal: " << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(file("out.json")), "old");
+    }
 }
 
 } // namespace
