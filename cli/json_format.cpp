@@ -214,7 +214,7 @@ void importPadded(simdjson::padded_string_view padded, const std::string& source
         reader.failAt(error, doc);
     }
 
-    clearTable(table);
+    table.removeAllEntries();
     bool sawFormat = false, sawVersion = false, sawEntries = false;
     std::optional<CodePage> documentPage;
     std::optional<CodePage> page = chosenPage;

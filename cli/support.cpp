@@ -13,11 +13,7 @@
 namespace parley::tlktool {
 namespace {
 
-std::string withReason(std::string lead, const std::string& reason) {
-    if (!reason.empty())
-        lead += ": " + reason;
-    return lead;
-}
+using talktable::withReason;
 
 bool writeAll(int fd, std::string_view bytes) {
     const char* data = bytes.data();
@@ -44,10 +40,7 @@ void loadTable(const std::string& path, EntryTable& table) {
         throw Failure(withReason("Cannot open file " + path, opened.reason()));
     const talktable::FileResult read = file.readInto(table);
     if (!read.ok())
-        throw Failure(
-            read.status() == talktable::FileStatus::NotTalkTable
-                ? withReason("The file " + path + " is not a valid talk table", read.reason())
-                : withReason("The file " + path + " could not be read", read.reason()));
+        throw Failure(talktable::readFailureText(path, read));
 }
 
 namespace {
@@ -58,13 +51,12 @@ template <typename Write> void saveThroughCore(const std::string& path, const Wr
     talktable::TalkTableFile file;
     const talktable::FileResult opened = file.openForWriting(path);
     if (!opened.ok())
-        throw Failure(
-            opened.status() == talktable::FileStatus::CannotOpen
-                ? withReason("Cannot open file " + path + " for writing", opened.reason())
-                : withReason("The file " + path + " could not be written", opened.reason()));
+        throw Failure(opened.status() == talktable::FileStatus::CannotOpen
+                          ? withReason("Cannot open file " + path + " for writing", opened.reason())
+                          : talktable::writeFailureText(path, opened));
     const talktable::FileResult written = write(file);
     if (!written.ok())
-        throw Failure(withReason("The file " + path + " could not be written", written.reason()));
+        throw Failure(talktable::writeFailureText(path, written));
 }
 
 } // namespace
@@ -205,11 +197,6 @@ std::string nameAreaHex(const talktable::EntryRecord& record) {
         hex.push_back(Digits[byte & 0xF]);
     }
     return hex;
-}
-
-void clearTable(EntryTable& table) noexcept {
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
 }
 
 } // namespace parley::tlktool

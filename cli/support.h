@@ -101,7 +101,4 @@ template <typename Where>
 // The 24-byte misc-name area as 48 lower-case hexadecimal digits.
 [[nodiscard]] std::string nameAreaHex(const talktable::EntryRecord& record);
 
-// Makes the table empty (entry count 0).
-void clearTable(EntryTable& table) noexcept;
-
 } // namespace parley::tlktool

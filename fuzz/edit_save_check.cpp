@@ -109,8 +109,7 @@ struct World {
 };
 
 EntryTable& emptied(EntryTable& table) {
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
+    table.removeAllEntries();
     return table;
 }
 

@@ -68,8 +68,7 @@ std::string checkLoaded(const EntryTable& table, std::string_view bytes) {
 // Tables are big and made once: every check starts by emptying them, and slots beyond the
 // count are never part of a table, whatever an earlier check left in them.
 EntryTable& emptied(EntryTable& table) {
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
+    table.removeAllEntries();
     return table;
 }
 

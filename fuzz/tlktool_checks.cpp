@@ -24,7 +24,7 @@ using tlktool::Failure;
 // One table for the whole run: a table's storage is large, and each import empties it.
 EntryTable& scratch(std::size_t which) {
     static auto tables = std::make_unique<EntryTable[]>(2);
-    tlktool::clearTable(tables[which]);
+    tables[which].removeAllEntries();
     return tables[which];
 }
 

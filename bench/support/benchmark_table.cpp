@@ -95,8 +95,7 @@ std::uint64_t writeBenchmarkFile(const std::string& path, std::uint32_t count, s
 }
 
 void emptyTable(talktable::EntryTable& table) {
-    while (table.entryCount() > 0)
-        table.removeLastEntry();
+    table.removeAllEntries();
 }
 
 } // namespace parley::bench
