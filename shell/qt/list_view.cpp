@@ -80,20 +80,6 @@ void ListView::setColumnWidth(int column, int width) {
     header_->resizeSection(column, width);
 }
 
-void ListView::setWordWrap(bool on) {
-    if (on == wordWrap_)
-        return;
-    wordWrap_ = on;
-    rowHeight_ = -1;
-    updateGeometries();
-    viewport()->update();
-}
-
-void ListView::initViewItemOption(QStyleOptionViewItem* option) const {
-    QAbstractItemView::initViewItemOption(option);
-    option->features.setFlag(QStyleOptionViewItem::WrapText, wordWrap_);
-}
-
 int ListView::rowCount() const {
     // No model until one is set.
     return model() != nullptr ? model()->rowCount(rootIndex()) : 0;
@@ -265,6 +251,23 @@ void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
             updateScrollBars();
             viewport()->update();
         }
+    }
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.row() < bottomRight.row() &&
+        topLeft.parent() == rootIndex()) {
+        // Of many rows only those on screen need painting anew (the rest are read when they
+        // come into view); the base class would look up the place of every cell in the range.
+        const QRect area = viewport()->rect();
+        int first = 0;
+        int last = -1;
+        rowsBetween(area.top(), area.bottom(), first, last);
+        first = std::max(first, topLeft.row());
+        last = std::min(last, bottomRight.row());
+        if (first > last)
+            return;
+        QAbstractItemView::dataChanged(model()->index(first, topLeft.column(), rootIndex()),
+                                       model()->index(last, bottomRight.column(), rootIndex()),
+                                       roles);
+        return;
     }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }

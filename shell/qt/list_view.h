@@ -26,13 +26,6 @@ public:
     [[nodiscard]] QHeaderView* header() const noexcept { return header_; }
     [[nodiscard]] int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
-    // What the view always is, under the names a tree view answers to.
-    [[nodiscard]] bool isSortingEnabled() const noexcept { return false; }
-    [[nodiscard]] bool rootIsDecorated() const noexcept { return false; }
-    [[nodiscard]] bool uniformRowHeights() const noexcept { return true; }
-    // Whether cell texts wrap within their cells (rows stay of one height: the first row's).
-    void setWordWrap(bool on);
-    [[nodiscard]] bool wordWrap() const noexcept { return wordWrap_; }
 
     // The height of every row (0 while the model has none to measure).
     [[nodiscard]] int rowHeight() const;
@@ -63,7 +56,6 @@ protected:
     [[nodiscard]] int horizontalOffset() const override;
     [[nodiscard]] int verticalOffset() const override;
     [[nodiscard]] bool isIndexHidden(const QModelIndex& index) const override;
-    void initViewItemOption(QStyleOptionViewItem* option) const override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     [[nodiscard]] QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
@@ -91,7 +83,6 @@ private:
     // -1: not measured since the model, font or style changed.
     mutable int rowHeight_ = -1;
     int hoverRow_ = -1;
-    bool wordWrap_ = false;
 };
 
 } // namespace parley::shell::qt

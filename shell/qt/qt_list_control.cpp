@@ -12,30 +12,18 @@ namespace parley::shell::qt {
 
 QtListControl::QtListControl(ListView& view) : view_(view), model_(new ListModel(&view)) {
     view_.setModel(model_);
-    view_.setSelectionMode(QAbstractItemView::SingleSelection);
-    view_.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The view selects single whole rows and heads its columns left-aligned already.
     view_.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_.setTextElideMode(Qt::ElideRight);
-    view_.setWordWrap(false);
     QHeaderView* header = view_.header();
     header->setSectionsClickable(false);
     header->setSortIndicatorShown(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void QtListControl::textsChanged() {
-    if (model_->rowCount() == 0 || model_->columnCount() == 0)
-        return;
-    // The rows at the top and bottom of the viewport, looked up in the first column, wherever
-    // the reading direction puts it.
-    const QRect shown = view_.viewport()->rect();
-    const int x = view_.header()->sectionViewportPosition(0) + 1;
-    const QModelIndex top = view_.indexAt(QPoint(x, shown.top()));
-    const QModelIndex bottom = view_.indexAt(QPoint(x, shown.bottom()));
-    model_->textsChanged(top.isValid() ? top.row() : 0,
-                         bottom.isValid() ? bottom.row() : model_->rowCount() - 1);
+    // One signal for every row: the view repaints the ones on screen.
+    model_->textsChanged(0, model_->rowCount() - 1);
 }
 
 void QtListControl::setShown(bool shown) {

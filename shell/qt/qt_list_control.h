@@ -25,8 +25,8 @@ public:
     // current row and the column widths are carried across that reset.
     void setShown(bool shown);
     // The cells' bytes read otherwise now (another code page). The view decodes a cell only
-    // when it paints it, and its rows are of one height whatever they hold, so only the rows
-    // on screen are told; the others are decoded afresh when they come into view.
+    // when it paints it, so it repaints the rows on screen; the others are decoded afresh when
+    // they come into view.
     void textsChanged();
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;

@@ -61,10 +61,17 @@ TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
         EXPECT_EQ(list.columnWidth(2), 400);
         EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
         EXPECT_FALSE(view.header()->sectionsClickable());
-        EXPECT_FALSE(view.isSortingEnabled());
+        EXPECT_FALSE(view.header()->isSortIndicatorShown());
         EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
-        EXPECT_FALSE(view.rootIsDecorated());
-        EXPECT_TRUE(view.uniformRowHeights());
+        // No branch decoration, and rows of one height whatever their cells hold.
+        list.insertRow(0, "0");
+        list.insertRow(1, "1");
+        list.setCellText(1, 2, "two\nlines");
+        const QRect first = view.visualRect(view.model()->index(0, 0));
+        const QRect second = view.visualRect(view.model()->index(1, 0));
+        EXPECT_EQ(first.left(), view.header()->sectionViewportPosition(0));
+        EXPECT_EQ(second.height(), first.height());
+        EXPECT_EQ(second.top(), first.bottom() + 1);
     });
 }
 
