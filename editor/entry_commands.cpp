@@ -92,15 +92,13 @@ void MainDialog::newCommand() {
         return;
     }
 
-    // Fill the gap with blank entries, each with a row that shows only its number; the list
-    // stays hidden meanwhile so it is not redrawn per row.
+    // Fill the gap with blank entries, each with a row that shows only its number, the rows in
+    // one insertion; the list stays hidden meanwhile so it is drawn once.
     const std::uint32_t first = table_.entryCount();
     try {
-        while (table_.entryCount() < number) {
-            const std::uint32_t blank = table_.entryCount();
+        while (table_.entryCount() < number)
             table_.appendBlankEntry();
-            insertNumberRow(blank);
-        }
+        insertNumberRows(first, number - first);
         showEntryList();
 
         table_.appendBlankEntry();

@@ -75,8 +75,13 @@ void MainDialog::rebuildEntryList() {
 }
 
 void MainDialog::insertNumberRow(std::uint32_t index) {
+    insertNumberRows(index, 1);
+}
+
+void MainDialog::insertNumberRows(std::uint32_t first, std::uint32_t count) {
     if (shell::ListControl* rows = list())
-        static_cast<void>(rows->insertSourceRows(rowOf(index), 1, NumberCell));
+        static_cast<void>(
+            rows->insertSourceRows(rowOf(first), static_cast<int>(count), NumberCell));
 }
 
 void MainDialog::updateEntryRow(std::uint32_t index) {

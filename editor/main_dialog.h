@@ -95,6 +95,8 @@ public:
     void createEntryColumns();
     void rebuildEntryList();
     void insertNumberRow(std::uint32_t index);
+    // insertNumberRow for entries first to first + count - 1, in one insertion.
+    void insertNumberRows(std::uint32_t first, std::uint32_t count);
     void updateEntryRow(std::uint32_t index);
     void appendEntryRow(std::uint32_t index);
     // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
