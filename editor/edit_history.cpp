@@ -12,7 +12,8 @@ using Steps = std::vector<std::unique_ptr<TableChange>>;
 template <class Apply> bool moveStep(Steps& from, Steps& to, Apply apply) {
     if (from.empty())
         return false;
-    to.reserve(to.size() + 1);
+    if (to.size() == to.capacity())
+        to.reserve(2 * to.size() + 1);
     apply(*from.back());
     to.push_back(std::move(from.back()));
     from.pop_back();

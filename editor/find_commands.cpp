@@ -59,12 +59,8 @@ bool MainDialog::runKeyboardMenuCommand(unsigned command) {
     return false;
 }
 
-talktable::CodePage MainDialog::tableCodePage() const {
-    return codePage_;
-}
-
 const CaseFolding& MainDialog::caseFolding() const {
-    return CaseFolding::of(tableCodePage());
+    return CaseFolding::of(codePage());
 }
 
 void MainDialog::findCommand() {
@@ -97,13 +93,11 @@ void MainDialog::findAgain(FindDirection direction) {
     const std::optional<std::uint32_t> hit =
         findEntry(table_, lastFind_, caseFolding(), selectedRow(), direction);
     if (!hit) {
-        messageBox("Cannot find \"" + talktable::decodeToUtf8(tableCodePage(), lastFind_.text) +
-                       "\"",
+        messageBox("Cannot find \"" + talktable::decodeToUtf8(codePage(), lastFind_.text) + "\"",
                    "Find", shell::MessageExclamationOk);
         return;
     }
-    if (shell::ListControl* rows = list())
-        rows->selectRow(static_cast<int>(*hit));
+    selectEntryRow(*hit);
 }
 
 } // namespace parley::editor

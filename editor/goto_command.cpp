@@ -21,8 +21,7 @@ void MainDialog::goToCommand() {
                    "Go to entry", shell::MessageExclamationOk);
         return;
     }
-    if (shell::ListControl* rows = list())
-        rows->selectRow(static_cast<int>(number));
+    selectEntryRow(number);
 }
 
 } // namespace parley::editor

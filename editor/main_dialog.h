@@ -171,8 +171,7 @@ private:
     bool runKeyboardMenuCommand(unsigned command);
     // The last search again, from the selected row on; "Cannot find" when nothing holds it.
     void findAgain(FindDirection direction);
-    // The code page of the table's texts, and how it folds case.
-    [[nodiscard]] talktable::CodePage tableCodePage() const;
+    // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
     talktable::EntryTable& table_;
