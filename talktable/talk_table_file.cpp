@@ -197,6 +197,9 @@ bool attributeNames(FileSystem& files, int fd, std::vector<std::string>& names) 
         const ssize_t size = files.flistxattr(fd, nullptr, 0);
         if (size < 0)
             return errno == ENOTSUP;
+        // A call with no room only measures: asking again with none would measure again.
+        if (size == 0)
+            return true;
         std::string list(static_cast<std::size_t>(size), '\0');
         const ssize_t got = files.flistxattr(fd, list.data(), list.size());
         if (got < 0 && errno == ERANGE)
@@ -217,6 +220,10 @@ bool attributeValue(FileSystem& files, int fd, const std::string& name, std::str
         const ssize_t size = files.fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0)
             return false;
+        if (size == 0) {
+            value.clear();
+            return true;
+        }
         value.assign(static_cast<std::size_t>(size), '\0');
         const ssize_t got = files.fgetxattr(fd, name.c_str(), value.data(), value.size());
         if (got < 0 && errno == ERANGE)
