@@ -265,7 +265,7 @@ void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
 }
 
 DetachedEntries::DetachedEntries(DetachedEntries&& other) noexcept
-    : records_(std::move(other.records_)), texts_(std::move(other.texts_)),
+    : pages_(std::move(other.pages_)), heap_(std::move(other.heap_)), bytes_(other.bytes_),
       block_(std::move(other.block_)), blockUsers_(other.blockUsers_), count_(other.count_) {
     other.handedBack();
 }
@@ -273,8 +273,9 @@ DetachedEntries::DetachedEntries(DetachedEntries&& other) noexcept
 DetachedEntries& DetachedEntries::operator=(DetachedEntries&& other) noexcept {
     if (this != &other) {
         release();
-        records_ = std::move(other.records_);
-        texts_ = std::move(other.texts_);
+        pages_ = std::move(other.pages_);
+        heap_ = std::move(other.heap_);
+        bytes_ = other.bytes_;
         block_ = std::move(other.block_);
         blockUsers_ = other.blockUsers_;
         count_ = other.count_;
@@ -288,29 +289,46 @@ DetachedEntries::~DetachedEntries() {
 }
 
 const EntryRecord& DetachedEntries::record(std::uint32_t i) const noexcept {
-    return reinterpret_cast<const EntryRecord*>(records_.data())[i];
+    return records()[i];
 }
 
 std::string_view DetachedEntries::text(std::uint32_t i) const noexcept {
-    const char* text = reinterpret_cast<const char* const*>(texts_.data())[i];
+    const char* text = texts()[i];
     if (text == nullptr)
         return {};
     return {text, record(i).stringSize()};
 }
 
+void DetachedEntries::makeRoom(std::uint32_t count) {
+    // From this size on the entries take pages of their own.
+    constexpr std::size_t PagesFrom = std::size_t{64} << 10;
+    const std::size_t size = std::size_t{count} * (sizeof(EntryRecord) + sizeof(const char*));
+    if (size >= PagesFrom) {
+        pages_ = PageBuffer(size);
+        bytes_ = pages_.data();
+    } else {
+        heap_ = std::make_unique_for_overwrite<char[]>(size);
+        bytes_ = heap_.get();
+    }
+    count_ = count;
+}
+
 void DetachedEntries::release() noexcept {
-    const auto* const texts = reinterpret_cast<const char* const*>(texts_.data());
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        const char* text = texts[i];
-        if (text != nullptr && text != EmptyText && !(block_ && block_->contains(text)))
-            delete[] text;
+    if (bytes_ != nullptr) {
+        const char* const* const held = texts();
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            const char* text = held[i];
+            if (text != nullptr && text != EmptyText && !(block_ && block_->contains(text)))
+                delete[] text;
+        }
     }
     handedBack();
 }
 
 void DetachedEntries::handedBack() noexcept {
-    records_.reset();
-    texts_.reset();
+    pages_.reset();
+    heap_.reset();
+    bytes_ = nullptr;
     block_.reset();
     blockUsers_ = 0;
     count_ = 0;
@@ -322,18 +340,16 @@ DetachedEntries EntryTable::takeLastEntries(std::uint32_t n) {
     if (n == 0)
         return out;
     // Everything that can fail comes first.
-    out.records_ = PageBuffer(std::size_t{n} * sizeof(EntryRecord));
-    out.texts_ = PageBuffer(std::size_t{n} * sizeof(const char*));
+    out.makeRoom(n);
     const std::uint32_t first = count - n;
-    std::memcpy(out.records_.data(), records + first, std::size_t{n} * sizeof(EntryRecord));
-    std::memcpy(out.texts_.data(), texts + first, std::size_t{n} * sizeof(const char*));
+    std::memcpy(out.records(), records + first, std::size_t{n} * sizeof(EntryRecord));
+    std::memcpy(out.texts(), texts + first, std::size_t{n} * sizeof(const char*));
     std::uint32_t users = 0;
     for (std::uint32_t i = first; i < count; ++i) {
         if (inBlock(texts[i]))
             ++users;
         texts[i] = nullptr;
     }
-    out.count_ = n;
     if (users > 0) {
         // The entries keep the block alive; the table lets go of it with its last user.
         out.block_ = block;
@@ -351,8 +367,8 @@ void EntryTable::restoreEntries(DetachedEntries&& entries) noexcept {
     const std::uint32_t n = entries.count_;
     if (n == 0 || n > MaxEntries - count)
         return;
-    std::memcpy(records + count, entries.records_.data(), std::size_t{n} * sizeof(EntryRecord));
-    const auto* const from = reinterpret_cast<const char* const*>(entries.texts_.data());
+    std::memcpy(records + count, entries.records(), std::size_t{n} * sizeof(EntryRecord));
+    const char* const* const from = entries.texts();
     if (entries.block_ && block && block != entries.block_) {
         // The block of a file loaded before this one: its texts get copies of their own, so
         // that the table refers to one block only.

@@ -66,8 +66,10 @@ private:
 };
 
 // The last entries of the table taken out together, as Delete or the undo of New takes them:
-// their records and text pointers in two arrays of pages, about 48 bytes an entry, and one hold
-// on the block of loaded texts they refer to. Texts are moved, never copied; the ones the
+// their records and text pointers in one array, 48 bytes an entry (pages of its own when it is
+// large, so that it goes back to the system whole; on the heap when it is small, so that a
+// step of one entry does not cost a page), and one hold on the block of loaded texts they
+// refer to. Texts are moved, never copied; the ones the
 // entries owned go with this when it is dropped.
 class DetachedEntries {
 public:
@@ -90,8 +92,18 @@ private:
     // Forgets the entries without freeing their texts (the table holds them again).
     void handedBack() noexcept;
 
-    PageBuffer records_;
-    PageBuffer texts_;
+    // Makes room for `count` entries (count_ is set too). Throws std::bad_alloc.
+    void makeRoom(std::uint32_t count);
+    [[nodiscard]] EntryRecord* records() const noexcept {
+        return reinterpret_cast<EntryRecord*>(bytes_);
+    }
+    [[nodiscard]] const char** texts() const noexcept {
+        return reinterpret_cast<const char**>(bytes_ + std::size_t{count_} * sizeof(EntryRecord));
+    }
+
+    PageBuffer pages_;                  // large: the records, then the text pointers
+    std::unique_ptr<char[]> heap_;      // small: the same
+    char* bytes_ = nullptr;             // whichever of them holds the entries
     std::shared_ptr<PageBuffer> block_; // null when no text lies in a loaded block
     std::uint32_t blockUsers_ = 0;
     std::uint32_t count_ = 0;
