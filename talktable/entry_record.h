@@ -10,6 +10,11 @@ namespace parley::talktable {
 // Capacity of the table; valid entry numbers are 0 to MaxEntries - 1.
 inline constexpr std::uint32_t MaxEntries = 120000;
 
+// A file's header: the signature a save writes, then (at 8) a field kept as read, the entry
+// count (at 12) and the text data's offset (at 16); the records follow it.
+inline constexpr std::size_t HeaderSize = 20;
+inline constexpr char Signature[8] = {'T', 'L', 'K', ' ', 'V', '3', '.', '0'};
+
 // The file's 32-bit fields are little-endian, whatever the machine.
 [[nodiscard]] inline std::uint32_t loadLittle32(const std::uint8_t* at) noexcept {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |

@@ -11,8 +11,6 @@
 namespace parley::talktable {
 namespace {
 
-constexpr std::size_t HeaderSize = 20;
-constexpr char WrittenSignature[8] = {'T', 'L', 'K', ' ', 'V', '3', '.', '0'};
 
 struct Span {
     std::uint64_t start;
@@ -57,7 +55,7 @@ void measureTexts(const EntryTable& table, TableLayout& layout, std::uint64_t& t
 } // namespace
 
 bool TableLayout::signatureAsWritten() const noexcept {
-    return std::memcmp(signature.data(), WrittenSignature, sizeof WrittenSignature) == 0;
+    return std::memcmp(signature.data(), Signature, sizeof Signature) == 0;
 }
 
 std::uint32_t TableLayout::textDataOffsetAsWritten(std::uint32_t count) const noexcept {

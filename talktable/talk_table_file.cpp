@@ -20,10 +20,8 @@ namespace parley::talktable {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 20;
 constexpr std::size_t CountAt = 12;
 constexpr std::size_t TextDataAt = 16;
-constexpr char Signature[8] = {'T', 'L', 'K', ' ', 'V', '3', '.', '0'};
 
 // A stringOffset is 32 bits, so the text data as a whole may not be longer than this.
 constexpr std::uint64_t MaxTextDataSize = std::numeric_limits<std::uint32_t>::max();
