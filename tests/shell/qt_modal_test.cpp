@@ -21,11 +21,6 @@
 #include <optional>
 #include <ostream>
 
-// Readable QString values in GoogleTest's messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace parley::shell {
 namespace {
 

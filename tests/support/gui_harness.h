@@ -12,7 +12,13 @@
 class QMenu;
 
 #include <functional>
+#include <ostream>
 #include <string>
+
+// Readable QString values in GoogleTest's messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace parley::testing {
 

@@ -73,11 +73,7 @@ QAction* menuItem(QWidget* window, const QString& verb) {
 // A key pressed in the main window where its focus is, as a person would once back in it.
 void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     // Offscreen, a closed dialog hands the activation back to no window.
-    if (QApplication::activeWindow() != window) {
-        window->activateWindow();
-        ASSERT_TRUE(
-            parley::testing::waitFor([&] { return QApplication::activeWindow() == window; }));
-    }
+    parley::testing::activate(window);
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused != nullptr && window->isAncestorOf(focused) ? focused : window, key,
                     modifiers);

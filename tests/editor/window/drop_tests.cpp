@@ -18,10 +18,6 @@
 namespace parley::testing {
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 const std::vector<FixtureEntry> SmallTable{{"", "Hi"}, {"greeting", "Hello there"}};
 const QStringList SmallRows{"0||Hi", "1|greeting|Hello there"};
 

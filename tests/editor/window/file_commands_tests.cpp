@@ -27,10 +27,6 @@ using editor::SaveAsButtonId;
 using editor::SaveButtonId;
 using editor::TitlePrefix;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 const std::vector<FixtureEntry> SmallTable{
     {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};
 const QStringList SmallRows{"0||Hi", "1|greeting|Hello there", "2||", "3|last|The end"};

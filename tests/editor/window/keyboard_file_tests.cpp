@@ -18,10 +18,6 @@ namespace {
 
 using editor::EntryListId;
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A text with a zero byte inside, as a file can hold: the list shows "sword" alone.
 const std::vector<FixtureEntry> Entries{
     {"Smith", std::string("sword\0gate", 10)},

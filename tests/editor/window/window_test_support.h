@@ -3,6 +3,8 @@
 // Shared by the main-window tests: talk-table fixtures built in code, a log of title changes
 // and small readers of the real widgets.
 
+#include "tests/support/gui_harness.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -14,15 +16,15 @@
 #include <string>
 #include <vector>
 
-// Readable QString values in GoogleTest's messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 class QAbstractItemView;
 class QWidget;
 
 namespace parley::testing {
+
+// A byte string of the tests as a QString (UTF-8).
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // One entry of a fixture file. miscName gives the raw bytes of the 24-byte area (padded with
 // zeros), text the stringSize bytes of the text, zero bytes included.
