@@ -5,6 +5,7 @@
 #include "talktable/talk_table_file.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
+#include "tests/talktable/test_support.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,34 +127,16 @@ TEST_F(EditTest, OversizeLoadedTextSurvivesCancelAndUnchangedOk) {
     }
 }
 
-void appendU32(std::string& out, std::size_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
 // Loads texts that may hold zero bytes, as only a file can give them, into the table: a
 // talk-table file of unnamed entries is written and read back.
 void loadTexts(talktable::EntryTable& table, const std::vector<std::string>& texts) {
-    std::string records;
-    std::string data;
-    for (const std::string& text : texts) {
-        appendU32(records, 7);
-        records.append(24, '\0');
-        appendU32(records, data.size());
-        appendU32(records, text.size());
-        appendU32(records, 0);
-        data += text;
-    }
-    std::string file = "TLK V3.0";
-    appendU32(file, 0);
-    appendU32(file, texts.size());
-    appendU32(file, 20 + records.size());
-    file += records + data;
+    const std::string file =
+        testing::writtenForm(std::vector<testing::RecordBytes>(texts.size()), texts);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("zero.tlk").toStdString();
-    std::ofstream(path, std::ios::binary) << file;
+    testing::writeFile(path, file);
     talktable::TalkTableFile reader;
     ASSERT_TRUE(reader.openForReading(path).ok());
     ASSERT_TRUE(reader.readInto(table).ok());
