@@ -11,7 +11,6 @@
 namespace parley::talktable {
 namespace {
 
-
 struct Span {
     std::uint64_t start;
     std::uint64_t end;
