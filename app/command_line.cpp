@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/toolkit_options.h"
+
 namespace parley::app {
 namespace {
 
@@ -59,6 +61,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 return badUsage("unknown encoding '" + std::string(name) +
                                 "'; known: " + knownEncodings());
             result.codePage = *page;
+        } else if (const std::optional<ToolkitOption> toolkit = findToolkitOption(argument)) {
+            if (!toolkit->takesValue)
+                continue;
+            if (i + 1 == arguments.size())
+                return badUsage("the toolkit's option '" + std::string(argument) +
+                                "' needs a value");
+            const std::string_view value = arguments[++i];
+            if (toolkit->name == "-platform")
+                result.platform = std::string(value);
         } else {
             return badUsage("unknown option '" + std::string(argument) + "'");
         }
