@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     // The toolkit takes its own options out of argv; the command line read above passed them by.
     QApplication app(argc, argv);
     toolkitStart.started();
+    // The desktop entry the windows belong to: on Wayland, the icon and name the shell shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("parleybook"));
 
     // Each modal run is its own event loop; no window closing may end the process early.
     QApplication::setQuitOnLastWindowClosed(false);
