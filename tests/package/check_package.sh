@@ -73,10 +73,20 @@ for file in "${files[@]}"; do
     esac
 done
 
-# Unpacked into a scratch root, both programs run from it with nothing of the build: no
+# Installed by dpkg into a scratch root of its own (whose empty database knows none of the
+# libraries: --force-depends), both programs run from it with nothing of the build: no
 # library path, no display, no run path into the build tree.
 root="$scratch/root"
-dpkg-deb -x "$deb" "$root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+in_root() { dpkg --root="$root" --force-not-root --force-depends "$@"; }
+if ! in_root -i "$deb" >"$scratch/dpkg.log" 2>&1; then
+    cat "$scratch/dpkg.log" >&2
+    echo "FAIL: dpkg -i into the scratch root failed" >&2
+    exit 1
+fi
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' parleybook)" = "install ok installed" ] ||
+    fail "dpkg does not see parleybook installed in the scratch root"
 clean_run() { env -i PATH=/usr/bin:/bin HOME="$scratch" "$@"; }
 for program in parleybook tlktool; do
     if readelf -d "$root/usr/bin/$program" | grep -Eq 'R(UN)?PATH'; then
@@ -98,6 +108,17 @@ for page in parleybook tlktool; do
     [[ "$first" == ".TH ${page^^} 1 "* ]] || fail "$page.1.gz starts with '$first'"
 done
 
+# This machine's own libraries satisfy what the package depends on: apt would install it.
+if command -v apt-get >/dev/null 2>&1; then
+    if ! report="$(apt-get -s -o Debug::NoLocking=1 install "$deb" 2>&1)"; then
+        fail "apt-get -s install: $(tail -n 5 <<<"$report")"
+    elif ! grep -q '^Inst parleybook ' <<<"$report"; then
+        fail "apt-get -s install would not install it: $(tail -n 5 <<<"$report")"
+    else
+        echo "apt-get -s install: installable here"
+    fi
+fi
+
 # The AppStream metadata: valid, launching the packaged desktop entry, naming the packaged
 # programs, its screenshot the repository's picture of the main window.
 metainfo="$root/usr/share/metainfo/io.github.parleybook.parleybook.metainfo.xml"
@@ -117,6 +138,13 @@ if [ -f "$metainfo" ]; then
     [[ "$screenshot" == https://*/docs/main-window.png ]] ||
         fail "the screenshot is '$screenshot', not the repository's docs/main-window.png"
     [ -f "$source_dir/docs/main-window.png" ] || fail "the repository has no docs/main-window.png"
+fi
+
+# Purged, the package leaves nothing behind.
+if ! in_root -P parleybook >"$scratch/dpkg.log" 2>&1; then
+    fail "dpkg -P in the scratch root failed: $(cat "$scratch/dpkg.log")"
+elif [ -n "$(find "$root/usr" -type f 2>/dev/null)" ]; then
+    fail "files left after dpkg -P: $(find "$root/usr" -type f)"
 fi
 
 # lintian, where installed: every tag is shown; an error fails the test.
