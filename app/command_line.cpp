@@ -95,7 +95,10 @@ std::string usageText() {
     }
     text += "  --help           show this text and exit\n"
             "  --version        show the version and exit\n"
-            "The toolkit's own options (such as -platform or -style) work as well.\n";
+            "The toolkit's own options (such as -platform or -style) work as well.\n"
+            "\n"
+            "Exit status: 0 when the editor ends; 1 when no display can be opened; 2 on a usage\n"
+            "error. See parleybook(1).\n";
     return text;
 }
 
