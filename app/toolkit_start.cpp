@@ -23,13 +23,17 @@ struct HeldMessage {
 struct Watch {
     std::string noDisplayLine;
     QtMessageHandler previous = nullptr;
-    std::mutex heldLock; // the toolkit may start a thread of its own meanwhile
     std::vector<HeldMessage> held;
 };
 
+// The toolkit may start a thread of its own meanwhile, whose messages come here too.
+std::mutex watchLock;
 std::unique_ptr<Watch> watch;
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard lock(watchLock);
+    if (watch == nullptr)
+        return; // a message that raced the end of the watch
     if (type == QtFatalMsg) {
         // The toolkit's fatal message while it starts is the platform that could not open:
         // one line of ours instead of its paragraph and an abort.
@@ -37,7 +41,6 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         std::fflush(stderr);
         std::_Exit(1);
     }
-    const std::lock_guard lock(watch->heldLock);
     watch->held.push_back(
         {type, context.category != nullptr ? context.category : std::string(), text});
 }
@@ -45,8 +48,10 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 } // namespace
 
 ToolkitStart::ToolkitStart(std::string noDisplayLine) {
-    watch = std::make_unique<Watch>();
-    watch->noDisplayLine = std::move(noDisplayLine);
+    auto started = std::make_unique<Watch>();
+    started->noDisplayLine = std::move(noDisplayLine);
+    const std::lock_guard lock(watchLock);
+    watch = std::move(started);
     watch->previous = qInstallMessageHandler(holdMessage);
 }
 
@@ -55,21 +60,19 @@ ToolkitStart::~ToolkitStart() {
 }
 
 void ToolkitStart::started() {
-    if (watch == nullptr)
-        return;
-    qInstallMessageHandler(watch->previous);
-    std::vector<HeldMessage> held;
+    std::unique_ptr<Watch> ended;
     {
-        const std::lock_guard lock(watch->heldLock);
-        held.swap(watch->held);
+        const std::lock_guard lock(watchLock);
+        if (watch == nullptr)
+            return;
+        qInstallMessageHandler(watch->previous);
+        ended = std::move(watch);
     }
-    const QtMessageHandler previous = watch->previous;
-    watch.reset();
-    for (const HeldMessage& message : held) {
+    for (const HeldMessage& message : ended->held) {
         const QMessageLogContext context(
             nullptr, 0, nullptr, message.category.empty() ? nullptr : message.category.c_str());
-        if (previous != nullptr)
-            previous(message.type, context, message.text);
+        if (ended->previous != nullptr)
+            ended->previous(message.type, context, message.text);
     }
 }
 
