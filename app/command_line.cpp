@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/toolkit_options.h"
+
 namespace parley::app {
 namespace {
 
@@ -59,6 +61,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 return badUsage("unknown encoding '" + std::string(name) +
                                 "'; known: " + knownEncodings());
             result.codePage = *page;
+        } else if (const std::optional<ToolkitOption> toolkit = findToolkitOption(argument)) {
+            if (!toolkit->takesValue)
+                continue;
+            if (i + 1 == arguments.size())
+                return badUsage("the toolkit's option '" + std::string(argument) +
+                                "' needs a value");
+            const std::string_view value = arguments[++i];
+            if (toolkit->name == "-platform")
+                result.platform = std::string(value);
         } else {
             return badUsage("unknown option '" + std::string(argument) + "'");
         }
@@ -84,7 +95,10 @@ std::string usageText() {
     }
     text += "  --help           show this text and exit\n"
             "  --version        show the version and exit\n"
-            "The toolkit's own options (such as -platform or -style) work as well.\n";
+            "The toolkit's own options (such as -platform or -style) work as well.\n"
+            "\n"
+            "Exit status: 0 when the editor ends; 1 when no display can be opened; 2 on a usage\n"
+            "error. See parleybook(1).\n";
     return text;
 }
 

@@ -22,14 +22,17 @@ struct CommandLine {
         BadUsage, // print error and usageText() on stderr, exit 2
     };
     Action action = Action::Run;
-    std::optional<std::string> file; // Run: the file to open, as given
+    std::optional<std::string> file;     // Run: the file to open, as given
+    std::optional<std::string> platform; // Run: the toolkit's -platform, if given (the last)
     talktable::CodePage codePage = talktable::CodePage::Windows1252; // Run: the texts' code page
     std::string error;                                               // BadUsage: what was wrong
 };
 
-// The arguments after the program name, as left once the toolkit took its own options.
-// "--" ends the options; "-" and anything not starting with "-" is the file. --help and
-// --version win over what follows them.
+// The arguments after the program name, as given: read before the toolkit starts, so that
+// help, version and usage errors need no display. The toolkit's own options (-platform,
+// -style, ...) are passed over with their values, for the toolkit to take. "--" ends the
+// options; "-" and anything not starting with "-" is the file. --help and --version win over
+// what follows them.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 [[nodiscard]] std::string usageText();

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
+#include "app/no_display.h"
 #include "app/talk_table_app.h"
+#include "app/toolkit_start.h"
 #include "shell/application.h"
 #include "shell/qt/qt_windowing.h"
 #include "shell/windowing.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +26,7 @@ std::vector<std::string_view> argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// Help, version and usage errors end the program before any window: the exit status.
+// Help, version and usage errors end the program before the toolkit starts: the exit status.
 int answerOnTheTerminal(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
@@ -43,6 +46,22 @@ int answerOnTheTerminal(const CommandLine& commandLine) {
     return 0;
 }
 
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// What to say should the toolkit find no display. -platform wins over QT_QPA_PLATFORM, as in
+// the toolkit.
+std::string noDisplayLine(const CommandLine& commandLine) {
+    parley::app::DisplayRequest request;
+    request.platform =
+        commandLine.platform ? *commandLine.platform : environment("QT_QPA_PLATFORM");
+    request.display = environment("DISPLAY");
+    request.waylandDisplay = environment("WAYLAND_DISPLAY");
+    return parley::app::noDisplayText(request);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,17 +69,18 @@ int main(int argc, char** argv) {
     // ending the program with the table in it.
     parley::talktable::ignoreFileSizeSignal();
 
-    // --help and --version need no display: answered before the toolkit starts when nothing
-    // before them is unknown to the program (a toolkit option is, until the toolkit took it).
-    if (const CommandLine early = parley::app::parseCommandLine(argumentsOf(argc, argv));
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
-        return answerOnTheTerminal(early);
-
-    QApplication app(argc, argv);
-    // The toolkit has taken its own options out of argv; the rest is the program's.
+    // Read before the toolkit starts: only a command line that asks for the editor needs a
+    // display.
     const CommandLine commandLine = parley::app::parseCommandLine(argumentsOf(argc, argv));
     if (commandLine.action != CommandLine::Action::Run)
         return answerOnTheTerminal(commandLine);
+
+    parley::app::ToolkitStart toolkitStart(noDisplayLine(commandLine));
+    // The toolkit takes its own options out of argv; the command line read above passed them by.
+    QApplication app(argc, argv);
+    toolkitStart.started();
+    // The desktop entry the windows belong to: on Wayland, the icon and name the shell shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("parleybook"));
 
     // Each modal run is its own event loop; no window closing may end the process early.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -73,11 +73,13 @@ constexpr std::array findControls{
     ControlLayout{NoControlId, ControlKind::Label, "Find what:", 7, 10, 38, 8, Shown},
 };
 
+// The number box says what it asks for, as Find's text box does.
 constexpr std::array goToControls{
-    ControlLayout{1013, ControlKind::LineEdit, "", 7, 7, 173, 14,
+    ControlLayout{1013, ControlKind::LineEdit, "", 60, 7, 120, 14,
                   Visible | TabStop | Border | AutoHorizontalScroll},
     ControlLayout{1014, ControlKind::PushButton, "OK", 37, 29, 50, 14, Default},
     ControlLayout{1015, ControlKind::PushButton, "Cancel", 100, 29, 50, 14, Button},
+    ControlLayout{NoControlId, ControlKind::Label, "Entry number:", 7, 10, 51, 8, Shown},
 };
 
 constexpr std::array layouts{

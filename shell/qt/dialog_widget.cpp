@@ -56,6 +56,11 @@ bool hasCommandModifiers(const QKeyEvent& key) {
     return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }
 
+// Ctrl and nothing else (the keypad's Enter carries the keypad flag besides).
+bool isControlOnly(const QKeyEvent& key) {
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 } // namespace
 
 DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent, Qt::WindowFlags flags)
@@ -172,6 +177,12 @@ bool DialogWidget::handleDialogKey(QWidget* target, const QKeyEvent& key) {
         return false;
     const bool takesBreaks =
         std::find(lineBreakBoxes_.begin(), lineBreakBoxes_.end(), target) != lineBreakBoxes_.end();
+    // Where Enter starts a new line, Ctrl+Enter is the Enter that leaves the box: the default
+    // button, as Enter elsewhere in the dialog.
+    if (takesBreaks && isControlOnly(key)) {
+        pressEnter(target);
+        return true;
+    }
     if (takesBreaks || hasCommandModifiers(key))
         return false;
     pressEnter(target);

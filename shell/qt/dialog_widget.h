@@ -22,7 +22,8 @@ class WindowMenu;
 // The top-level widget of a running dialog. It routes what the user does with the window
 // itself to the dialog: Esc, the close box and the window menu's Close run its cancel
 // operation (the widget never ends itself); Enter presses the focused push button, else the
-// default button, unless the focused box takes line breaks; paint requests go to the dialog.
+// default button, unless the focused box takes line breaks, where Ctrl+Enter presses the
+// default button instead; paint requests go to the dialog.
 class DialogWidget final : public QDialog {
 public:
     DialogWidget(Dialog& dialog, QWidget* parent, Qt::WindowFlags flags);

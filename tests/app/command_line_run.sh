@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built program's answers on the terminal: what it prints where, and its exit status.
 #   command_line_run.sh PROGRAM
-# --help and --version need no display; the cases that pass the toolkit's own options run on
-# its offscreen platform.
+# Every case runs without a display and without QT_QPA_PLATFORM: the command line is read
+# before the toolkit starts, and only one that asks for the editor looks for a display.
 set -uo pipefail
 
 program="$1"
@@ -18,7 +18,7 @@ expect() {
     local status="$1" out_pattern="$2" err_pattern="$3"
     shift 4
     local got=0
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$program" "$@" >"$out" 2>"$err" </dev/null || got=$?
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$program" "$@" >"$out" 2>"$err" </dev/null || got=$?
     local errors
     errors="$(grep -v '^QStandardPaths:' "$err" || true)"
     local what="parleybook $*"
@@ -45,15 +45,60 @@ usage='^Usage: parleybook \[--encoding NAME\] \[FILE\]$'
 expect 0 "$usage" '' -- --help
 expect 0 "$usage" '' -- -h
 expect 0 '^Parleybook 1\.1$' '' -- --version
-[ "$(env -u DISPLAY "$program" --version 2>/dev/null)" = "Parleybook 1.1" ] ||
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version 2>/dev/null)" = "Parleybook 1.1" ] ||
     { echo "FAIL: --version prints more than 'Parleybook 1.1'"; failures=$((failures + 1)); }
-# After the toolkit took its own options.
+expect 2 '' "unknown option '--bogus'" -- --bogus
+expect 2 '' "$usage" -- --bogus
+expect 2 '' 'only one file' -- a.tlk b.tlk
+expect 2 '' "$usage" -- a.tlk b.tlk
+expect 2 '' "unknown encoding 'klingon'" -- --encoding klingon a.tlk
+expect 2 '' "$usage" -- --encoding=klingon
+expect 2 '' "'-platform' needs a value" -- a.tlk -platform
+# The toolkit's own options, passed over for the toolkit.
 expect 0 '^Parleybook 1\.1$' '' -- -platform offscreen --version
 expect 0 "$usage" '' -- -platform offscreen -style fusion --help
 expect 2 '' "unknown option '--bogus'" -- -platform offscreen --bogus
 expect 2 '' "$usage" -- -platform offscreen --bogus
 expect 2 '' "unknown encoding 'klingon'" -- -platform offscreen --encoding klingon a.tlk
 expect 2 '' 'only one file' -- -platform offscreen a.tlk b.tlk
+expect 2 '' "unknown option '--bogus'" -- -style fusion -display :0 --bogus
+
+# A valid command line asks for a display; without one it says so in one line, status 1.
+# expect_no_display PATTERN -- ARGUMENTS...
+expect_no_display() {
+    local pattern="$1"
+    shift 2
+    expect 1 '' "^parleybook: cannot open a display: .*$pattern" -- "$@"
+    local lines
+    lines="$(grep -vc '^QStandardPaths:' "$err" || true)"
+    [ "$lines" = 1 ] || { echo "FAIL: parleybook $*: $lines lines on stderr, not one"; failures=$((failures + 1)); }
+}
+expect_no_display 'neither DISPLAY nor WAYLAND_DISPLAY is set' -- a.tlk
+expect_no_display 'neither DISPLAY nor WAYLAND_DISPLAY is set' -- --encoding cp1251 -style fusion
+expect_no_display "the platform 'bogus' did not start" -- -platform bogus a.tlk
+
+# With a platform that needs no display the editor runs, the toolkit's options taken: still
+# running after a while (a usage error ends it at once), nothing of ours said about the options,
+# and the toolkit's own word on its -style, held while it started, let out.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -platform offscreen -style nosuch \
+    -reverse -stylesheet=/dev/null -- missing.tlk >"$out" 2>"$err" </dev/null &
+pid=$!
+sleep 2
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "FAIL: parleybook -platform offscreen -style nosuch ... ended with $?: $(head -c 300 "$err")"
+    failures=$((failures + 1))
+else
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    echo "ran: parleybook -platform offscreen -style nosuch -reverse ... -> still running"
+fi
+grep -q "invalid style override 'nosuch'" "$err" ||
+    { echo "FAIL: the toolkit said nothing of -style nosuch: $(head -c 300 "$err")"; failures=$((failures + 1)); }
+if grep -q -e 'parleybook:' -e 'Usage:' "$err"; then
+    echo "FAIL: the running editor printed: $(head -c 300 "$err")"
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,5 +1,6 @@
 // The command line parsed on its own: what each argument list asks for.
 #include "app/command_line.h"
+#include "app/no_display.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,79 @@ TEST(CommandLine, EachArgumentListAsksForOneThing) {
         if (c.action == Action::BadUsage) {
             EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
         }
+    }
+}
+
+// The toolkit's own options are passed over, with the values of those that take one, for the
+// toolkit to take when it starts; what is left is read as without them.
+TEST(CommandLine, TheToolkitsOptionsArePassedOverWithTheirValues) {
+    struct ToolkitCase {
+        std::vector<std::string_view> arguments;
+        Action action;
+        std::optional<std::string> file = std::nullopt;
+        std::optional<std::string> platform = std::nullopt;
+        std::string_view errorHas = {};
+    };
+    const std::vector<ToolkitCase> cases{
+        {{"-platform", "offscreen", "a.tlk"}, Action::Run, "a.tlk", "offscreen"},
+        {{"--platform", "xcb", "-platform", "vnc:size=800x600"},
+         Action::Run,
+         {},
+         "vnc:size=800x600"},
+        // A value is the option's even where it looks like a file or an option.
+        {{"-style", "fusion", "a.tlk"}, Action::Run, "a.tlk"},
+        {{"-stylesheet", "--bogus"}, Action::Run},
+        {{"-display", ":1", "-geometry", "640x480", "-title", "t", "a.tlk"}, Action::Run, "a.tlk"},
+        {{"-style=fusion", "-stylesheet=s.qss", "-reverse", "-nograb", "a.tlk"},
+         Action::Run,
+         "a.tlk"},
+        {{"-qmljsdebugger=port:1234", "--reverse", "-widgetcount"}, Action::Run},
+        {{"-platform", "offscreen", "--help"}, Action::Help},
+        {{"-platform", "offscreen", "--version"}, Action::Version},
+        {{"-platform", "offscreen", "--bogus"}, Action::BadUsage, {}, {}, "'--bogus'"},
+        {{"-style", "fusion", "a.tlk", "b.tlk"}, Action::BadUsage, {}, {}, "one file"},
+        {{"a.tlk", "-platform"}, Action::BadUsage, {}, {}, "'-platform' needs a value"},
+        // Near misses are no toolkit options.
+        {{"-platformx", "offscreen"}, Action::BadUsage, {}, {}, "'-platformx'"},
+        {{"-platform=offscreen"}, Action::BadUsage, {}, {}, "'-platform=offscreen'"},
+        {{"---style", "fusion"}, Action::BadUsage, {}, {}, "'---style'"},
+        // After "--" every argument is a file.
+        {{"--", "-reverse"}, Action::Run, "-reverse"},
+    };
+    for (const ToolkitCase& c : cases) {
+        std::string shown;
+        for (std::string_view a : c.arguments)
+            shown += "[" + std::string(a) + "]";
+        SCOPED_TRACE(shown);
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action);
+        if (c.action == Action::Run) {
+            EXPECT_EQ(parsed.file, c.file);
+            EXPECT_EQ(parsed.platform, c.platform);
+        }
+        if (c.action == Action::BadUsage) {
+            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
+        }
+    }
+}
+
+TEST(NoDisplay, OneLineThatSaysWhyAsFarAsItIsKnown) {
+    struct DisplayCase {
+        DisplayRequest request;
+        std::string_view says;
+    };
+    const DisplayCase cases[] = {
+        {{"", "", ""}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {{"", ":7", ""}, "no connection to DISPLAY ':7'"},
+        {{"", "", "wayland-1"}, "no connection to WAYLAND_DISPLAY 'wayland-1'"},
+        {{"", ":7", "wayland-1"}, "DISPLAY ':7' or WAYLAND_DISPLAY 'wayland-1'"},
+        {{"bogus", ":7", ""}, "the platform 'bogus' did not start"},
+    };
+    for (const DisplayCase& c : cases) {
+        const std::string text = noDisplayText(c.request);
+        EXPECT_EQ(text.rfind("parleybook: cannot open a display: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
     }
 }
 

@@ -39,15 +39,39 @@ else
         fail "bin/tlktool --version failed: $version"
     [ "$version" = "tlktool 1.1" ] || fail "bin/tlktool --version says '$version'"
 fi
-manual="$prefix/share/man/man1/tlktool.1"
-if [ ! -f "$manual" ]; then
-    fail "share/man/man1/tlktool.1 missing"
-else
-    head -n 1 "$manual" | grep -q '^\.TH TLKTOOL 1' || fail "tlktool.1 does not start with .TH TLKTOOL 1"
-    if command -v man >/dev/null 2>&1; then
-        rendered="$(MANWIDTH=80 man -l "$manual" 2>&1)" || fail "man -l tlktool.1 failed"
-        grep -q 'tlktool - Duskmarch talk tables' <<<"$rendered" || fail "tlktool.1 renders without its NAME"
+# The manual pages: each renders with its NAME line, and groff finds nothing to warn of.
+while IFS='|' read -r page name_line; do
+    manual="$prefix/share/man/man1/$page.1"
+    if [ ! -f "$manual" ]; then
+        fail "share/man/man1/$page.1 missing"
+        continue
     fi
+    head -n 1 "$manual" | grep -q "^\.TH ${page^^} 1" || fail "$page.1 does not start with .TH ${page^^} 1"
+    if command -v man >/dev/null 2>&1; then
+        rendered="$(MANWIDTH=80 man -l "$manual" 2>&1)" || fail "man -l $page.1 failed"
+        grep -q "$name_line" <<<"$rendered" || fail "$page.1 renders without its NAME"
+        warnings="$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)"
+        [ -z "$warnings" ] || fail "man --warnings $page.1: $warnings"
+    fi
+done <<'EOF_PAGES'
+tlktool|tlktool - Duskmarch talk tables
+parleybook|parleybook - editor for Duskmarch talk tables
+EOF_PAGES
+
+# tlktool's bash completion, where bash-completion loads it on the first Tab after "tlktool".
+completion="$prefix/share/bash-completion/completions/tlktool"
+if [ ! -f "$completion" ]; then
+    fail "share/bash-completion/completions/tlktool missing"
+elif ! bash -c 'source "$1" && complete -p tlktool' _ "$completion" >/dev/null 2>&1; then
+    fail "the installed bash completion does not register itself for tlktool"
+fi
+
+# The AppStream metadata, for software centres.
+metainfo="$prefix/share/metainfo/io.github.parleybook.parleybook.metainfo.xml"
+if [ ! -f "$metainfo" ]; then
+    fail "share/metainfo/io.github.parleybook.parleybook.metainfo.xml missing"
+elif command -v appstreamcli >/dev/null 2>&1; then
+    report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli validate: $report"
 fi
 
 need_tool() { # command package

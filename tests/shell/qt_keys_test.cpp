@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace parley::shell {
@@ -87,6 +89,70 @@ TEST(QtKeys, EnterInTheMultiLineBoxInsertsALineBreak) {
         EXPECT_EQ(dialog.controlText(1003, 100), "ab\r\n");
     });
     EXPECT_TRUE(dialog.commands.empty());
+}
+
+// Ctrl+Enter in a box that takes line breaks presses the default button and writes nothing in
+// the box; with any other modifier, or anywhere else, Enter with Ctrl does what it did.
+TEST(QtKeys, CtrlEnterInTheMultiLineBoxPressesTheDefaultButton) {
+    struct Case {
+        const char* name;
+        int layout;
+        int focusedControl;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<Seen> expected;
+    };
+    const Case cases[] = {
+        {"Ctrl+Return in the text box",
+         EditorLayout,
+         1003,
+         Qt::Key_Return,
+         Qt::ControlModifier,
+         {{1004, Notification::Clicked}}},
+        {"Ctrl+keypad Enter in the text box",
+         EditorLayout,
+         1003,
+         Qt::Key_Enter,
+         Qt::ControlModifier | Qt::KeypadModifier,
+         {{1004, Notification::Clicked}}},
+        {"Ctrl+Shift+Return in the text box",
+         EditorLayout,
+         1003,
+         Qt::Key_Return,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         {}},
+        {"Alt+Return in the text box", EditorLayout, 1003, Qt::Key_Return, Qt::AltModifier, {}},
+        {"Ctrl+Return in the line box",
+         EditorLayout,
+         1002,
+         Qt::Key_Return,
+         Qt::ControlModifier,
+         {}},
+        {"Ctrl+Return on Cancel", EditorLayout, 1005, Qt::Key_Return, Qt::ControlModifier, {}},
+        {"Ctrl+Return in the main list: never Exit",
+         MainLayout,
+         1000,
+         Qt::Key_Return,
+         Qt::ControlModifier,
+         {}},
+    };
+    for (const Case& c : cases) {
+        RecordingDialog dialog(c.layout);
+        std::string textAfter;
+        runDialog(dialog, [&](QWidget* window) {
+            if (c.layout == EditorLayout)
+                dialog.setControlText(1003, "ab");
+            QWidget* target = control(window, c.focusedControl);
+            focusAndWait(target);
+            QTest::keyClick(target, c.key, c.modifiers);
+            if (c.layout == EditorLayout)
+                textAfter = dialog.controlText(1003, 100);
+        });
+        EXPECT_EQ(dialog.commands, c.expected) << c.name;
+        if (c.layout == EditorLayout && c.focusedControl == 1003 && !c.expected.empty()) {
+            EXPECT_EQ(textAfter, "ab") << c.name << ": no line break written";
+        }
+    }
 }
 
 TEST(QtKeys, EnterOnTheDialogItselfPressesTheDefaultButton) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -227,6 +228,38 @@ TEST(QtDialogUnits, ThePromptsHoldTheirControlsApartAndInTabOrder) {
             EXPECT_EQ(dialog.commands.back(),
                       (RecordingDialog::CommandSeen{c.defaultButton, Notification::Clicked}))
                 << c.layout;
+        });
+    }
+}
+
+// Each prompt's text box has its label: on the box's line, left of it, its whole text on one
+// line of its own box.
+TEST(QtDialogUnits, ThePromptsLabelTheirTextBoxes) {
+    struct Case {
+        int layout;
+        int box;
+        const char* label;
+    };
+    const Case cases[] = {
+        {131, 1008, "Find what:"},
+        {132, 1013, "Entry number:"},
+    };
+    for (const Case& c : cases) {
+        RecordingDialog dialog(c.layout);
+        runDialog(dialog, [&](QWidget* window) {
+            const QLabel* label = nullptr;
+            for (const QLabel* candidate : window->findChildren<QLabel*>())
+                if (candidate->text() == QString::fromLatin1(c.label))
+                    label = candidate;
+            ASSERT_NE(label, nullptr) << c.layout << ": no label '" << c.label << "'";
+            const QRect box = control(window, c.box)->geometry();
+            const QRect at = label->geometry();
+            EXPECT_LT(at.right(), box.left()) << c.layout;
+            EXPECT_GE(at.center().y(), box.top()) << c.layout;
+            EXPECT_LE(at.center().y(), box.bottom()) << c.layout;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), at.width())
+                << c.layout << ": '" << c.label << "' does not fit its box";
+            EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << c.layout;
         });
     }
 }
