@@ -16,6 +16,7 @@ PARLEY_TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format git nlohmann-json3-dev
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
     xdg-utils shared-mime-info libglib2.0-bin x11-xkb-utils
+    libxtst-dev libxdamage-dev
 )
 
 # ensure_packages PACKAGE...: installs those of them that are missing.

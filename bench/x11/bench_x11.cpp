@@ -10,12 +10,14 @@
 //                     QTableView model, and a fresh process that read()s the file;
 //   parleybook FILE   exec to the normal title; against start-up + that read process;
 //   Save              Ctrl+S to "PATH saved."; against cp + sync of the file;
-//   F3                Find next round all 120000 entries to the list drawn; against Down;
+//   F3                Find next round all 120000 entries to the list drawn; against a
+//                     Find next that finds the very next entry;
 //   tlktool           each command spawn to exit, against its peers (cat, python's json and
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
-//   bench_x11 [--runs N] [--no-wm] [--only NAME]   (N = 7 by default)
+//   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]   (N = 7 by default)
+// --editor-b times a second build of the editor beside the first in the Open steps.
 
 #include "x_session.h"
 
@@ -66,9 +68,11 @@ bool onPath(const std::string& program) {
 // or state is read or written.
 class Children {
 public:
-    Children(std::string display, std::string home) : display_(std::move(display)), home_(std::move(home)) {}
+    Children(std::string display, std::string home)
+        : display_(std::move(display)), home_(std::move(home)) {}
 
-    pid_t spawn(const std::vector<std::string>& command, const std::string& output = "/dev/null") const {
+    pid_t spawn(const std::vector<std::string>& command,
+                const std::string& output = "/dev/null") const {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -104,7 +108,8 @@ public:
     }
 
     // Spawn to exit, in ms; negative when it failed.
-    double run(const std::vector<std::string>& command, const std::string& output = "/dev/null") const {
+    double run(const std::vector<std::string>& command,
+               const std::string& output = "/dev/null") const {
         const auto start = Clock::now();
         const pid_t pid = spawn(command, output);
         if (pid <= 0)
@@ -247,13 +252,13 @@ private:
     const Children& children_;
 };
 
-// A table of the benchmark's mix whose entries 0 and 1 alone hold FindWord, so that Find next
-// from entry 1 goes round every entry before it finds entry 0.
+// A table of the benchmark's mix whose entries 1 and 2 alone hold FindWord, so that Find next
+// from entry 2 goes round every entry before it finds entry 1.
 bool writeFindFile(const std::string& path) {
     talktable::EntryTable table;
     fillBenchmarkTable(table, 120000, 7);
-    table.setEntryTextBytes(0, std::string("first ") + FindWord);
-    table.setEntryTextBytes(1, std::string("second ") + FindWord);
+    table.setEntryTextBytes(1, std::string("first ") + FindWord);
+    table.setEntryTextBytes(2, std::string("second ") + FindWord);
     talktable::TalkTableFile file;
     return file.openForWriting(path).ok() && file.writeFrom(table).ok();
 }
@@ -277,15 +282,20 @@ int main(int argc, char** argv) {
     int runs = 7;
     bool windowManager = true;
     std::string only;
+    std::string editorB;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--no-wm") == 0)
             windowManager = false;
+        else if (std::strcmp(argv[i], "--editor-b") == 0 && i + 1 < argc)
+            editorB = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]\n");
             return 2;
         }
     }
@@ -366,6 +376,12 @@ int main(int argc, char** argv) {
             keep(driver.openThroughDialog(started, path, ("open editor " + size).c_str()));
             driver.stop(started);
         });
+        if (!editorB.empty())
+            add("open editor B " + size, [&, size, path = path] {
+                const auto started = driver.start({editorB}, "Duskmarch Parleybook V1.1");
+                keep(driver.openThroughDialog(started, path, ("open editor B " + size).c_str()));
+                driver.stop(started);
+            });
         add("open anchor " + size, [&, size, path = path] {
             const auto started = driver.start({reference, "--anchor"}, "Duskmarch Parleybook V1.1");
             keep(driver.openThroughDialog(started, path, ("open anchor " + size).c_str()));
@@ -375,28 +391,34 @@ int main(int argc, char** argv) {
             keep({{"read " + size, children.run({readChild, path})}});
         });
     }
-    add("editor FILE", [&] {
-        const auto at = Clock::now();
-        const pid_t pid = children.spawn({editor, big});
-        std::optional<Window> window;
-        x.pumpUntil(
-            [&] {
-                window = x.findWindow(pid, TitlePrefix + big);
-                return window.has_value();
-            },
-            Clock::now() + 30s);
-        if (window)
-            keep({{"editor FILE title", msBetween(at, *x.windows().at(*window).titledAt)}});
-        end(pid);
-        x.forget(pid);
-    });
+    for (const std::string& program : {editor, editorB}) {
+        if (program.empty())
+            continue;
+        const std::string label = program == editor ? "editor FILE" : "editor B FILE";
+        add(label, [&, program, label] {
+            const auto at = Clock::now();
+            const pid_t pid = children.spawn({program, big});
+            std::optional<Window> window;
+            x.pumpUntil(
+                [&] {
+                    window = x.findWindow(pid, TitlePrefix + big);
+                    return window.has_value();
+                },
+                Clock::now() + 30s);
+            if (window)
+                keep({{label + " title", msBetween(at, *x.windows().at(*window).titledAt)}});
+            end(pid);
+            x.forget(pid);
+        });
+    }
     add("save", [&] {
         auto started = driver.start({editor, big}, TitlePrefix + big);
         if (started.window != 0 && driver.settle(started.pid)) {
             x.focus(started.window);
             const auto pressed = x.pressKey(XK_s, {XK_Control_L});
             if (driver.waitTitle(started.window, big + " saved."))
-                keep({{"save title", msBetween(pressed, *x.windows().at(started.window).titledAt)}});
+                keep(
+                    {{"save title", msBetween(pressed, *x.windows().at(started.window).titledAt)}});
         }
         driver.stop(started);
     });
@@ -405,6 +427,12 @@ int main(int argc, char** argv) {
         if (children.run({"cp", big, copyTarget}) >= 0 && children.run({"sync", copyTarget}) >= 0)
             keep({{"cp + sync", msBetween(at, Clock::now())}});
     });
+    auto shot = [&](const char* step) {
+        if (const char* stem = std::getenv("PARLEY_X11_SHOT"))
+            static_cast<void>(std::system(
+                ("import -display " + x.displayName() + " -window root " + stem + step + ".png")
+                    .c_str()));
+    };
     add("find", [&] {
         auto started = driver.start({editor, findFile}, TitlePrefix + findFile);
         if (started.window != 0 && driver.settle(started.pid)) {
@@ -421,15 +449,21 @@ int main(int argc, char** argv) {
                 x.focus(*dialog);
                 x.typeText(FindWord);
                 driver.settle(started.pid);
-                x.pressKey(XK_Return); // selects entry 0
+                x.pressKey(XK_Return); // selects entry 1
+                // Keys go to the main window only once the dialog has gone, and what it
+                // covered has been drawn again.
+                x.pumpUntil([&] { return !x.findWindow(started.pid, "Find").has_value(); },
+                            Clock::now() + 10s);
                 driver.settle(started.pid);
-                x.focus(started.window);
+                shot("1");
+                // Entry 2: a search of one entry, the reference for the selection and paint.
+                auto pressed = x.pressKey(XK_F3);
+                keep({{"F3 next painted", driver.firstDrawAfter(started.window, pressed)}});
                 driver.settle(started.pid);
-                auto pressed = x.pressKey(XK_Down); // entry 1: the reference, one row on
-                keep({{"down painted", driver.firstDrawAfter(started.window, pressed)}});
-                driver.settle(started.pid);
-                pressed = x.pressKey(XK_F3); // round every entry back to entry 0
+                shot("2");
+                pressed = x.pressKey(XK_F3); // round every entry back to entry 1
                 keep({{"F3 painted", driver.firstDrawAfter(started.window, pressed)}});
+                shot("3");
             }
         }
         driver.stop(started);
@@ -442,23 +476,39 @@ int main(int argc, char** argv) {
     };
     std::vector<Peer> peers{
         {"tlktool info", {tlktool, "info", big}, "/dev/null"},
-        {"tlktool check --strict", {tlktool, "check", big}, "/dev/null"},
+        {"tlktool check --strict", {tlktool, "check", "--strict", big}, "/dev/null"},
         {"tlktool dump", {tlktool, "dump", big}, "/dev/null"},
         {"tlktool export json", {tlktool, "export", big, "--to", "json"}, "/dev/null"},
-        {"tlktool export csv", {tlktool, "export", big, "--to", "csv", "--skip-zero-texts"}, "/dev/null"},
-        {"tlktool export po", {tlktool, "export", big, "--to", "po", "--skip-zero-texts"}, "/dev/null"},
-        {"tlktool import json", {tlktool, "import", json, "-o", folder.file("i1.tlk")}, "/dev/null"},
+        {"tlktool export csv",
+         {tlktool, "export", big, "--to", "csv", "--skip-zero-texts"},
+         "/dev/null"},
+        {"tlktool export po",
+         {tlktool, "export", big, "--to", "po", "--skip-zero-texts"},
+         "/dev/null"},
+        {"tlktool import json",
+         {tlktool, "import", json, "-o", folder.file("i1.tlk")},
+         "/dev/null"},
         {"tlktool import csv", {tlktool, "import", csv, "-o", folder.file("i2.tlk")}, "/dev/null"},
-        {"tlktool import po", {tlktool, "import", po, "--base", big, "-o", folder.file("i3.tlk")}, "/dev/null"},
+        {"tlktool import po",
+         {tlktool, "import", po, "--base", big, "-o", folder.file("i3.tlk")},
+         "/dev/null"},
         {"cat tlk", {"cat", big}, "/dev/null"},
         {"cat json", {"cat", json}, "/dev/null"},
     };
     if (python) {
-        peers.push_back({"python json.load", {"python3", "-c", "import json,sys; json.load(open(sys.argv[1]))", json}, "/dev/null"});
-        peers.push_back({"python csv.reader", {"python3", "-c", "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): pass", csv}, "/dev/null"});
+        peers.push_back({"python json.load",
+                         {"python3", "-c", "import json,sys; json.load(open(sys.argv[1]))", json},
+                         "/dev/null"});
+        peers.push_back(
+            {"python csv.reader",
+             {"python3", "-c",
+              "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): pass", csv},
+             "/dev/null"});
     }
     if (msgfmt)
-        peers.push_back({"msgfmt --check-format", {"msgfmt", "--check-format", "-o", "/dev/null", po}, "/dev/null"});
+        peers.push_back({"msgfmt --check-format",
+                         {"msgfmt", "--check-format", "-o", "/dev/null", po},
+                         "/dev/null"});
     for (const Peer& peer : peers)
         add(peer.name, [&, peer] { keep({{peer.name, children.run(peer.command, peer.output)}}); });
 
@@ -497,20 +547,24 @@ int main(int argc, char** argv) {
             "custom-model anchor", m("open anchor " + size + " painted"));
         row("Open " + size + ", Return to normal title", m("open editor " + size + " title"),
             "fresh read() process", m("read " + size));
+        row("Open " + size + ", Return to normal title", m("open editor " + size + " title"),
+            "editor B", m("open editor B " + size + " title"));
     }
-    row("Open growth 30000 to 120000 (title)", m("open editor 120000 title"), "30000 (ratio, target <= 4.4)",
-        m("open editor 30000 title"));
+    row("Open growth 30000 to 120000 (title)", m("open editor 120000 title"),
+        "30000 (ratio, target <= 4.4)", m("open editor 30000 title"));
     row("`parleybook FILE`, exec to normal title", m("editor FILE title"),
-        "start-up (painted) + fresh read()",
-        m("start-up editor painted") + m("read 120000"));
+        "start-up (painted) + fresh read()", m("start-up editor painted") + m("read 120000"));
+    row("`parleybook FILE`, exec to normal title", m("editor FILE title"), "editor B",
+        m("editor B FILE title"));
     row("Ctrl+S to \"saved.\"", m("save title"), "cp + sync", m("cp + sync"));
-    row("F3 round 120000 entries, to the list drawn", m("F3 painted"), "Down, to the list drawn",
-        m("down painted"));
+    row("F3 round 120000 entries, to the list drawn", m("F3 painted"),
+        "F3 to the next entry, to the list drawn", m("F3 next painted"));
     for (const Peer& peer : peers)
         if (peer.name.rfind("tlktool", 0) == 0) {
             const bool isJsonImport = peer.name == "tlktool import json";
             const bool isCsv = peer.name.find("csv") != std::string::npos;
-            const bool isPo = peer.name.find("po") != std::string::npos;
+            const bool isPo =
+                peer.name.size() > 3 && peer.name.compare(peer.name.size() - 3, 3, " po") == 0;
             std::string against = "cat tlk";
             if (isJsonImport && python)
                 against = "python json.load";
@@ -520,7 +574,8 @@ int main(int argc, char** argv) {
                 against = "msgfmt --check-format";
             row(peer.name, m(peer.name), against, m(against));
         }
-    std::printf("\n| Memory after Open of 120000 (file %.1f MB) | Peak (VmHWM) | Resident (VmRSS) |\n|---|---|---|\n",
+    std::printf("\n| Memory after Open of 120000 (file %.1f MB) | Peak (VmHWM) | Resident (VmRSS) "
+                "|\n|---|---|---|\n",
                 fileMb[120000]);
     std::printf("| editor | %.1f MB | %.1f MB |\n", m("open editor 120000 peak MB"),
                 m("open editor 120000 resident MB"));

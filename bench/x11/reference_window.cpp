@@ -76,8 +76,9 @@ public:
         if (index.column() == 0)
             return QString::number(index.row());
         if (index.column() == 1)
-            return QString::fromLatin1(bytes_.data() + record + 4,
-                                       static_cast<qsizetype>(::strnlen(bytes_.data() + record + 4, 24)));
+            return QString::fromLatin1(
+                bytes_.data() + record + 4,
+                static_cast<qsizetype>(::strnlen(bytes_.data() + record + 4, 24)));
         const std::size_t offset = std::size_t{textBase_} + word(bytes_, record + 28);
         std::size_t size = word(bytes_, record + 32);
         if (offset > bytes_.size() || size > bytes_.size() - offset)
@@ -123,8 +124,8 @@ int anchor() {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog.setDefaultSuffix(QStringLiteral("tlk"));
-        dialog.setNameFilters({QStringLiteral("Duskmarch TLK Files (*.tlk)"),
-                               QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Duskmarch TLK Files (*.tlk)"), QStringLiteral("All Files (*)")});
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
         const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();

@@ -23,7 +23,9 @@ namespace {
 
 // Windows come and go while they are looked at: an error about one that has just gone is no
 // fault of the driver's.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 pid_t spawn(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
@@ -94,8 +96,8 @@ XSession::XSession(bool windowManager) {
     if (::pipe(ends) != 0)
         return;
     const std::string fd = std::to_string(ends[1]);
-    std::vector<std::string> command{"Xvfb",        "-displayfd", fd,       "-screen", "0",
-                                     "1280x1024x24", "-nolisten",  "tcp",    "-noreset"};
+    std::vector<std::string> command{"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                     "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
     xvfbPid_ = spawn(command, {});
     ::close(ends[1]);
     std::string number;
@@ -340,12 +342,23 @@ void XSession::typeText(const std::string& text) {
         const char name[2] = {c, 0};
         KeySym keysym = XStringToKeysym(name);
         switch (c) {
-        case '/': keysym = XK_slash; break;
-        case '.': keysym = XK_period; break;
-        case '-': keysym = XK_minus; break;
-        case '_': keysym = XK_underscore; break;
-        case ' ': keysym = XK_space; break;
-        default: break;
+        case '/':
+            keysym = XK_slash;
+            break;
+        case '.':
+            keysym = XK_period;
+            break;
+        case '-':
+            keysym = XK_minus;
+            break;
+        case '_':
+            keysym = XK_underscore;
+            break;
+        case ' ':
+            keysym = XK_space;
+            break;
+        default:
+            break;
         }
         if (c == '_' || (c >= 'A' && c <= 'Z'))
             pressKey(keysym, {XK_Shift_L});

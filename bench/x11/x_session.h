@@ -58,7 +58,8 @@ public:
 
     // Keys through XTEST, as a keyboard would send them. `modifiers` are keysyms held around
     // the key. Answers the moment just before the key went down.
-    Clock::time_point pressKey(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+    Clock::time_point pressKey(unsigned long keysym,
+                               std::initializer_list<unsigned long> modifiers = {});
     void typeText(const std::string& text);
     void focus(Window window);
 
