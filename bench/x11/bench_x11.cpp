@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
         return found == samples.end() ? -1.0 : median(found->second);
     };
     auto row = [&](const std::string& what, double ours, const std::string& against, double ref) {
-        if (ours < 0 && ref < 0)
+        if (ours < 0 || ref < 0)
             return;
         std::printf("| %s | %.1f ms | %s | %.1f ms | %.2f |\n", what.c_str(), ours, against.c_str(),
                     ref, ref > 0 ? ours / ref : 0.0);
