@@ -217,6 +217,7 @@ public:
         Values values;
         if (started.window == 0 || !settle(started.pid))
             return values;
+        values[std::string(label) + " idle resident MB"] = memoryOf(started.pid).residentMb;
         x_.focus(started.window);
         x_.pressKey(XK_o, {XK_Control_L});
         std::optional<Window> dialog;
@@ -331,6 +332,9 @@ int main(int argc, char** argv) {
         fileMb[count] = static_cast<double>(size) / (1024.0 * 1024.0);
     }
     const std::string big = files[120000];
+    const std::string other = folder.file("other.tlk");
+    if (writeBenchmarkFile(other, 120000, 2) == 0)
+        return 1;
     const std::string findFile = folder.file("find.tlk");
     const std::string copyTarget = folder.file("copy.tlk");
     if (!writeFindFile(findFile))
@@ -391,6 +395,22 @@ int main(int argc, char** argv) {
             keep({{"read " + size, children.run({readChild, path})}});
         });
     }
+    add("five opens", [&] {
+        const auto started = driver.start({editor}, "Duskmarch Parleybook V1.1");
+        Values last;
+        double idle = -1;
+        for (int i = 0; i < 5; ++i) {
+            last = driver.openThroughDialog(started, i % 2 == 0 ? big : other, "five");
+            if (last.empty())
+                break;
+            if (i == 0)
+                idle = last["five idle resident MB"];
+        }
+        if (!last.empty())
+            keep({{"five peak above idle MB", last["five peak MB"] - idle},
+                  {"five resident above idle MB", last["five resident MB"] - idle}});
+        driver.stop(started);
+    });
     for (const std::string& program : {editor, editorB}) {
         if (program.empty())
             continue;
@@ -577,9 +597,19 @@ int main(int argc, char** argv) {
     std::printf("\n| Memory after Open of 120000 (file %.1f MB) | Peak (VmHWM) | Resident (VmRSS) "
                 "|\n|---|---|---|\n",
                 fileMb[120000]);
-    std::printf("| editor | %.1f MB | %.1f MB |\n", m("open editor 120000 peak MB"),
-                m("open editor 120000 resident MB"));
-    std::printf("| custom-model anchor | %.1f MB | %.1f MB |\n", m("open anchor 120000 peak MB"),
-                m("open anchor 120000 resident MB"));
+    auto memoryRow = [&](const char* what, const std::string& label) {
+        const double idle = m(label + " idle resident MB");
+        std::printf("| %s | %.1f MB (%.2fx the file) | %.1f MB (%.2fx the file) |\n", what,
+                    m(label + " peak MB") - idle, (m(label + " peak MB") - idle) / fileMb[120000],
+                    m(label + " resident MB") - idle,
+                    (m(label + " resident MB") - idle) / fileMb[120000]);
+    };
+    memoryRow("editor, one Open", "open editor 120000");
+    memoryRow("custom-model anchor, one Open", "open anchor 120000");
+    std::printf(
+        "| editor, five Opens of two files in turn | %.1f MB (%.2fx the file) | %.1f MB (%.2fx "
+        "the file) |\n",
+        m("five peak above idle MB"), m("five peak above idle MB") / fileMb[120000],
+        m("five resident above idle MB"), m("five resident above idle MB") / fileMb[120000]);
     return 0;
 }
