@@ -594,7 +594,8 @@ int main(int argc, char** argv) {
                 against = "msgfmt --check-format";
             row(peer.name, m(peer.name), against, m(against));
         }
-    std::printf("\n| Memory after Open of 120000 (file %.1f MB) | Peak (VmHWM) | Resident (VmRSS) "
+    std::printf("\n| Memory after Open, above the program before it (file %.1f MB) | Peak (VmHWM) "
+                "| Resident (VmRSS) "
                 "|\n|---|---|---|\n",
                 fileMb[120000]);
     auto memoryRow = [&](const char* what, const std::string& label) {
