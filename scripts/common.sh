@@ -17,6 +17,7 @@ PARLEY_TEST_PACKAGES=(
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
     xdg-utils shared-mime-info libglib2.0-bin x11-xkb-utils
     dpkg-dev file lintian appstream
+    libxtst-dev libxdamage-dev
 )
 
 # ensure_packages PACKAGE...: installs those of them that are missing.

@@ -24,16 +24,9 @@ std::size_t pagesUp(std::size_t bytes) noexcept {
     return (bytes + page - 1) / page * page;
 }
 
-// From this size on a buffer is worth asking large pages for (two of them on x86-64).
-constexpr std::size_t HugePageWorth = std::size_t{4} << 20;
-
-void adviseLargePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t mapped) noexcept {
-#ifdef MADV_HUGEPAGE
-    // Large buffers fill in far fewer page faults in large pages, where the system has them.
-    if (mapped >= HugePageWorth)
-        (void)::madvise(bytes, mapped, MADV_HUGEPAGE);
-#endif
-}
+// No MADV_HUGEPAGE: measured on a real display from the key press, the first Open of a
+// 12 MB table took 1.6x as long with it (the system zeroes and may compact 2 MiB pages
+// before the read can fill them), and the start-up with the file no less without it.
 
 } // namespace
 
@@ -50,7 +43,6 @@ PageBuffer::PageBuffer(std::size_t size) {
     bytes_ = static_cast<char*>(bytes);
     size_ = size;
     mapped_ = mapped;
-    adviseLargePages(bytes, mapped);
 }
 
 void PageBuffer::grow(std::size_t size) {
@@ -75,7 +67,6 @@ void PageBuffer::grow(std::size_t size) {
     bytes_ = static_cast<char*>(moved);
     size_ = size;
     mapped_ = mapped;
-    adviseLargePages(moved, mapped);
 #else
     PageBuffer larger(size);
     std::memcpy(larger.data(), bytes_, size_);

@@ -152,7 +152,6 @@ bool readAndCheckFile(const std::string& path, bool fresh) {
         void* pages =
             ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages != MAP_FAILED) {
-            (void)::madvise(pages, size, MADV_HUGEPAGE);
             auto* bytes = static_cast<std::uint8_t*>(pages);
             ok = readWhole(fd, bytes, size) && checkTableBytes(bytes, size);
             (void)::munmap(pages, size);

@@ -33,7 +33,7 @@ void emptyTable(talktable::EntryTable& table);
 // The least a load must do, as a reference: one read() of the whole file into a new buffer,
 // then the header and record checks (count, records inside the file, every text inside it, the
 // texts' total). False when the file cannot be read or fails a check.
-// `fresh`: the buffer is new pages from the system (large pages advised), given back after,
+// `fresh`: the buffer is new pages from the system (as the loader takes them), given back after,
 // as a loader that keeps the old table until the new file is read must take; otherwise the
 // allocator's, which hands the same warm memory back on each repetition.
 [[nodiscard]] bool readAndCheckFile(const std::string& path, bool fresh = false);
