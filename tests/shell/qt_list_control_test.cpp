@@ -291,6 +291,54 @@ TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
     });
 }
 
+// The widths of the three columns now.
+std::vector<int> widths(const ListControl& list) {
+    return {list.columnWidth(0), list.columnWidth(1), list.columnWidth(2)};
+}
+
+TEST(QtListControl, TheLastColumnTakesTheRoomAWiderWindowGivesButKeepsAWidthSetByHand) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
+        QWidget* window = testing::dialogWidget(dialog);
+        const QSize smallest = window->size();
+        const int listWidth = view.width();
+        const auto resizeWindow = [&](QSize size) {
+            window->resize(size);
+            ASSERT_TRUE(testing::waitFor(
+                [&] { return view.width() == listWidth + size.width() - smallest.width(); }));
+            QApplication::processEvents();
+        };
+        fill(list, 20);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 400})) << "at the smallest size";
+
+        resizeWindow(smallest + QSize(300, 100));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 700}));
+        EXPECT_EQ(view.horizontalHeader()->sectionSize(2), 700);
+        resizeWindow(smallest);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 400})) << "back at the smallest";
+
+        // As a drag of a header divider does; the Text column goes on taking the room.
+        view.horizontalHeader()->resizeSection(1, 133);
+        resizeWindow(smallest + QSize(200, 0));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600}));
+
+        // Hidden and filled anew, the list keeps the widths.
+        dialog.showControl(ListId, false);
+        list.deleteAllRows();
+        fill(list, 30);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600})) << "read while hidden";
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600}));
+
+        // The Text column set by hand keeps its width whatever the window does.
+        view.horizontalHeader()->resizeSection(2, 333);
+        resizeWindow(smallest + QSize(400, 0));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 333}));
+        resizeWindow(smallest);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 333}));
+    });
+}
+
 TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
     withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         for (int i = 0; i < 3; ++i)
