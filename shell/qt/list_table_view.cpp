@@ -40,6 +40,18 @@ bool ListTableView::viewportEvent(QEvent* event) {
     }
 }
 
+void ListTableView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (resized_)
+        resized_();
+}
+
+void ListTableView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && restyled_)
+        restyled_();
+}
+
 void ListTableView::keepTopRowWhole() {
     const QScrollBar* bar = verticalScrollBar();
     if (verticalScrollMode() != ScrollPerItem || bar->maximum() <= 0 ||

@@ -2,56 +2,18 @@
 
 #include "shell/qt/list_delegate.h"
 #include "shell/qt/list_model.h"
+#include "shell/qt/list_table_view.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTableView>
 
 #include <algorithm>
-#include <functional>
 
 namespace parley::shell::qt {
-namespace {
 
-// Calls back on the events of the view that the list lays itself out anew for.
-class LayoutWatcher final : public QObject {
-public:
-    LayoutWatcher(QAbstractItemView& view, std::function<void()> resized,
-                  std::function<void()> restyled)
-        : view_(&view), resized_(std::move(resized)), restyled_(std::move(restyled)) {
-        view.installEventFilter(this);
-    }
-    ~LayoutWatcher() override {
-        if (view_ != nullptr)
-            view_->removeEventFilter(this);
-    }
-    LayoutWatcher(const LayoutWatcher&) = delete;
-    LayoutWatcher& operator=(const LayoutWatcher&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_) {
-            if (event->type() == QEvent::Resize)
-                resized_();
-            else if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-                restyled_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QAbstractItemView> view_;
-    std::function<void()> resized_;
-    std::function<void()> restyled_;
-};
-
-} // namespace
-
-QtListControl::QtListControl(QTableView& view)
+QtListControl::QtListControl(ListTableView& view)
     : view_(view), model_(new ListModel(&view)), firstWidth_(view.width()) {
     view_.setModel(model_);
     view_.setItemDelegate(new ListDelegate(&view_));
@@ -83,11 +45,12 @@ QtListControl::QtListControl(QTableView& view)
     QObject::connect(header, &QHeaderView::sectionResized, &view_,
                      [this](int column) { columnResized(column); });
 
-    watcher_ = std::make_unique<LayoutWatcher>(
-        view_, [this] { fitColumns(); }, [this] { fitRowHeight(); });
+    view_.onLayoutChange([this] { fitColumns(); }, [this] { fitRowHeight(); });
 }
 
-QtListControl::~QtListControl() = default;
+QtListControl::~QtListControl() {
+    view_.onLayoutChange({}, {});
+}
 
 void QtListControl::fitRowHeight() {
     QStyleOptionViewItem option;

@@ -2,29 +2,26 @@
 
 #include "shell/list_control.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
-
-class QObject;
-class QTableView;
 
 namespace parley::shell::qt {
 
 class ListModel;
+class ListTableView;
 
-// The list control: a table view over our own model, set up as a report list. The view keeps
-// its header's few bytes a row; the model one byte a row, and 120000 one-by-one insertions or
-// removals stay cheap.
+// The list control: Qt's table view over our own model, set up as a report list. The view
+// keeps its row header's few bytes a row, the model one byte a row, and 120000 one-by-one
+// insertions or removals stay cheap.
 class QtListControl final : public ListControl {
 public:
     // Sets up view as a report-style list showing a new model of its own.
-    explicit QtListControl(QTableView& view);
+    explicit QtListControl(ListTableView& view);
     ~QtListControl() override;
     QtListControl(const QtListControl&) = delete;
     QtListControl& operator=(const QtListControl&) = delete;
 
-    [[nodiscard]] QTableView& view() const noexcept { return view_; }
+    [[nodiscard]] ListTableView& view() const noexcept { return view_; }
     [[nodiscard]] ListModel& model() const noexcept { return *model_; }
 
     // Hides or shows the view. Rows changed while it is hidden reach the view as one model
@@ -82,9 +79,8 @@ private:
     [[nodiscard]] int fittedWidth(int column) const;
     void columnResized(int column);
 
-    QTableView& view_;
-    ListModel* model_;                 // owned by the view
-    std::unique_ptr<QObject> watcher_; // the view's resizes, font and style changes
+    ListTableView& view_;
+    ListModel* model_; // owned by the view
     std::vector<Column> columns_;
     int firstWidth_;       // the view's width when set up: the window at its smallest
     bool fitting_ = false; // the program, not the user, resizes columns
