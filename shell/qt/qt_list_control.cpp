@@ -42,13 +42,15 @@ QtListControl::QtListControl(ListTableView& view)
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QObject::connect(header, &QHeaderView::sectionResized, &view_,
-                     [this](int column) { columnResized(column); });
+    resized_ = QObject::connect(header, &QHeaderView::sectionResized, &view_,
+                                [this](int column) { columnResized(column); });
 
     view_.onLayoutChange([this] { fitColumns(); }, [this] { fitRowHeight(); });
 }
 
 QtListControl::~QtListControl() {
+    // The view may outlive the control.
+    QObject::disconnect(resized_);
     view_.onLayoutChange({}, {});
 }
 

@@ -2,6 +2,8 @@
 
 #include "shell/list_control.h"
 
+#include <QMetaObject>
+
 #include <optional>
 #include <vector>
 
@@ -80,7 +82,8 @@ private:
     void columnResized(int column);
 
     ListTableView& view_;
-    ListModel* model_; // owned by the view
+    ListModel* model_;                // owned by the view
+    QMetaObject::Connection resized_; // the header's column resizes
     std::vector<Column> columns_;
     int firstWidth_;       // the view's width when set up: the window at its smallest
     bool fitting_ = false; // the program, not the user, resizes columns

@@ -163,6 +163,30 @@ TEST(QtWindowMenu, OpensWithShiftF10AndTheMenuKeyAtTheSelectedRow) {
     }
 }
 
+// Where the window system follows the Menu key with a context-menu request of its own, that
+// request opens the menu too, and once it is open, no second time.
+TEST(QtWindowMenu, OpensOnceForTheWindowSystemsKeyboardContextMenuRequest) {
+    RecordingDialog dialog(MainLayout);
+    runDialog(dialog, [&](QWidget* window) {
+        QMenu* menu = windowMenu(window);
+        ASSERT_NE(menu, nullptr);
+        QWidget* save = control(window, 1003);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, save->rect().center(),
+                                  save->mapToGlobal(save->rect().center()));
+        QApplication::sendEvent(save, &request);
+        ASSERT_TRUE(testing::waitFor([menu] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->pos(), window->mapToGlobal(QPoint(0, 0)));
+        menu->move(menu->pos() + QPoint(5, 5));
+        const QPoint moved = menu->pos();
+        QContextMenuEvent again(QContextMenuEvent::Keyboard, save->rect().center(),
+                                save->mapToGlobal(save->rect().center()));
+        QApplication::sendEvent(save, &again);
+        QApplication::processEvents();
+        EXPECT_EQ(menu->pos(), moved) << "not opened anew";
+        menu->hide();
+    });
+}
+
 constexpr unsigned FindItem = 200;
 
 TEST(QtWindowMenu, AnItemsKeyChoosesItFromAnyControlWhileItIsEnabled) {
