@@ -219,7 +219,7 @@ TEST(ListView, TheSelectionShowsOnTheFirstCellOnlyAndNothingUnderTheMouse) {
                                   QPoint(0, 0));
                 QApplication::sendEvent(view.viewport(), &hover);
                 QApplication::processEvents();
-                const QImage shown = view.viewport()->grab().toImage();
+                QImage shown = view.viewport()->grab().toImage();
                 const auto cellImage = [&](int row, int column) {
                     const QRect rect = view.visualRect(view.model()->index(row, column));
                     const qreal ratio = shown.devicePixelRatio();
@@ -233,6 +233,12 @@ TEST(ListView, TheSelectionShowsOnTheFirstCellOnlyAndNothingUnderTheMouse) {
                 for (int column = 0; column < 3; ++column)
                     EXPECT_EQ(cellImage(6, column), cellImage(5, column))
                         << where << ": under the mouse, column " << column;
+                // The current cell moved on along the row: the focus still shows on the first.
+                QTest::keyClick(&view, direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left);
+                ASSERT_EQ(view.currentIndex().column(), 1) << where;
+                shown = view.viewport()->grab().toImage();
+                EXPECT_NE(cellImage(3, 0), cellImage(4, 0)) << where << ", moved on";
+                EXPECT_EQ(cellImage(3, 1), cellImage(4, 1)) << where << ", moved on";
                 view.setStyle(nullptr);
             });
         }
@@ -308,6 +314,16 @@ TEST(ListView, AssistiveToolsSeeATableOfTheRowsWithItsHeadingsAndSelection) {
         EXPECT_TRUE(rows->selectRow(7));
         EXPECT_EQ(list.nextSelectedRow(-1), 7);
         EXPECT_EQ(list.nextSelectedRow(7), -1);
+
+        // The focus, once the list has it, is on the current row's first cell.
+        list.selectRow(9);
+        testing::activate(view.window());
+        view.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(testing::waitFor([&] { return view.hasFocus(); }));
+        QAccessibleInterface* focused = table->focusChild();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, rows->cellAt(9, 0));
+        EXPECT_TRUE(focused->state().focused);
 
         // After the rows change, the table answers for the rows as they are now.
         list.deleteRow(Rows - 1);
