@@ -44,8 +44,8 @@ public:
     // The row's cells in `columns` show the source's text from now on (and are shown anew).
     virtual void showSourceCells(int row, ListColumns columns) = 0;
     virtual void deleteRow(int index) = 0;
-    // Makes row the one selected and current row, scrolls it into view and gives the list
-    // the keyboard focus; a row out of range changes nothing.
+    // Makes row the one selected and current row and scrolls it into view; the keyboard focus
+    // stays where it is. A row out of range changes nothing.
     virtual void selectRow(int row) = 0;
     // The first selected row after `from` (-1: from the top), or -1 when there is none.
     [[nodiscard]] virtual int nextSelectedRow(int from) const = 0;

@@ -1,7 +1,7 @@
 #include "shell/qt/control_factory.h"
 
 #include "shell/qt/dialog_units.h"
-#include "shell/qt/list_view.h"
+#include "shell/qt/list_table_view.h"
 #include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
 
@@ -61,7 +61,7 @@ QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
     case ControlKind::CheckBox:
         return new QCheckBox(text, &parent);
     case ControlKind::ListView: {
-        auto* view = new ListView(&parent);
+        auto* view = new ListTableView(&parent);
         if (!(layout.style & resources::Border))
             view->setFrameShape(QFrame::NoFrame);
         return view;

@@ -1,14 +1,8 @@
 #include "shell/qt/list_model.h"
 
-#include "shell/qt/list_view.h"
 #include "shell/qt/table_text.h"
 
-#include <QFontMetrics>
-#include <QStyle>
-
 #include <algorithm>
-#include <cstring>
-#include <iterator>
 
 namespace parley::shell::qt {
 namespace {
@@ -62,33 +56,23 @@ QString cellToolTipText(std::string_view bytes) {
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return cellDisplayText(cellBytes(index.row(), index.column()));
-    if (role == Qt::TextAlignmentRole)
+    case Qt::TextAlignmentRole:
         return LeftAligned;
-    if (role == Qt::ToolTipRole)
-        return cellToolTip(index.column(), cellBytes(index.row(), index.column()));
-    return {};
-}
-
-QVariant ListModel::cellToolTip(int column, std::string_view bytes) const {
-    if (bytes.empty())
-        return {};
-    // Cut when the list leaves some of it out: past the display limit, after a line break,
-    // or beyond the width of its column.
-    bool cut = bytes.size() > DisplayLimit || bytes.find_first_of("\r\n") != bytes.npos;
-    if (!cut) {
-        const auto* view = qobject_cast<const ListView*>(QObject::parent());
-        if (view == nullptr)
-            return {};
-        const int margin =
-            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const int room = view->columnWidth(column) - 2 * margin;
-        cut = QFontMetrics(view->font()).horizontalAdvance(cellDisplayText(bytes)) > room;
+    case Qt::ToolTipRole: {
+        // Whether the cell is shown cut, and so wants it, is the view's to judge.
+        const std::string_view bytes = cellBytes(index.row(), index.column());
+        return bytes.empty() ? QVariant() : QVariant(cellToolTipText(bytes));
     }
-    if (!cut)
+    case ShortenedRole: {
+        const std::string_view bytes = cellBytes(index.row(), index.column());
+        return bytes.size() > DisplayLimit || bytes.find_first_of("\r\n") != bytes.npos;
+    }
+    default:
         return {};
-    return cellToolTipText(bytes);
+    }
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -121,8 +105,9 @@ int ListModel::insertColumn(int index, std::string_view heading) {
     if (!quiet_)
         beginInsertColumns({}, index, index);
     headings_.insert(headings_.begin() + index, std::string(heading));
-    if (held_)
-        held_->insertEmptyColumn(index);
+    for (std::vector<std::string>& cells : held_)
+        if (toIndex(index) < cells.size())
+            cells.insert(cells.begin() + index, std::string());
     // The columns from the new one on move one to the right, the source's marks with them.
     if (index < SourceColumnLimit) {
         const auto below = static_cast<unsigned>((1U << index) - 1);
@@ -143,38 +128,57 @@ void ListModel::setCellSource(const ListCellSource* source) {
 void ListModel::removeAllRows() {
     if (rowCount() == 0)
         return;
-    if (quiet_) {
-        sourceColumns_.clear();
-        // Quiet changes are usually a rebuild: the rows that follow reuse the room.
-        if (held_)
-            held_->clearKeepingRoom();
-        return;
-    }
     // One removal rather than a reset: a reset would also reset the header's column widths.
-    beginRemoveRows({}, 0, rowCount() - 1);
+    if (!quiet_)
+        beginRemoveRows({}, 0, rowCount() - 1);
     sourceColumns_.clear();
-    sourceColumns_.shrink_to_fit();
-    if (held_)
-        held_->clear();
-    endRemoveRows();
+    held_.clear();
+    if (!quiet_) {
+        sourceColumns_.shrink_to_fit();
+        held_.shrink_to_fit();
+        endRemoveRows();
+    }
+}
+
+int ListModel::insertRow(int index, std::string_view firstCell) {
+    index = std::clamp(index, 0, rowCount());
+    if (held_.empty())
+        held_.resize(sourceColumns_.size());
+    insertingRows(index, index, [&] {
+        held_.insert(held_.begin() + index, std::vector<std::string>{std::string(firstCell)});
+        sourceColumns_.insert(sourceColumns_.begin() + index, ListColumns{0});
+    });
+    return index;
 }
 
 int ListModel::insertSourceRows(int index, int count, ListColumns columns) {
     index = std::clamp(index, 0, rowCount());
     if (count <= 0)
         return index;
-    // Out of memory must come before the view is told of rows, never between its begin and
-    // end: the room is taken first.
-    makeRoom(count);
-    if (!quiet_)
-        beginInsertRows({}, index, index + count - 1);
-    sourceColumns_.insert(sourceColumns_.begin() + index, toIndex(count), columns);
-    if (held_)
-        for (int i = 0; i < count; ++i)
-            held_->insert(index + i, {});
-    if (!quiet_)
-        endInsertRows();
+    insertingRows(index, index + count - 1, [&] {
+        sourceColumns_.insert(sourceColumns_.begin() + index, toIndex(count), columns);
+        if (!held_.empty())
+            held_.insert(held_.begin() + index, toIndex(count), {});
+    });
     return index;
+}
+
+void ListModel::setCell(int row, int column, std::string_view text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    if (column < SourceColumnLimit)
+        sourceColumns_[toIndex(row)] &= static_cast<ListColumns>(~(1U << column));
+    // Until some cell holds a text, every cell not shown from the source is empty.
+    if (!held_.empty() || !text.empty()) {
+        if (held_.empty())
+            held_.resize(sourceColumns_.size());
+        std::vector<std::string>& cells = held_[toIndex(row)];
+        if (cells.size() <= toIndex(column))
+            cells.resize(toIndex(column) + 1);
+        cells[toIndex(column)] = text;
+    }
+    if (!quiet_)
+        tellCellsChanged(row, column, column);
 }
 
 void ListModel::showSourceCells(int row, ListColumns columns) {
@@ -182,20 +186,14 @@ void ListModel::showSourceCells(int row, ListColumns columns) {
         return;
     sourceColumns_[toIndex(row)] |= columns;
     // The held texts those cells showed are no longer needed.
-    if (held_)
-        for (int column = 0; column < SourceColumnLimit; ++column)
-            if ((columns & (1U << column)) != 0 && !held_->cell(row, column).empty())
-                held_->setCell(row, column, {});
+    if (!held_.empty()) {
+        std::vector<std::string>& cells = held_[toIndex(row)];
+        for (std::size_t column = 0; column < cells.size() && column < SourceColumnLimit; ++column)
+            if ((columns & (1U << column)) != 0)
+                std::string().swap(cells[column]);
+    }
     if (!quiet_)
         tellCellsChanged(row, 0, columnCount() - 1);
-}
-
-void ListModel::holdTexts() {
-    if (held_)
-        return;
-    held_.emplace();
-    for (int i = 0; i < rowCount(); ++i)
-        held_->insert(i, {});
 }
 
 void ListModel::tellCellsChanged(int row, int firstColumn, int lastColumn) {
@@ -208,8 +206,8 @@ void ListModel::removeRow(int index) {
     if (!quiet_)
         beginRemoveRows({}, index, index);
     sourceColumns_.erase(sourceColumns_.begin() + index);
-    if (held_)
-        held_->erase(index);
+    if (!held_.empty())
+        held_.erase(held_.begin() + index);
     if (!quiet_)
         endRemoveRows();
 }
@@ -225,8 +223,6 @@ void ListModel::endQuietChanges() {
     if (!quiet_)
         return;
     quiet_ = false;
-    if (held_)
-        held_->releaseSpareRoom();
     // Rows removed while quiet (a Delete of many entries) give their room back.
     if (sourceColumns_.capacity() / 2 > sourceColumns_.size() + 4096)
         sourceColumns_.shrink_to_fit();
@@ -238,7 +234,11 @@ std::string_view ListModel::cellBytes(int row, int column) const {
         return {};
     if (column < SourceColumnLimit && (sourceColumns_[toIndex(row)] & (1U << column)) != 0)
         return source_ != nullptr ? source_->cellText(row, column) : std::string_view();
-    return held_ ? held_->cell(row, column) : std::string_view();
+    if (held_.empty())
+        return {};
+    const std::vector<std::string>& cells = held_[toIndex(row)];
+    return toIndex(column) < cells.size() ? std::string_view(cells[toIndex(column)])
+                                          : std::string_view();
 }
 
 std::string ListModel::heading(int column) const {

@@ -7,7 +7,7 @@
 #include "shell/qt/file_dialog.h"
 #include "shell/qt/icon_images.h"
 #include "shell/qt/list_model.h"
-#include "shell/qt/list_view.h"
+#include "shell/qt/list_table_view.h"
 #include "shell/qt/message_box.h"
 #include "shell/qt/qt_list_control.h"
 #include "shell/qt/table_text.h"
@@ -99,7 +99,7 @@ void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
         } else if (controlLayout.kind == ControlKind::MultiLineEdit &&
                    (controlLayout.style & resources::WantReturn)) {
             widget_->takesLineBreaks(*control);
-        } else if (auto* view = qobject_cast<ListView*>(control)) {
+        } else if (auto* view = dynamic_cast<ListTableView*>(control)) {
             lists_[controlLayout.id] = std::make_unique<QtListControl>(*view);
             const int id = controlLayout.id;
             QObject::connect(view, &QAbstractItemView::doubleClicked, widget_, [this, id] {

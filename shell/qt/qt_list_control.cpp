@@ -1,24 +1,96 @@
 #include "shell/qt/qt_list_control.h"
 
+#include "shell/qt/list_delegate.h"
 #include "shell/qt/list_model.h"
-#include "shell/qt/list_view.h"
+#include "shell/qt/list_table_view.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
 namespace parley::shell::qt {
 
-QtListControl::QtListControl(ListView& view) : view_(view), model_(new ListModel(&view)) {
+QtListControl::QtListControl(ListTableView& view)
+    : view_(view), model_(new ListModel(&view)), firstWidth_(view.width()) {
     view_.setModel(model_);
-    // The view selects single whole rows and heads its columns left-aligned already.
+    view_.setItemDelegate(new ListDelegate(&view_));
     view_.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView* header = view_.header();
+    view_.setSelectionMode(QAbstractItemView::SingleSelection);
+    view_.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A report list moves by whole rows, so the top row is never cut.
+    view_.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_.setShowGrid(false);
+    view_.setWordWrap(false);
+    view_.setCornerButtonEnabled(false);
+    view_.setTabKeyNavigation(false);
+    view_.setSortingEnabled(false);
+
+    QHeaderView* rows = view_.verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    fitRowHeight();
+
+    QHeaderView* header = view_.horizontalHeader();
     header->setSectionsClickable(false);
     header->setSortIndicatorShown(false);
     header->setSectionsMovable(false);
+    header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    resized_ = QObject::connect(header, &QHeaderView::sectionResized, &view_,
+                                [this](int column) { columnResized(column); });
+
+    view_.onLayoutChange([this] { fitColumns(); }, [this] { fitRowHeight(); });
+}
+
+QtListControl::~QtListControl() {
+    // The view may outlive the control.
+    QObject::disconnect(resized_);
+    view_.onLayoutChange({}, {});
+}
+
+void QtListControl::fitRowHeight() {
+    QStyleOptionViewItem option;
+    option.initFrom(&view_);
+    option.font = view_.font();
+    option.fontMetrics = view_.fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QSize cell =
+        view_.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view_);
+    view_.verticalHeader()->setDefaultSectionSize(std::max(cell.height(), 1));
+}
+
+void QtListControl::fitColumns() {
+    QHeaderView* header = view_.horizontalHeader();
+    const int count = std::min(header->count(), static_cast<int>(columns_.size()));
+    fitting_ = true;
+    for (int column = 0; column < count; ++column) {
+        const int width = fittedWidth(column);
+        if (header->sectionSize(column) != width)
+            header->resizeSection(column, width);
+    }
+    fitting_ = false;
+}
+
+int QtListControl::fittedWidth(int column) const {
+    const Column& given = columns_[static_cast<std::size_t>(column)];
+    const bool last = column == static_cast<int>(columns_.size()) - 1;
+    return given.width + (last && !given.byHand ? std::max(0, view_.width() - firstWidth_) : 0);
+}
+
+void QtListControl::columnResized(int column) {
+    if (fitting_ || hidden_ || column < 0 || column >= static_cast<int>(columns_.size()))
+        return;
+    Column& resized = columns_[static_cast<std::size_t>(column)];
+    resized.width = view_.horizontalHeader()->sectionSize(column);
+    resized.byHand = true;
 }
 
 void QtListControl::textsChanged() {
@@ -44,23 +116,20 @@ void QtListControl::beginHiddenChanges() {
     state.selectedRow = nextSelectedRow(-1);
     const QModelIndex current = view_.currentIndex();
     state.currentRow = current.isValid() ? current.row() : -1;
-    for (int column = 0; column < model_->columnCount(); ++column)
-        state.columnWidths.push_back(view_.columnWidth(column));
-    hidden_ = std::move(state);
+    hidden_ = state;
     model_->beginQuietChanges();
 }
 
 void QtListControl::endHiddenChanges() {
     if (!hidden_)
         return;
-    const HiddenChanges state = std::move(*hidden_);
-    hidden_.reset();
-    // The reset clears the selection and the current row and may lay the header out anew.
+    const HiddenChanges state = *hidden_;
+    // The reset clears the selection and the current row and lays the header out anew.
+    fitting_ = true;
     model_->endQuietChanges();
-    QHeaderView* header = view_.header();
-    const int columns = std::min(header->count(), static_cast<int>(state.columnWidths.size()));
-    for (int column = 0; column < columns; ++column)
-        header->resizeSection(column, state.columnWidths[static_cast<std::size_t>(column)]);
+    fitting_ = false;
+    hidden_.reset();
+    fitColumns();
     QItemSelectionModel* selection = view_.selectionModel();
     const int rows = model_->rowCount();
     if (state.currentRow >= 0 && state.currentRow < rows)
@@ -72,15 +141,14 @@ void QtListControl::endHiddenChanges() {
 }
 
 void QtListControl::insertColumn(int index, std::string_view heading, int widthPixels) {
+    fitting_ = true;
     const int column = model_->insertColumn(index, heading);
-    if (hidden_) {
-        // The header learns of the column with the reset; its width is set then.
-        std::vector<int>& widths = hidden_->columnWidths;
-        widths.insert(widths.begin() + std::min(column, static_cast<int>(widths.size())),
-                      widthPixels);
-        return;
-    }
-    view_.setColumnWidth(column, widthPixels);
+    fitting_ = false;
+    columns_.insert(columns_.begin() + std::min(column, static_cast<int>(columns_.size())),
+                    Column{widthPixels, false});
+    // The header learns of a column inserted while hidden with the reset; it is laid out then.
+    if (!hidden_)
+        fitColumns();
 }
 
 void QtListControl::setCellSource(const ListCellSource* source) {
@@ -126,7 +194,7 @@ void QtListControl::setCellText(int row, int column, std::string_view text) {
     if (row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
         return;
     beforeRowChange();
-    model_->setCellInRange(row, column, text);
+    model_->setCell(row, column, text);
 }
 
 void QtListControl::showSourceCells(int row, ListColumns columns) {
@@ -151,10 +219,8 @@ void QtListControl::deleteRow(int index) {
         model_->removeRow(index);
         return;
     }
-    // A removed row takes its selection with it and hands it to no other row. Qt's view would
-    // move the current row (and with single selection, select it) to the neighbour and scroll
-    // there, laying out every row again on each removal; giving up the current row first
-    // keeps one-by-one removals at the end cheap while the list is shown.
+    // A removed row takes its selection with it and hands it to no other row: Qt's view would
+    // move the current row (and with single selection, select it) to the neighbour.
     const QModelIndex current = view_.currentIndex();
     if (current.isValid() && current.row() == index)
         view_.selectionModel()->clearCurrentIndex();
@@ -169,11 +235,11 @@ void QtListControl::selectRow(int row) {
         hidden_->selectedRow = hidden_->currentRow = row;
         return;
     }
+    // The keyboard focus stays where it is: Enter goes on doing what it did.
     const QModelIndex index = model_->index(row, 0);
     view_.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                        QItemSelectionModel::Rows);
     view_.scrollTo(index, QAbstractItemView::EnsureVisible);
-    view_.setFocus(Qt::OtherFocusReason);
 }
 
 int QtListControl::nextSelectedRow(int from) const {
@@ -202,7 +268,7 @@ int QtListControl::columnCount() const {
 }
 
 std::string QtListControl::cellText(int row, int column) const {
-    return model_->cell(row, column);
+    return std::string(model_->cellBytes(row, column));
 }
 
 std::string QtListControl::columnHeading(int column) const {
@@ -210,11 +276,12 @@ std::string QtListControl::columnHeading(int column) const {
 }
 
 int QtListControl::columnWidth(int column) const {
-    if (hidden_)
-        return column >= 0 && column < static_cast<int>(hidden_->columnWidths.size())
-                   ? hidden_->columnWidths[static_cast<std::size_t>(column)]
-                   : 0;
-    return column >= 0 && column < model_->columnCount() ? view_.columnWidth(column) : 0;
+    if (column < 0 || column >= model_->columnCount())
+        return 0;
+    if (!hidden_)
+        return view_.columnWidth(column);
+    // The header learns of the widths when shown again.
+    return fittedWidth(column);
 }
 
 } // namespace parley::shell::qt

@@ -2,22 +2,28 @@
 
 #include "shell/list_control.h"
 
+#include <QMetaObject>
+
 #include <optional>
 #include <vector>
 
 namespace parley::shell::qt {
 
 class ListModel;
-class ListView;
+class ListTableView;
 
-// The list control: our own report-style view over our own rows. Neither keeps anything per
-// row beyond the model's byte, and 120000 one-by-one insertions or removals stay cheap.
+// The list control: Qt's table view over our own model, set up as a report list. The view
+// keeps its row header's few bytes a row, the model one byte a row, and 120000 one-by-one
+// insertions or removals stay cheap.
 class QtListControl final : public ListControl {
 public:
     // Sets up view as a report-style list showing a new model of its own.
-    explicit QtListControl(ListView& view);
+    explicit QtListControl(ListTableView& view);
+    ~QtListControl() override;
+    QtListControl(const QtListControl&) = delete;
+    QtListControl& operator=(const QtListControl&) = delete;
 
-    [[nodiscard]] ListView& view() const noexcept { return view_; }
+    [[nodiscard]] ListTableView& view() const noexcept { return view_; }
     [[nodiscard]] ListModel& model() const noexcept { return *model_; }
 
     // Hides or shows the view. Rows changed while it is hidden reach the view as one model
@@ -51,7 +57,11 @@ private:
     struct HiddenChanges {
         int selectedRow = -1; // -1: none
         int currentRow = -1;
-        std::vector<int> columnWidths;
+    };
+    // A column's width as given, and whether the user has set it by hand since.
+    struct Column {
+        int width = 0;
+        bool byHand = false;
     };
 
     // Before a change to the rows: while hidden, starts gathering changes (once).
@@ -63,9 +73,20 @@ private:
     // While hidden: `count` rows came in at `row`, so the tracked rows at or after it move.
     void trackInsertedRows(int row, int count);
     void endHiddenChanges();
+    // Every row as high as one line of a cell in the view's font and style.
+    void fitRowHeight();
+    // The columns at their widths: as given or set by hand, and the last one, unless set by
+    // hand, wider by what the list has grown beyond its first width.
+    void fitColumns();
+    [[nodiscard]] int fittedWidth(int column) const;
+    void columnResized(int column);
 
-    ListView& view_;
-    ListModel* model_; // owned by the view
+    ListTableView& view_;
+    ListModel* model_;                // owned by the view
+    QMetaObject::Connection resized_; // the header's column resizes
+    std::vector<Column> columns_;
+    int firstWidth_;       // the view's width when set up: the window at its smallest
+    bool fitting_ = false; // the program, not the user, resizes columns
     bool shown_ = true;
     std::optional<HiddenChanges> hidden_;
 };

@@ -1,12 +1,51 @@
 #include "shell/qt/window_menu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 
 namespace parley::shell::qt {
+namespace {
+
+// Opens the menu for the keys that ask for a context menu, once no control has used them:
+// the window sees them as they pass up from the control with the focus.
+class MenuKeys final : public QObject {
+public:
+    MenuKeys(WindowMenu& menu, QMenu& shown) : menu_(menu), shown_(shown) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+                menu_.popupForKeyboard();
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() ==
+                       QContextMenuEvent::Keyboard) {
+            // Some window systems follow the Menu key with a context-menu request of their own.
+            if (!shown_.isVisible())
+                menu_.popupForKeyboard();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    WindowMenu& menu_;
+    QMenu& shown_;
+};
+
+} // namespace
 
 WindowMenu::WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand)
     : window_(window), menu_(new QMenu(&window)), onCommand_(std::move(onCommand)) {
@@ -22,6 +61,13 @@ WindowMenu::WindowMenu(QWidget& window, std::function<void(unsigned)> onCommand)
     auto* open = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), &window_);
     open->setContext(Qt::WindowShortcut);
     QObject::connect(open, &QShortcut::activated, &window_, [this] { popupAtWindowCorner(); });
+
+    keys_ = std::make_unique<MenuKeys>(*this, *menu_);
+    window_.installEventFilter(keys_.get());
+}
+
+WindowMenu::~WindowMenu() {
+    window_.removeEventFilter(keys_.get());
 }
 
 QMenu* WindowMenu::submenu(unsigned id) const {
@@ -107,6 +153,23 @@ void WindowMenu::popup(QPoint globalPosition) {
 
 void WindowMenu::popupAtWindowCorner() {
     popup(window_.mapToGlobal(QPoint(0, 0)));
+}
+
+void WindowMenu::popupForKeyboard() {
+    for (const QAbstractItemView* list : window_.findChildren<QAbstractItemView*>()) {
+        const QItemSelectionModel* selection = list->selectionModel();
+        if (!list->isVisible() || selection == nullptr || !selection->hasSelection())
+            continue;
+        const QModelIndex row = selection->selection().constFirst().topLeft();
+        const QRect cell = list->visualRect(row.siblingAtColumn(0));
+        const QRect shown = cell.intersected(list->viewport()->rect());
+        if (shown.isEmpty())
+            continue;
+        const QPoint below = list->isRightToLeft() ? shown.bottomRight() : shown.bottomLeft();
+        popup(list->viewport()->mapToGlobal(below));
+        return;
+    }
+    popupAtWindowCorner();
 }
 
 } // namespace parley::shell::qt

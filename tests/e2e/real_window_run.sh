@@ -222,7 +222,7 @@ type_text 'LAIT'
 keys Return # the default button, Find
 wait_gone "$prompt" 20 'the Find prompt'
 focus "$main"
-keys F2 # the row found has the focus and the selection
+keys F2 # the row found has the selection
 wait_window '^Entry #1$' 20 'the entry editor for the entry found'
 editor="$window"
 focus "$editor"
@@ -253,7 +253,7 @@ wait_gone "$editor" 20 'the entry editor for entry 2'
 
 log "New 4: two-line text and misc name, OK"
 focus "$main"
-keys Tab # the list still has the focus: on to Open...
+# Find and Go to left the focus where it was, on Open...
 keys Tab Tab Tab space # Open... -> Save as... -> Save -> New...
 answer_number_prompt 4
 wait_window '^Entry #4$' 20 'the entry editor for entry 4'
@@ -314,7 +314,8 @@ fi
 
 log "Save as $saved"
 focus "$main"
-keys Tab Tab # undo selected a row and focused the list: list -> Open... -> Save as...
+# Undo selected a row and left the focus where it was, on Delete.
+keys shift+Tab shift+Tab shift+Tab # Delete -> New... -> Save -> Save as...
 keys space
 answer_file_dialog "$saved" 'the save dialog'
 wait_title "$main" "$title_prefix$saved" 20

@@ -1,9 +1,8 @@
 // The report-style list control over its own rows of byte texts.
-#include "tests/shell/test_dialog.h"
+#include "tests/shell/main_list.h"
 #include "tests/support/gui_harness.h"
 
 #include "shell/qt/list_model.h"
-#include "shell/qt/list_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +10,7 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolTip>
 
@@ -21,37 +21,14 @@
 namespace parley::shell {
 namespace {
 
+using testdialogs::ListId;
 using testdialogs::RecordingDialog;
+using testdialogs::select;
+using testdialogs::withList;
 using testing::control;
-using testing::runDialog;
-
-constexpr int MainLayout = 102;
-constexpr int ListId = 1000;
-
-// Runs body on the main layout's list with the editor's three columns.
-void withList(const std::function<void(RecordingDialog&, ListControl&, qt::ListView&)>& body) {
-    RecordingDialog dialog(MainLayout);
-    runDialog(dialog, [&](QWidget* window) {
-        ListControl* list = dialog.listControl(ListId);
-        auto* view = control<qt::ListView>(window, ListId);
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(view, nullptr);
-        list->insertColumn(0, "ID", 50);
-        list->insertColumn(1, "Misc name", 100);
-        list->insertColumn(2, "Text", 400);
-        body(dialog, *list, *view);
-    });
-}
-
-// As a click does: the row becomes the current and the selected one.
-void select(qt::ListView& view, int row) {
-    view.selectionModel()->setCurrentIndex(view.model()->index(row, 0),
-                                           QItemSelectionModel::ClearAndSelect |
-                                               QItemSelectionModel::Rows);
-}
 
 TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         EXPECT_EQ(list.columnCount(), 3);
         EXPECT_EQ(list.columnHeading(0), "ID");
         EXPECT_EQ(list.columnHeading(1), "Misc name");
@@ -60,23 +37,27 @@ TEST(QtListControl, ColumnsHaveTheirHeadingsAndWidthsAndDoNotSort) {
         EXPECT_EQ(list.columnWidth(1), 100);
         EXPECT_EQ(list.columnWidth(2), 400);
         EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
-        EXPECT_FALSE(view.header()->sectionsClickable());
-        EXPECT_FALSE(view.header()->isSortIndicatorShown());
+        EXPECT_FALSE(view.horizontalHeader()->sectionsClickable());
+        EXPECT_FALSE(view.horizontalHeader()->isSortIndicatorShown());
         EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
-        // No branch decoration, and rows of one height whatever their cells hold.
+        EXPECT_FALSE(view.verticalHeader()->isVisible()) << "no row numbers beside the rows";
+        EXPECT_FALSE(view.showGrid());
+        EXPECT_FALSE(view.wordWrap());
+        EXPECT_FALSE(view.tabKeyNavigation()) << "Tab leaves the list";
+        // Rows of one height whatever their cells hold.
         list.insertRow(0, "0");
         list.insertRow(1, "1");
         list.setCellText(1, 2, "two\nlines");
         const QRect first = view.visualRect(view.model()->index(0, 0));
         const QRect second = view.visualRect(view.model()->index(1, 0));
-        EXPECT_EQ(first.left(), view.header()->sectionViewportPosition(0));
+        EXPECT_EQ(first.left(), view.horizontalHeader()->sectionViewportPosition(0));
         EXPECT_EQ(second.height(), first.height());
         EXPECT_EQ(second.top(), first.bottom() + 1);
     });
 }
 
 TEST(QtListControl, RowsHoldTheirCellsAsGiven) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView&) {
+    withList([](RecordingDialog&, ListControl& list, QTableView&) {
         EXPECT_EQ(list.insertRow(0, "0"), 0);
         EXPECT_EQ(list.insertRow(1, "1"), 1);
         EXPECT_EQ(list.insertRow(1, "between"), 1);
@@ -105,7 +86,7 @@ TEST(QtListControl, RowsHoldTheirCellsAsGiven) {
 }
 
 TEST(QtListControl, LongCellsAreKeptWholeButClippedForPainting) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         const std::string longText(5000, 'w');
         list.insertRow(0, "0");
         list.setCellText(0, 2, longText);
@@ -118,7 +99,7 @@ TEST(QtListControl, LongCellsAreKeptWholeButClippedForPainting) {
 }
 
 TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         EXPECT_EQ(list.nextSelectedRow(-1), -1) << "nothing selected";
@@ -133,7 +114,7 @@ TEST(QtListControl, NextSelectedRowFindsTheSelectionAfterFrom) {
 }
 
 TEST(QtListControl, RemovingTheSelectedRowLeavesNoSelection) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         select(view, 1);
@@ -147,7 +128,7 @@ TEST(QtListControl, RemovingTheSelectedRowLeavesNoSelection) {
 }
 
 TEST(QtListControl, HidingAndShowingKeepsTheSelection) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         for (int i = 0; i < 5; ++i)
             list.insertRow(i, std::to_string(i));
         select(view, 2);
@@ -181,7 +162,7 @@ void fill(ListControl& list, int rows) {
 }
 
 TEST(QtListControl, AHideAndShowWithNoChangeLeavesTheViewAlone) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         fill(list, 200);
         select(view, 120);
         view.scrollTo(view.model()->index(120, 0), QAbstractItemView::PositionAtTop);
@@ -201,7 +182,7 @@ TEST(QtListControl, AHideAndShowWithNoChangeLeavesTheViewAlone) {
 }
 
 TEST(QtListControl, RowsChangedWhileHiddenReachTheViewAsOneReset) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         ModelSignals seen(*view.model());
         dialog.showControl(ListId, false);
         fill(list, 300);
@@ -232,7 +213,7 @@ TEST(QtListControl, RowsChangedWhileHiddenReachTheViewAsOneReset) {
 }
 
 TEST(QtListControl, TheSelectionFollowsItsRowThroughHiddenChanges) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         fill(list, 10);
         select(view, 4);
         dialog.showControl(ListId, false);
@@ -271,7 +252,7 @@ TEST(QtListControl, HiddenRemovalsOfTheSelectedRowLeaveNoSelection) {
          }},
     };
     for (const Case& c : cases) {
-        withList([&](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+        withList([&](RecordingDialog& dialog, ListControl& list, QTableView& view) {
             fill(list, 10);
             select(view, 3);
             dialog.showControl(ListId, false);
@@ -287,9 +268,9 @@ TEST(QtListControl, HiddenRemovalsOfTheSelectedRowLeaveNoSelection) {
 }
 
 TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         fill(list, 20);
-        view.header()->resizeSection(1, 133); // as a drag of the header divider does
+        view.horizontalHeader()->resizeSection(1, 133); // as a drag of the header divider does
         dialog.showControl(ListId, false);
         list.deleteAllRows();
         fill(list, 40);
@@ -301,7 +282,8 @@ TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
         const int expected[] = {50, 133, 400, 77};
         for (int column = 0; column < 4; ++column) {
             EXPECT_EQ(list.columnWidth(column), expected[column]) << "column " << column;
-            EXPECT_EQ(view.header()->sectionSize(column), expected[column]) << "column " << column;
+            EXPECT_EQ(view.horizontalHeader()->sectionSize(column), expected[column])
+                << "column " << column;
         }
         EXPECT_EQ(list.columnHeading(3), "Extra");
         EXPECT_EQ(list.cellText(39, 2), "text 39");
@@ -309,8 +291,56 @@ TEST(QtListControl, ColumnWidthsSurviveAHiddenRebuild) {
     });
 }
 
+// The widths of the three columns now.
+std::vector<int> widths(const ListControl& list) {
+    return {list.columnWidth(0), list.columnWidth(1), list.columnWidth(2)};
+}
+
+TEST(QtListControl, TheLastColumnTakesTheRoomAWiderWindowGivesButKeepsAWidthSetByHand) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
+        QWidget* window = testing::dialogWidget(dialog);
+        const QSize smallest = window->size();
+        const int listWidth = view.width();
+        const auto resizeWindow = [&](QSize size) {
+            window->resize(size);
+            ASSERT_TRUE(testing::waitFor(
+                [&] { return view.width() == listWidth + size.width() - smallest.width(); }));
+            QApplication::processEvents();
+        };
+        fill(list, 20);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 400})) << "at the smallest size";
+
+        resizeWindow(smallest + QSize(300, 100));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 700}));
+        EXPECT_EQ(view.horizontalHeader()->sectionSize(2), 700);
+        resizeWindow(smallest);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 100, 400})) << "back at the smallest";
+
+        // As a drag of a header divider does; the Text column goes on taking the room.
+        view.horizontalHeader()->resizeSection(1, 133);
+        resizeWindow(smallest + QSize(200, 0));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600}));
+
+        // Hidden and filled anew, the list keeps the widths.
+        dialog.showControl(ListId, false);
+        list.deleteAllRows();
+        fill(list, 30);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600})) << "read while hidden";
+        dialog.showControl(ListId, true);
+        QApplication::processEvents();
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 600}));
+
+        // The Text column set by hand keeps its width whatever the window does.
+        view.horizontalHeader()->resizeSection(2, 333);
+        resizeWindow(smallest + QSize(400, 0));
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 333}));
+        resizeWindow(smallest);
+        EXPECT_EQ(widths(list), (std::vector<int>{50, 133, 333}));
+    });
+}
+
 TEST(QtListControl, DoubleClickOnARowNotifiesTheDialog) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         for (int i = 0; i < 3; ++i)
             list.insertRow(i, std::to_string(i));
         QApplication::processEvents();
@@ -366,7 +396,7 @@ std::vector<std::string> shownRow(const ListControl& list, int row) {
 }
 
 TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         VectorCells source;
         source.texts = {{"0", "zero", "first"}, {"1", "one", "second"}, {"2", "two", "third"}};
         list.setCellSource(&source);
@@ -416,7 +446,7 @@ TEST(QtListControl, SourceCellsShowWhatTheSourceHoldsNowAndNoCopy) {
 
 TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
     static constexpr int Rows = 120000;
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         // Every row the same cells, among them a text of the longest kind.
         VectorCells source;
         source.texts = {{"n", "name", std::string(65535, 'w')}};
@@ -452,7 +482,7 @@ TEST(QtListControl, ManySourceRowsGoInAsOneInsertionAndPaintClipped) {
 }
 
 TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         PaintCounter counter;
         view.viewport()->installEventFilter(&counter);
         dialog.showControl(ListId, false);
@@ -472,23 +502,24 @@ TEST(QtListControl, AHiddenListIsNotRedrawnWhileRowsChange) {
 }
 
 // Not a benchmark: a generous bound that a per-row cost growing with the row count breaks.
+// The rows as the editor fills them: from its cell source, all in one go while hidden, then
+// one by one at the end while shown.
 TEST(QtListControl, StaysFastAtTheTablesCapacity) {
     static constexpr int Rows = 120000;
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
+        VectorCells source;
+        source.texts = {{"n", "misc_name", "Some text of an entry of the table."}};
+        source.everyRow = true;
+        list.setCellSource(&source);
         QElapsedTimer clock;
         clock.start();
         dialog.showControl(ListId, false);
         list.deleteAllRows();
-        for (int i = 0; i < Rows; ++i) {
-            list.insertRow(i, std::to_string(i));
-            list.setCellText(i, 1, "misc_name");
-            list.setCellText(i, 2, "Some text of an entry of the table.");
-        }
+        list.insertSourceRows(0, Rows, AllThree);
         dialog.showControl(ListId, true);
         QApplication::processEvents();
         const qint64 fillMs = clock.restart();
         EXPECT_EQ(list.rowCount(), Rows);
-        EXPECT_EQ(list.cellText(Rows - 1, 0), "119999");
 
         // With the list shown and its last row selected, remove and append at the end.
         select(view, Rows - 1);
@@ -498,7 +529,7 @@ TEST(QtListControl, StaysFastAtTheTablesCapacity) {
         for (int i = 0; i < 2000; ++i)
             list.deleteRow(list.rowCount() - 1);
         for (int i = 0; i < 2000; ++i)
-            list.insertRow(list.rowCount(), "appended");
+            list.insertSourceRows(list.rowCount(), 1, AllThree);
         QApplication::processEvents();
         const qint64 visibleMs = clock.restart();
 
@@ -519,6 +550,7 @@ TEST(QtListControl, StaysFastAtTheTablesCapacity) {
         EXPECT_LT(visibleMs, 3000);
         EXPECT_LT(removeMs, 20000);
         EXPECT_EQ(list.rowCount(), 0);
+        list.setCellSource(nullptr);
     });
 }
 
@@ -528,8 +560,8 @@ TEST(QtListControl, StaysFastAtTheTablesCapacity) {
 namespace parley::shell {
 namespace {
 
-TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+TEST(QtListControl, SelectRowSelectsAndScrollsIntoViewButLeavesTheFocusWhereItWas) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         fill(list, 2000);
         QWidget* exitButton = control(testing::dialogWidget(dialog), 1006);
         exitButton->setFocus(Qt::OtherFocusReason);
@@ -539,7 +571,9 @@ TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
         EXPECT_EQ(list.nextSelectedRow(1500), -1) << "the one selected row";
         EXPECT_EQ(view.currentIndex().row(), 1500) << "arrow keys go on from the row";
         EXPECT_TRUE(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
-        EXPECT_TRUE(testing::waitFor([&] { return QApplication::focusWidget() == &view; }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), exitButton) << "Enter still presses Exit";
+        EXPECT_FALSE(view.hasFocus());
 
         for (const int outside : {-1, 2000, 5000}) {
             list.selectRow(outside);
@@ -552,7 +586,7 @@ TEST(QtListControl, SelectRowSelectsScrollsIntoViewAndFocusesTheList) {
 }
 
 TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
-    withList([](RecordingDialog& dialog, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog& dialog, ListControl& list, QTableView& view) {
         fill(list, 10);
         dialog.showControl(ListId, false);
         list.insertRow(10, "10"); // a change that starts the hidden batch
@@ -566,7 +600,7 @@ TEST(QtListControl, SelectRowWhileHiddenTakesEffectWhenShown) {
 
 // What a tooltip shows over a cell, as the view asks for it when the mouse rests there; empty
 // when none shows.
-QString toolTipOver(qt::ListView& view, int row, int column) {
+QString toolTipOver(QTableView& view, int row, int column) {
     QToolTip::hideText(); // hidden after a moment, not at once
     EXPECT_TRUE(testing::waitFor([] { return !QToolTip::isVisible(); }, 2000));
     const QPoint at = view.visualRect(view.model()->index(row, column)).center();
@@ -576,7 +610,7 @@ QString toolTipOver(qt::ListView& view, int row, int column) {
 }
 
 TEST(QtListControl, ACutCellShowsTheStartOfItsWholeTextAsATooltip) {
-    withList([](RecordingDialog&, ListControl& list, qt::ListView& view) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
         const std::string lines = "a <b>bold</b> & \"this\"\r\nline two\nthree";
         const std::string longText = std::string(500, 'w') + "END";
         struct Case {

@@ -2,6 +2,7 @@
 #include "tests/shell/test_dialog.h"
 #include "tests/support/gui_harness.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -113,6 +114,77 @@ void pressOn(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     w->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(testing::waitFor([w] { return QApplication::focusWidget() == w; }, 2000));
     QTest::keyClick(w, key, modifiers);
+}
+
+// Shift+F10 and the Menu key, pressed on a control that has no use for them, open the window
+// menu: below the list's selected row while it is on screen, else at the window's corner.
+TEST(QtWindowMenu, OpensWithShiftF10AndTheMenuKeyAtTheSelectedRow) {
+    struct Case {
+        const char* what;
+        int focused;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int selected; // -1: none
+    };
+    const Case cases[] = {
+        {"Shift+F10 on Exit, no row", 1006, Qt::Key_F10, Qt::ShiftModifier, -1},
+        {"the Menu key on Open..., no row", 1001, Qt::Key_Menu, {}, -1},
+        {"Shift+F10 in the list, row 3", 1000, Qt::Key_F10, Qt::ShiftModifier, 3},
+        {"the Menu key on Save, row 5", 1003, Qt::Key_Menu, {}, 5},
+        {"the Menu key, the row scrolled away", 1000, Qt::Key_Menu, {}, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingDialog dialog(MainLayout);
+        runDialog(dialog, [&](QWidget* window) {
+            QMenu* menu = windowMenu(window);
+            ASSERT_NE(menu, nullptr);
+            ListControl* list = dialog.listControl(1000);
+            auto* view = control<QAbstractItemView>(window, 1000);
+            ASSERT_NE(list, nullptr);
+            list->insertColumn(0, "ID", 50);
+            for (int row = 0; row < 200; ++row)
+                list->insertRow(row, std::to_string(row));
+            QPoint expected = window->mapToGlobal(QPoint(0, 0));
+            if (c.selected >= 0) {
+                list->selectRow(c.selected);
+                if (c.selected == 0) // out of sight: the menu goes to the corner
+                    view->scrollToBottom();
+                QApplication::processEvents();
+                const QRect row = view->visualRect(view->model()->index(c.selected, 0));
+                if (view->viewport()->rect().intersects(row))
+                    expected = view->viewport()->mapToGlobal(row.bottomLeft());
+            }
+            pressOn(control(window, c.focused), c.key, c.modifiers);
+            ASSERT_TRUE(testing::waitFor([menu] { return menu->isVisible(); }, 2000)) << c.what;
+            EXPECT_EQ(menu->pos(), expected) << c.what;
+            EXPECT_TRUE(dialog.systemCommands.empty()) << c.what;
+            menu->hide();
+        });
+    }
+}
+
+// Where the window system follows the Menu key with a context-menu request of its own, that
+// request opens the menu too, and once it is open, no second time.
+TEST(QtWindowMenu, OpensOnceForTheWindowSystemsKeyboardContextMenuRequest) {
+    RecordingDialog dialog(MainLayout);
+    runDialog(dialog, [&](QWidget* window) {
+        QMenu* menu = windowMenu(window);
+        ASSERT_NE(menu, nullptr);
+        QWidget* save = control(window, 1003);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, save->rect().center(),
+                                  save->mapToGlobal(save->rect().center()));
+        QApplication::sendEvent(save, &request);
+        ASSERT_TRUE(testing::waitFor([menu] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->pos(), window->mapToGlobal(QPoint(0, 0)));
+        menu->move(menu->pos() + QPoint(5, 5));
+        const QPoint moved = menu->pos();
+        QContextMenuEvent again(QContextMenuEvent::Keyboard, save->rect().center(),
+                                save->mapToGlobal(save->rect().center()));
+        QApplication::sendEvent(save, &again);
+        QApplication::processEvents();
+        EXPECT_EQ(menu->pos(), moved) << "not opened anew";
+        menu->hide();
+    });
 }
 
 constexpr unsigned FindItem = 200;

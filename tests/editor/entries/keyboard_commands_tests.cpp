@@ -38,9 +38,13 @@ constexpr int MainControls[] = {ExitButtonId, EntryListId, OpenButtonId,  SaveAs
 
 using parley::testing::activate;
 
+// The control the last key was pressed on.
+int lastFocused = EntryListId;
+
 // Presses a key with the focus on control `focused` of the main window.
 void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
            int focused = EntryListId) {
+    lastFocused = focused;
     parley::testing::pressKey(window, control(window, focused), key, modifiers);
 }
 
@@ -167,13 +171,14 @@ protected:
 
     void select(int row) { mainDialog.listControl(EntryListId)->selectRow(row); }
 
-    // The selected row is shown, and the list has the focus.
+    // The selected row is shown, and the focus is still on the control the key was pressed on.
     void expectShownWithFocus(QWidget* window, std::uint32_t row) {
         EXPECT_EQ(mainDialog.selectedRow(), row);
         QAbstractItemView* view = listView(window);
-        EXPECT_EQ(window->focusWidget(), view) << "the list has the window's focus";
+        QWidget* focused = control(window, lastFocused);
+        EXPECT_EQ(window->focusWidget(), focused) << "the focus stays on " << lastFocused;
         activate(window);
-        EXPECT_EQ(QApplication::focusWidget(), view);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
         const QModelIndex index = view->model()->index(static_cast<int>(row), 0);
         EXPECT_EQ(view->currentIndex().row(), static_cast<int>(row));
         EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(index)))

@@ -3,7 +3,6 @@
 #include "tests/editor/window/main_window_fixture.h"
 
 #include "app/about_dialog.h"
-#include "shell/qt/list_view.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -12,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, StartsWithTheLayoutCaptionButtonsColumnsAndFocusOnExit) {
             EXPECT_EQ(button->isDefault(), expected.id == ExitButtonId) << expected.text;
         }
 
-        auto* view = qobject_cast<shell::qt::ListView*>(entryView(window));
+        auto* view = qobject_cast<QTableView*>(entryView(window));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->model()->rowCount(), 0);
         const std::vector<std::pair<const char*, int>> columns{
@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, StartsWithTheLayoutCaptionButtonsColumnsAndFocusOnExit) {
         for (int i = 0; i < 3; ++i) {
             const auto& [heading, width] = columns[static_cast<std::size_t>(i)];
             EXPECT_EQ(view->model()->headerData(i, Qt::Horizontal).toString(), heading);
-            EXPECT_EQ(view->header()->sectionSize(i), width) << heading;
+            EXPECT_EQ(view->horizontalHeader()->sectionSize(i), width) << heading;
         }
 
         ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+
+namespace parley::shell::qt {
+
+// Qt's table view as a report list, changed in three things only: scrolled to the end, the top
+// row stays whole (Qt's per-row scrolling would align the last row with the bottom there and
+// cut the top one); Home and End go to the first and last row, not across the row; and
+// nothing is marked under the mouse, whatever the style would draw. Its owner hears of its
+// resizes and of changes of its font or style, to lay the rows and columns out anew.
+class ListTableView final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void onLayoutChange(std::function<void()> resized, std::function<void()> restyled) {
+        resized_ = std::move(resized);
+        restyled_ = std::move(restyled);
+    }
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void doItemsLayout() override;
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // At the end of the range, the top row at the top.
+    void keepTopRowWhole();
+
+    std::function<void()> resized_;
+    std::function<void()> restyled_;
+};
+
+} // namespace parley::shell::qt
