@@ -2,10 +2,12 @@
 
 #include "cli/csv_format.h"
 #include "cli/json_format.h"
+#include "cli/page_choice.h"
 #include "cli/po_format.h"
 #include "cli/support.h"
 #include "cli/text_views.h"
 
+#include "talktable/code_page_detection.h"
 #include "talktable/table_layout.h"
 
 #include <memory>
@@ -14,7 +16,14 @@ namespace parley::tlktool {
 namespace {
 
 CodePage pageOf(const Options& options) {
+    if (options.detectPage)
+        throw Failure("--encoding auto needs a table to look at: give --base");
     return options.page.value_or(CodePage::Windows1252);
+}
+
+// The page --encoding names, or with auto the one the texts of `table` look like.
+CodePage pageOf(const Options& options, const EntryTable& table, const std::string& path) {
+    return chosenPage(options.page, options.detectPage, table, path);
 }
 
 void report(const Options& options, const std::string& message) {
@@ -79,7 +88,8 @@ int runInfo(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
         const std::string text =
-            describeTable(options.input, *table, layoutOf(options.input, *table));
+            describeTable(options.input, *table, layoutOf(options.input, *table)) +
+            "code page:     " + talktable::describeGuess(talktable::detectCodePage(*table)) + "\n";
         writeOutput("-", text);
         return Success;
     });
@@ -112,7 +122,7 @@ int runCheck(const Options& options) {
 int runDump(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
-        emit(options, dumpTable(*table, pageOf(options)));
+        emit(options, dumpTable(*table, pageOf(options, *table, options.input)));
         return Success;
     });
 }
@@ -121,9 +131,10 @@ int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
         const std::string format = lowerAscii(options.format);
-        const TextExportOptions text{pageOf(options), options.skipZeroTexts};
+        const CodePage page = pageOf(options, *table, options.input);
+        const TextExportOptions text{page, options.skipZeroTexts};
         if (format == "json")
-            emit(options, exportJson(*table, pageOf(options)));
+            emit(options, exportJson(*table, page));
         else if (format == "csv")
             emit(options, exportCsv(*table, text));
         else
@@ -143,12 +154,14 @@ int runImport(const Options& options) {
         } else if (format == "csv") {
             if (!options.base.empty())
                 loadTable(options.base, *table);
-            importCsv(readWholeFile(options.input), options.input, pageOf(options), *table);
+            const CodePage page =
+                options.base.empty() ? pageOf(options) : pageOf(options, *table, options.base);
+            importCsv(readWholeFile(options.input), options.input, page, *table);
         } else {
             if (options.base.empty())
                 throw Failure("importing PO needs the original table: --base ORIGINAL.tlk");
             loadTable(options.base, *table);
-            importPo(options.input, pageOf(options), *table);
+            importPo(options.input, pageOf(options, *table, options.base), *table);
         }
         saveTable(options.output, *table);
         return Success;
@@ -159,7 +172,8 @@ int runDiff(const Options& options) {
     return guarded(options, UsageError, [&] {
         const auto before = loaded(options.input);
         const auto after = loaded(options.other);
-        const std::string differences = diffTables(*before, *after, pageOf(options));
+        const std::string differences =
+            diffTables(*before, *after, pageOf(options, *before, options.input));
         if (differences.empty())
             return Success;
         writeOutput("-", differences);

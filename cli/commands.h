@@ -24,6 +24,14 @@ struct Options {
     std::string base;
     std::string format;
     std::optional<talktable::CodePage> page;
+    bool detectPage = false; // --encoding auto: the page the table's texts look like
+    // check and stats against an original: the table, its code page, and the limits.
+    std::string original;
+    std::optional<talktable::CodePage> originalPage;
+    bool detectOriginalPage = false;
+    std::optional<double> maxRatio;
+    std::optional<std::size_t> maxBytes;
+    std::vector<std::string> errorOn; // check findings' kinds raised to errors
     bool strict = false;
     bool skipZeroTexts = false;
     std::FILE* out = stdout;

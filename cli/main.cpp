@@ -1,5 +1,7 @@
 // tlktool: talk tables on the command line, on the same core as the editor.
+#include "cli/check_original.h"
 #include "cli/commands.h"
+#include "cli/stats.h"
 #include "talktable/file_size_signal.h"
 
 #include <CLI/CLI.hpp>
@@ -18,28 +20,50 @@ std::string codePageNames() {
     return names;
 }
 
+bool isAuto(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name == "auto";
+}
+
 // The names the core knows, as the editor's --encoding takes them (windows-1250, cp1250, any
-// case).
+// case), and "auto".
 const CLI::Validator CodePageName(
     [](std::string& name) {
-        return parley::talktable::codePageByName(name)
+        return isAuto(name) || parley::talktable::codePageByName(name)
                    ? std::string()
                    : "unknown code page \"" + name + "\"; known: " + codePageNames() +
-                         " (or cp1250 .. cp1258)";
+                         " (or cp1250 .. cp1258, or auto)";
     },
     "", "code page");
 
-void addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& page,
-                 std::string_view what) {
-    command
+CLI::Option* addEncoding(CLI::App& command, std::optional<parley::talktable::CodePage>& page,
+                         bool& detect, std::string_view what,
+                         const std::string& option = "--encoding",
+                         std::string_view byDefault = "windows-1252") {
+    return command
         .add_option_function<std::string>(
-            "--encoding",
-            [&page](const std::string& name) { page = parley::talktable::codePageByName(name); },
+            option,
+            [&page, &detect](const std::string& name) {
+                detect = isAuto(name);
+                page = parley::talktable::codePageByName(name);
+            },
             std::string(what) +
-                " (windows-1250 .. windows-1258 or cp1250 .. cp1258; default windows-1252)")
+                " (windows-1250 .. windows-1258 or cp1250 .. cp1258, or auto: the page the "
+                "texts look like; default " +
+                std::string(byDefault) + ")")
         ->type_name("CODEPAGE")
         ->check(CodePageName);
 }
+
+const CLI::Validator FindingKinds(
+    [](std::string& kind) {
+        return knownFindingKind(kind)
+                   ? std::string()
+                   : "unknown kind \"" + kind + "\"; known: " + knownFindingKinds();
+    },
+    "", "kind");
 
 } // namespace
 
@@ -65,16 +89,52 @@ int main(int argc, char** argv) {
 
     CLI::App* check = app.add_subcommand(
         "check", "Exit 0 when every file loads, 1 when any is refused (one line per refused "
-                 "file, with the editor's reason)");
+                 "file, with the editor's reason); with --original, also each translation's "
+                 "entries against the original's: exit 1 on any error");
     check->add_option("FILE", options.inputs, "talk tables")->required();
     check->add_flag("--strict", options.strict,
                     "also refuse files that info reports as not in the written form");
+    CLI::Option* original = check->add_option(
+        "--original", options.original,
+        "the table the files translate: placeholders <...> or line breaks that differ are "
+        "errors; untranslated, empty, too long texts and other misc names are warnings");
+    addEncoding(*check, options.page, options.detectPage, "code page of the translations")
+        ->needs(original);
+    addEncoding(*check, options.originalPage, options.detectOriginalPage,
+                "code page of the original", "--original-encoding", "--encoding's")
+        ->needs(original);
+    check
+        ->add_option("--max-ratio", options.maxRatio,
+                     "warn of a text more than R times as long as the original's (characters)")
+        ->type_name("R")
+        ->check(CLI::PositiveNumber)
+        ->needs(original);
+    check
+        ->add_option("--max-bytes", options.maxBytes,
+                     "warn of a text of more than N bytes in its code page")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(original);
+    check
+        ->add_option("--error-on", options.errorOn,
+                     "make these warnings errors: untranslated, empty, ratio, bytes, misc-name, "
+                     "entries (an entry count other than the original's)")
+        ->type_name("KIND,...")
+        ->delimiter(',')
+        ->check(FindingKinds)
+        ->needs(original);
+    check
+        ->add_option("--format", options.format,
+                     "text (FILE:ENTRY: level: message), json or github (annotations); default "
+                     "text")
+        ->check(CLI::IsMember({"text", "json", "github"}, CLI::ignore_case))
+        ->needs(original);
 
     CLI::App* dump = app.add_subcommand(
         "dump", "A stable line-oriented text of every entry (a git textconv driver)");
     dump->add_option("FILE", options.input, "the talk table")->required();
     dump->add_option("-o,--output", options.output, "write here instead of standard output");
-    addEncoding(*dump, options.page, "code page of the texts");
+    addEncoding(*dump, options.page, options.detectPage, "code page of the texts");
 
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write the table as JSON (exact), CSV or PO (a template)");
@@ -84,7 +144,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"json", "csv", "po"}, CLI::ignore_case));
     exportCommand->add_option("-o,--output", options.output,
                               "write here instead of standard output");
-    addEncoding(*exportCommand, options.page, "code page of the texts");
+    addEncoding(*exportCommand, options.page, options.detectPage, "code page of the texts");
     exportCommand->add_flag("--skip-zero-texts", options.skipZeroTexts,
                             "CSV and PO: leave out entries whose text holds a zero byte");
 
@@ -98,14 +158,26 @@ int main(int argc, char** argv) {
         ->add_option("--from", options.format,
                      "json, csv or po (default: from IN's extension .json, .csv, .po, .pot)")
         ->check(CLI::IsMember({"json", "csv", "po"}, CLI::ignore_case));
-    addEncoding(*importCommand, options.page,
-                "code page to encode into (JSON: default the file's own)");
+    addEncoding(*importCommand, options.page, options.detectPage,
+                "code page to encode into (JSON: default the file's own; auto: the --base's, "
+                "for JSON the file's own)");
 
     CLI::App* diff = app.add_subcommand(
         "diff", "Entry by entry, what changed from A to B: exit 0 equal, 1 different, 2 error");
     diff->add_option("A", options.input, "the first talk table")->required();
     diff->add_option("B", options.other, "the second talk table")->required();
-    addEncoding(*diff, options.page, "code page of the texts");
+    addEncoding(*diff, options.page, options.detectPage, "code page of the texts");
+
+    CLI::App* stats = app.add_subcommand(
+        "stats", "Entries, texts, words and characters; with --original, how many of its texts "
+                 "each table has translated, left untranslated or empty");
+    stats->add_option("FILE", options.inputs, "talk tables")->required();
+    stats->add_option("--original", options.original, "the table the files translate");
+    addEncoding(*stats, options.page, options.detectPage, "code page of the tables");
+    addEncoding(*stats, options.originalPage, options.detectOriginalPage,
+                "code page of the original", "--original-encoding", "--encoding's");
+    stats->add_option("--format", options.format, "text or json; default text")
+        ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case));
 
     try {
         app.parse(argc, argv);
@@ -117,7 +189,7 @@ int main(int argc, char** argv) {
     if (info->parsed())
         return runInfo(options);
     if (check->parsed())
-        return runCheck(options);
+        return options.original.empty() ? runCheck(options) : runCheckAgainstOriginal(options);
     if (dump->parsed())
         return runDump(options);
     if (exportCommand->parsed())
@@ -126,5 +198,7 @@ int main(int argc, char** argv) {
         return runImport(options);
     if (diff->parsed())
         return runDiff(options);
+    if (stats->parsed())
+        return runStats(options);
     return UsageError;
 }
