@@ -97,6 +97,7 @@ CodePageGuess detectCodePage(std::string_view bytes) {
     constexpr std::size_t Parts = 8;
     std::size_t asked = 0;
     std::size_t agreeing = 0;
+    std::size_t partsAsked = 0;
     std::size_t from = 0;
     for (std::size_t part = 1; part <= Parts && from < bytes.size(); ++part) {
         std::size_t to = std::max(from, part == Parts ? bytes.size() : bytes.size() * part / Parts);
@@ -107,10 +108,15 @@ CodePageGuess detectCodePage(std::string_view bytes) {
         if (nonAsciiBytes(slice) == 0)
             continue; // says nothing of the page
         asked += slice.size();
+        ++partsAsked;
         if (pageNamed(detectorName(slice)) == guess.page)
             agreeing += slice.size();
     }
-    guess.confidence = static_cast<int>(agreeing * 100 / asked);
+    // Too short a sample to ask four parts of cannot show a verdict to be stable: the parts it
+    // lacks count as not agreeing.
+    constexpr std::size_t FewestParts = 4;
+    guess.confidence =
+        static_cast<int>(agreeing * 100 / asked * std::min(partsAsked, FewestParts) / FewestParts);
     return guess;
 }
 

@@ -25,7 +25,8 @@ struct CodePageGuess {
     std::string detected;
     // 0..100 when Found: the share of the sample (of its parts that hold a byte above 0x7F; up
     // to eight, cut at line or word ends) for which the detector, asked about each part alone,
-    // names the same page. A long uniform sample gives 100; a short or mixed one less.
+    // names the same page; scaled down when fewer than four parts hold such a byte. A long
+    // uniform sample gives 100; a short or mixed one less (one word: at most 25).
     int confidence = 0;
 };
 

@@ -84,6 +84,11 @@ TEST(CodePageDetection, AMixedSampleIsLessCertainThanAUniformOne) {
     }
 }
 
+TEST(CodePageDetection, AFewLettersAreNoCertainty) {
+    const CodePageGuess word = detectCodePage(encoded(CodePage::Windows1252, "Caf\u00e9"));
+    EXPECT_LE(word.confidence, 25) << word.detected; // 0 when nothing was found
+}
+
 TEST(CodePageDetection, ReadsATablesNamesAndTexts) {
     EntryTable table;
     const std::string greek = encoded(CodePage::Windows1253, Greek);
