@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/base_reencoding.h"
 #include "cli/csv_format.h"
 #include "cli/json_format.h"
 #include "cli/page_choice.h"
@@ -146,7 +147,14 @@ int runExport(const Options& options) {
 int runImport(const Options& options) {
     return guarded(options, Refused, [&] {
         const std::string format = formatOfImport(options);
+        if (format != "csv" && (options.basePage || options.detectBasePage))
+            throw Failure("--base-encoding is for CSV: a PO names its base's code page in "
+                          "X-Talk-Table-Encoding");
         auto table = std::make_unique<EntryTable>();
+        // What the import kept of the base is re-encoded into its page (base_reencoding.h).
+        std::vector<std::uint32_t> kept;
+        CodePage basePage = CodePage::Windows1252;
+        CodePage page = CodePage::Windows1252;
         if (format == "json") {
             if (!options.base.empty())
                 throw Failure("JSON holds the whole table: --base is for CSV and PO");
@@ -154,16 +162,29 @@ int runImport(const Options& options) {
         } else if (format == "csv") {
             if (!options.base.empty())
                 loadTable(options.base, *table);
-            const CodePage page =
-                options.base.empty() ? pageOf(options) : pageOf(options, *table, options.base);
-            importCsv(readWholeFile(options.input), options.input, page, *table);
+            page = options.base.empty() ? pageOf(options) : pageOf(options, *table, options.base);
+            basePage = options.basePage || options.detectBasePage
+                           ? chosenPage(options.basePage, options.detectBasePage, *table,
+                                        options.base, "--base-encoding")
+                           : page;
+            std::vector<bool> written;
+            importCsv(readWholeFile(options.input), options.input, page, *table, &written);
+            if (!options.base.empty())
+                kept = reencodeKeptFromBase(*table, basePage, page, written, written,
+                                            options.keepOriginalBytes);
         } else {
             if (options.base.empty())
                 throw Failure("importing PO needs the original table: --base ORIGINAL.tlk");
             loadTable(options.base, *table);
-            importPo(options.input, pageOf(options, *table, options.base), *table);
+            page = pageOf(options, *table, options.base);
+            const PoImported imported = importPo(options.input, page, *table);
+            basePage = imported.originalPage;
+            kept = reencodeKeptFromBase(*table, basePage, page, imported.translated, {},
+                                        options.keepOriginalBytes);
         }
         saveTable(options.output, *table);
+        if (!kept.empty())
+            report(options, "note: " + keptBytesNote(kept, basePage, page));
         return Success;
     });
 }

@@ -32,6 +32,10 @@ struct Options {
     std::optional<double> maxRatio;
     std::optional<std::size_t> maxBytes;
     std::vector<std::string> errorOn; // check findings' kinds raised to errors
+    // import --base: the base's code page (CSV) and what to do with what the target's cannot hold.
+    std::optional<talktable::CodePage> basePage;
+    bool detectBasePage = false;
+    bool keepOriginalBytes = false;
     bool strict = false;
     bool skipZeroTexts = false;
     std::FILE* out = stdout;

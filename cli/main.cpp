@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
         "import", "Make a talk table from JSON, CSV or PO (PO and, if given, CSV into --base)");
     importCommand->add_option("IN", options.input, "the JSON, CSV or PO file")->required();
     importCommand->add_option("-o,--output", options.output, "the talk table to write")->required();
-    importCommand->add_option("--base", options.base,
-                              "CSV: the table the rows change; PO: the original table");
+    CLI::Option* base = importCommand->add_option(
+        "--base", options.base, "CSV: the table the rows change; PO: the original table");
     importCommand
         ->add_option("--from", options.format,
                      "json, csv or po (default: from IN's extension .json, .csv, .po, .pot)")
@@ -161,6 +161,16 @@ int main(int argc, char** argv) {
     addEncoding(*importCommand, options.page, options.detectPage,
                 "code page to encode into (JSON: default the file's own; auto: the --base's, "
                 "for JSON the file's own)");
+    addEncoding(*importCommand, options.basePage, options.detectBasePage,
+                "CSV: code page of the --base (PO: its X-Talk-Table-Encoding); what the import "
+                "keeps of the base is re-encoded from it into --encoding",
+                "--base-encoding", "--encoding's")
+        ->needs(base);
+    importCommand
+        ->add_flag("--keep-original-bytes", options.keepOriginalBytes,
+                   "keep byte for byte the entries of the base whose characters --encoding "
+                   "cannot hold, instead of refusing the import")
+        ->needs(base);
 
     CLI::App* diff = app.add_subcommand(
         "diff", "Entry by entry, what changed from A to B: exit 0 equal, 1 different, 2 error");
