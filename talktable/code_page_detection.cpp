@@ -121,18 +121,31 @@ CodePageGuess detectCodePage(std::string_view bytes) {
 }
 
 CodePageGuess detectCodePage(const EntryTable& table) {
-    // Enough for any real table's verdict, and a bound on the time a huge one takes.
-    constexpr std::size_t Sample = std::size_t{4} << 20;
-    std::string sample;
-    const auto take = [&](std::string_view bytes) {
-        if (sample.size() < Sample && std::any_of(bytes.begin(), bytes.end(), nonAscii)) {
-            sample.append(bytes.substr(0, Sample - sample.size()));
-            sample.push_back('\n');
-        }
+    // Enough for a verdict on any real table, and a bound on the time a large one takes (the
+    // detector reads some 6 MB a second): names and texts from the whole table, spread evenly.
+    constexpr std::size_t Sample = std::size_t{512} << 10;
+    const auto eligible = [](std::string_view bytes) {
+        return std::any_of(bytes.begin(), bytes.end(), nonAscii);
     };
+    std::size_t total = 0;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i)
+        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)})
+            total += eligible(bytes) ? bytes.size() + 1 : 0;
+    std::string sample;
+    std::size_t seen = 0;
     for (std::uint32_t i = 0; i < table.entryCount() && sample.size() < Sample; ++i) {
-        take(table.miscNameText(i));
-        take(table.entryTextBytes(i));
+        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)}) {
+            if (!eligible(bytes))
+                continue;
+            seen += bytes.size() + 1;
+            // Taken while the sample is behind its share of what has been passed.
+            if (total <= Sample || static_cast<double>(sample.size()) <=
+                                       static_cast<double>(seen) * static_cast<double>(Sample) /
+                                           static_cast<double>(total)) {
+                sample.append(bytes.substr(0, Sample - std::min(Sample, sample.size())));
+                sample.push_back('\n');
+            }
+        }
     }
     return detectCodePage(sample);
 }

@@ -34,7 +34,7 @@ struct CodePageGuess {
 [[nodiscard]] CodePageGuess detectCodePage(std::string_view bytes);
 
 // The misc names and texts of the table (those with a byte above 0x7F; at most a few
-// megabytes of them).
+// hundred kilobytes of them, spread over the table).
 [[nodiscard]] CodePageGuess detectCodePage(const EntryTable& table);
 
 // "windows-1250 (confidence 93%)", "ASCII only (any code page)", "not a windows code page

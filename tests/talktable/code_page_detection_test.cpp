@@ -101,6 +101,17 @@ TEST(CodePageDetection, ReadsATablesNamesAndTexts) {
     EXPECT_EQ(guess.page, CodePage::Windows1253) << guess.detected;
     EXPECT_EQ(describeGuess(guess).substr(0, 22), "windows-1253 (Greek; c");
 
+    // A large table is sampled over its whole length, not only from its start.
+    EntryTable large;
+    const std::string polish = encoded(CodePage::Windows1250, Polish);
+    for (std::uint32_t i = 0; i < 6000; ++i) {
+        large.appendBlankEntry();
+        large.setEntryText(i, i < 3000 ? polish : greek);
+    }
+    const CodePageGuess spread = detectCodePage(large);
+    ASSERT_GT(3000 * polish.size(), std::size_t{512} << 10); // past the sample's size
+    EXPECT_LT(spread.confidence, 90) << spread.detected;
+
     EntryTable plain;
     plain.appendBlankEntry();
     plain.setEntryText(0, "Hello");
