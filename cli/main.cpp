@@ -71,13 +71,15 @@ int main(int argc, char** argv) {
     // A file-size limit fails a write with EFBIG, reported like any other failure, instead of
     // ending the program halfway through an output file.
     parley::talktable::ignoreFileSizeSignal();
-    CLI::App app{"tlktool: Duskmarch talk tables (.tlk) on the command line: inspect, check, "
-                 "dump for git, convert to and from JSON, CSV and PO, compare.",
+    CLI::App app{"tlktool: Duskmarch talk tables (.tlk) on the command line: inspect, check "
+                 "(also a translation against its original), count, dump for git, convert to "
+                 "and from JSON, CSV and PO, compare.",
                  "tlktool"};
     app.set_version_flag("--version", std::string("tlktool ") + ToolVersion);
     app.require_subcommand(1);
-    app.footer("Exit status: 0 on success; 1 when a file is refused, an import fails or (diff) "
-               "the tables differ; 2 on a usage error (and, for diff, on any error).\n"
+    app.footer("Exit status: 0 on success; 1 when a file is refused, an import fails, check "
+               "--original finds an error or (diff) the tables differ; 2 on a usage error (and, "
+               "for diff, on any error).\n"
                "See tlktool(1) for the JSON form and the git set-up.\n");
 
     Options options;

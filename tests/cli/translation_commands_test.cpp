@@ -116,6 +116,9 @@ TEST_F(TranslationCommands, CheckExitsByWhatItFound) {
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out << run.err;
     }
     EXPECT_EQ(tlktool("check fr.tlk").out, "");
+    const Outcome help = tlktool("stats --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tlktool stats"), std::string::npos) << help.out;
 }
 
 TEST_F(TranslationCommands, CheckWritesOneLinePerFinding) {
