@@ -168,8 +168,17 @@ int runStats(const Options& options) {
                 result = Refused;
             }
         }
-        if (json)
-            out = "{\"files\": [" + out + (shown > 0 ? "\n]}\n" : "]}\n");
+        if (json) {
+            std::string document = "{";
+            if (original) {
+                document += "\"original\": ";
+                appendJsonText(document, options.original);
+                document += ", \"originalEncoding\": ";
+                appendJsonText(document, talktable::codePageName(originalPage));
+                document += ", ";
+            }
+            out = document + "\"files\": [" + out + (shown > 0 ? "\n]}\n" : "]}\n");
+        }
         if (std::fwrite(out.data(), 1, out.size(), options.out) != out.size())
             throw Failure("Writing the output failed");
     } catch (const Failure& failure) {

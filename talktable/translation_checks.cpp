@@ -175,6 +175,22 @@ std::size_t lineBreakCount(std::string_view text) noexcept {
     return count;
 }
 
+std::vector<UnholdableCharacter> unholdableCharacters(std::string_view utf8, CodePage page) {
+    std::vector<UnholdableCharacter> found;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const std::size_t start = at;
+        const std::optional<char32_t> character = readUtf8(utf8, at);
+        if (!character) {
+            found.push_back({start, 1, 0xFFFD});
+            ++at;
+        } else if (!encode(page, *character)) {
+            found.push_back({start, at - start, *character});
+        }
+    }
+    return found;
+}
+
 std::size_t characterCount(std::string_view utf8) noexcept {
     std::size_t count = 0;
     std::size_t at = 0;

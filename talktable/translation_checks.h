@@ -90,6 +90,17 @@ struct CheckFinding {
 [[nodiscard]] std::vector<std::string_view> placeholders(std::string_view text);
 // CR LF, a lone LF and a lone CR each count as one.
 [[nodiscard]] std::size_t lineBreakCount(std::string_view text) noexcept;
+// The characters of UTF-8 text (as typed into a box) that `page` has no byte for, where they
+// stand, for marking them before a store would make them '?'. A malformed byte is one too
+// (character 0xFFFD).
+struct UnholdableCharacter {
+    std::size_t at = 0;     // UTF-8 byte offset
+    std::size_t length = 0; // its UTF-8 bytes
+    char32_t character = 0;
+};
+[[nodiscard]] std::vector<UnholdableCharacter> unholdableCharacters(std::string_view utf8,
+                                                                    CodePage page);
+
 // Characters of UTF-8 text (code points; a malformed byte counts as one).
 [[nodiscard]] std::size_t characterCount(std::string_view utf8) noexcept;
 

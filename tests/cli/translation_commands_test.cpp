@@ -243,6 +243,8 @@ TEST_F(TranslationCommands, StatsCountsAndSharesOfTheOriginalsTexts) {
               table({{"", "a"}, {"", "b"}, {"", "c"}, {"", ""}, {"", "e"}, {"", "f"}}));
     const nlohmann::json json = nlohmann::json::parse(
         tlktool("stats --original en.tlk part.tlk more.tlk --format json").out);
+    EXPECT_EQ(json["original"], "en.tlk");
+    EXPECT_EQ(json["originalEncoding"], "windows-1252");
     ASSERT_EQ(json["files"].size(), 2u);
     const nlohmann::json& part = json["files"][0];
     EXPECT_EQ(part["entries"], 1);

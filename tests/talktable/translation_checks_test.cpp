@@ -59,6 +59,29 @@ TEST(CharacterCount, CountsCodePointsOfUtf8) {
               3u); // a stray byte is one
 }
 
+TEST(UnholdableCharacters, AreNamedWhereTheyStand) {
+    struct Case {
+        std::string utf8;
+        CodePage page;
+        std::vector<std::pair<std::size_t, char32_t>> found; // offset, character
+    };
+    const Case cases[] = {
+        {"Dzi\xC4\x99kuj\xC4\x99", W1252, {{3, U'\u0119'}, {8, U'\u0119'}}},
+        {"Dzi\xC4\x99kuj\xC4\x99", W1250, {}},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", W1251, {{3, U'\u00E9'}}}, // the euro sign it holds
+        {"a\xF0\x9F\x98\x80", W1252, {{1, U'\U0001F600'}}},
+        {"a\xFF", W1252, {{1, U'\uFFFD'}}},
+        {"", W1252, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::size_t, char32_t>> found;
+        for (const UnholdableCharacter& character : unholdableCharacters(c.utf8, c.page))
+            found.emplace_back(character.at, character.character);
+        EXPECT_EQ(found, c.found) << c.utf8;
+    }
+    EXPECT_EQ(unholdableCharacters("\xF0\x9F\x98\x80", W1252).at(0).length, 4u);
+}
+
 TEST(EntryStates, FollowTheOriginalAsCharacters) {
     struct Case {
         const char* what;
