@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 namespace parley::talktable {
@@ -42,31 +43,30 @@ bool tokenPart(char c) noexcept {
     return tokenStart(c) || c == '.' || c == ':' || c == '=' || c == '#' || c == '-' || c == '/';
 }
 
+// The tokens for a message: the first twenty, then how many more.
 std::string joined(const std::vector<std::string>& tokens) {
+    constexpr std::size_t Shown = 20;
     std::string list;
-    for (const std::string& token : tokens)
-        list += (list.empty() ? "" : ", ") + token;
+    for (std::size_t i = 0; i < tokens.size() && i < Shown; ++i)
+        list += (i > 0 ? ", " : "") + tokens[i];
+    if (tokens.size() > Shown)
+        list += " and " + std::to_string(tokens.size() - Shown) + " more";
     return list;
 }
 
 // The tokens of `from` that `against` has fewer of, once per occurrence beyond its count, in
-// order of first appearance.
+// order of first appearance. Hashed: a hostile text may hold a great many distinct tokens.
 std::vector<std::string> surplus(const std::vector<std::string_view>& from,
                                  const std::vector<std::string_view>& against) {
-    std::vector<std::pair<std::string_view, long>> counts; // few tokens per text: a list will do
-    const auto countOf = [&](std::string_view token) -> long& {
-        for (auto& [known, count] : counts)
-            if (known == token)
-                return count;
-        return counts.emplace_back(token, 0).second;
-    };
+    std::unordered_map<std::string_view, long> counts;
     for (const std::string_view token : from)
-        ++countOf(token);
+        ++counts[token];
     for (const std::string_view token : against)
-        --countOf(token);
+        if (const auto known = counts.find(token); known != counts.end())
+            --known->second;
     std::vector<std::string> tokens;
-    for (const auto& [token, count] : counts)
-        for (long i = 0; i < count; ++i)
+    for (const std::string_view token : from)
+        for (long& count = counts.find(token)->second; count > 0; --count)
             tokens.emplace_back(token);
     return tokens;
 }

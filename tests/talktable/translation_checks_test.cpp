@@ -245,6 +245,19 @@ TEST(TranslationChecks, PlaceholderFindingsNameTheTokensOfEachSide) {
                                    "<A>; not in the original <C>, <C>");
 }
 
+TEST(TranslationChecks, ManyDistinctTokensAreCheckedQuicklyAndNamedBriefly) {
+    std::string original;
+    for (int i = 0; i < 50000; ++i)
+        original += "<T" + std::to_string(i) + ">";
+    const std::vector<CheckFinding> findings =
+        checkTranslation({"", original, W1252}, {"", "<T0>", W1252});
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].missing.size(), 49999u);
+    EXPECT_EQ(findings[0].missing.front(), "<T1>");
+    EXPECT_NE(findings[0].message.find(", <T20> and 49979 more"), std::string::npos)
+        << findings[0].message.substr(0, 200);
+}
+
 TEST(TranslationChecks, MessagesSayWhatDiffers) {
     const auto message = [](const CodedEntry& original, const CodedEntry& translation,
                             const CheckLimits& limits = {}) {
