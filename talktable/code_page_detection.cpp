@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace parley::talktable {
 namespace {
@@ -41,6 +44,19 @@ std::string upperAscii(std::string text) {
 
 bool nonAscii(char c) noexcept {
     return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Eight bytes at a time: every text of a large table is asked, and most hold none.
+bool hasNonAscii(std::string_view bytes) noexcept {
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        if ((word & 0x8080808080808080ULL) != 0)
+            return true;
+    }
+    return std::any_of(at, at + left, nonAscii);
 }
 
 std::size_t nonAsciiBytes(std::string_view bytes) noexcept {
@@ -124,19 +140,25 @@ CodePageGuess detectCodePage(const EntryTable& table) {
     // Enough for a verdict on any real table, and a bound on the time a large one takes (the
     // detector reads some 6 MB a second): names and texts from the whole table, spread evenly.
     constexpr std::size_t Sample = std::size_t{512} << 10;
-    const auto eligible = [](std::string_view bytes) {
-        return std::any_of(bytes.begin(), bytes.end(), nonAscii);
-    };
+    // Names and texts that hold a byte above 0x7F, the only ones that tell code pages apart,
+    // found in one pass: two bits an entry.
+    std::vector<bool> eligible(std::size_t{table.entryCount()} * 2);
     std::size_t total = 0;
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i)
-        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)})
-            total += eligible(bytes) ? bytes.size() + 1 : 0;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const std::string_view parts[] = {table.miscNameText(i), table.entryTextBytes(i)};
+        for (std::size_t p = 0; p < 2; ++p)
+            if (hasNonAscii(parts[p])) {
+                eligible[std::size_t{i} * 2 + p] = true;
+                total += parts[p].size() + 1;
+            }
+    }
     std::string sample;
     std::size_t seen = 0;
     for (std::uint32_t i = 0; i < table.entryCount() && sample.size() < Sample; ++i) {
-        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)}) {
-            if (!eligible(bytes))
+        for (std::size_t p = 0; p < 2; ++p) {
+            if (!eligible[std::size_t{i} * 2 + p])
                 continue;
+            const std::string_view bytes = p == 0 ? table.miscNameText(i) : table.entryTextBytes(i);
             seen += bytes.size() + 1;
             // Taken while the sample is behind its share of what has been passed.
             if (total <= Sample || static_cast<double>(sample.size()) <=

@@ -18,6 +18,7 @@
 //
 //   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]   (N = 7 by default)
 // --editor-b times a second build of the editor beside the first in the Open steps.
+//   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
 
 #include "x_session.h"
 
@@ -289,14 +290,17 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--no-wm") == 0)
             windowManager = false;
+        else if (std::strcmp(argv[i], "--write-table") == 0 && i + 1 < argc)
+            // The 120000-entry table of every figure, for timing commands by hand.
+            return writeBenchmarkFile(argv[i + 1], 120000) == 0 ? 1 : 0;
         else if (std::strcmp(argv[i], "--editor-b") == 0 && i + 1 < argc)
             editorB = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
         else {
             std::fprintf(
-                stderr,
-                "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]\n");
+                stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]\n"
+                        "       bench_x11 --write-table FILE\n");
             return 2;
         }
     }
