@@ -2,13 +2,17 @@
 
 #include "cli/csv_format.h"
 #include "cli/json_format.h"
+#include "cli/output_guard.h"
+#include "cli/output_sink.h"
 #include "cli/po_format.h"
 #include "cli/support.h"
+#include "cli/table_bytes.h"
 #include "cli/text_views.h"
 
 #include "talktable/table_layout.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace parley::tlktool {
 namespace {
@@ -69,8 +73,37 @@ talktable::TableLayout layoutOf(const std::string& path, const EntryTable& table
     return layout;
 }
 
+std::string outputOf(const Options& options) {
+    return options.output.empty() ? "-" : options.output;
+}
+
 void emit(const Options& options, std::string_view bytes) {
-    writeOutput(options.output.empty() ? "-" : options.output, bytes);
+    writeOutput(outputOf(options), bytes);
+}
+
+// The dump as git's textconv wants it: git stops the whole diff when a textconv fails, so a
+// file that cannot be dumped gives its reason as its text.
+int dumpForGit(const Options& options) {
+    std::unique_ptr<EntryTable> table;
+    std::string refusal;
+    try {
+        refuseOutputOverInput(outputOf(options), {options.input});
+        table = loaded(options.input);
+    } catch (const Failure& failure) {
+        refusal = failure.what();
+    } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory";
+    }
+    return guarded(options, Refused, [&] {
+        auto sink = openOutput(outputOf(options));
+        if (table) {
+            dumpTable(*table, pageOf(options), *sink);
+        } else {
+            sink->write("# tlktool dump: " + refusal + "\n");
+            sink->finish();
+        }
+        return Success;
+    });
 }
 
 } // namespace
@@ -110,22 +143,27 @@ int runCheck(const Options& options) {
 }
 
 int runDump(const Options& options) {
+    if (options.forGit)
+        return dumpForGit(options);
     return guarded(options, Refused, [&] {
+        refuseOutputOverInput(outputOf(options), {options.input});
         const auto table = loaded(options.input);
-        emit(options, dumpTable(*table, pageOf(options)));
+        const auto sink = openOutput(outputOf(options));
+        dumpTable(*table, pageOf(options), *sink);
         return Success;
     });
 }
 
 int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
+        refuseOutputOverInput(outputOf(options), {options.input});
         const auto table = loaded(options.input);
         const std::string format = lowerAscii(options.format);
-        const TextExportOptions text{pageOf(options), options.skipZeroTexts};
+        const TextExportOptions text{pageOf(options), options.skipZeroTexts, options.formulaGuard};
         if (format == "json")
-            emit(options, exportJson(*table, pageOf(options)));
+            exportJson(*table, pageOf(options), *openOutput(outputOf(options)));
         else if (format == "csv")
-            emit(options, exportCsv(*table, text));
+            exportCsv(*table, text, *openOutput(outputOf(options)));
         else
             emit(options, exportPo(*table, text));
         return Success;
@@ -135,6 +173,11 @@ int runExport(const Options& options) {
 int runImport(const Options& options) {
     return guarded(options, Refused, [&] {
         const std::string format = formatOfImport(options);
+        // The output may be the base (a table written back into itself), never the input.
+        refuseOutputOverInput(options.output, {options.input});
+        if (options.output == "-" && ::isatty(STDOUT_FILENO))
+            throw Failure("standard output is a terminal, and a talk table is binary: redirect "
+                          "it, or name a file with -o");
         auto table = std::make_unique<EntryTable>();
         if (format == "json") {
             if (!options.base.empty())
@@ -143,14 +186,24 @@ int runImport(const Options& options) {
         } else if (format == "csv") {
             if (!options.base.empty())
                 loadTable(options.base, *table);
-            importCsv(readWholeFile(options.input), options.input, pageOf(options), *table);
+            CsvReading reading;
+            reading.formulaGuard = options.formulaGuard;
+            reading.delimiter = options.delimiter;
+            reading.note = [&options](const std::string& note) { report(options, note); };
+            importCsv(readWholeFile(options.input), options.input, pageOf(options), *table,
+                      reading);
         } else {
             if (options.base.empty())
                 throw Failure("importing PO needs the original table: --base ORIGINAL.tlk");
             loadTable(options.base, *table);
             importPo(options.input, pageOf(options), *table);
         }
-        saveTable(options.output, *table);
+        if (options.output == "-") {
+            StandardOutputSink sink;
+            writeTableBytes(*table, sink);
+        } else {
+            saveTable(options.output, *table);
+        }
         return Success;
     });
 }
@@ -159,11 +212,10 @@ int runDiff(const Options& options) {
     return guarded(options, UsageError, [&] {
         const auto before = loaded(options.input);
         const auto after = loaded(options.other);
-        const std::string differences = diffTables(*before, *after, pageOf(options));
-        if (differences.empty())
-            return Success;
-        writeOutput("-", differences);
-        return Refused;
+        const DiffFormat format =
+            lowerAscii(options.diffFormat) == "json" ? DiffFormat::Json : DiffFormat::Text;
+        StandardOutputSink sink;
+        return diffTables(*before, *after, pageOf(options), format, sink) ? Refused : Success;
     });
 }
 

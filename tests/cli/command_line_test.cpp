@@ -146,7 +146,8 @@ TEST_F(CommandLine, ExportAndImportWriteFilesAndRefusalsLeaveTheOutputAlone) {
     writeFile(file("bad.csv"), "id,name,text\n0,a,b\n0,c,d\n");
     const Outcome refused = tlktool("import bad.csv -o keep.tlk");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "tlktool: bad.csv: line 3: the id 0 is already on line 2\n");
+    EXPECT_EQ(refused.err,
+              "tlktool: bad.csv: line 3, column 1 (id): the id 0 is already on line 2\n");
     EXPECT_EQ(readFile(file("keep.tlk")), "old content");
     const Outcome po = tlktool("import odd.json --from po -o keep.tlk");
     EXPECT_EQ(po.status, 1);

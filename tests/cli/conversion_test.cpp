@@ -157,8 +157,17 @@ TEST_F(Conversions, BadJsonIsRefusedWithWhereAndWhy) {
                 "\"610000000000000000000000000000000000000000000000\"}]}",
          "does not match"},
         {head + "{\"id\": 0}\n,\n{\"id\": 1,}]}", "line 3"},
-        {head + "]} []", "not valid JSON"},
-        {head + "]} 5", "not valid JSON"},
+        {head + "]} []", "line 1: text follows the JSON document"},
+        {head + "]}\n5", "line 2: text follows the JSON document"},
+        {head + "]}}", "line 1: text follows the JSON document"},
+        {"\xEF\xBB\xBF" + head + "]}", ""}, // a byte-order mark, as editors write it
+        {"\xFF\xFE{\0\"\0", "the file is in UTF-16 (little-endian, with a byte-order mark); "
+                            "tlktool reads JSON in UTF-8 only"},
+        {std::string("\0{\0\"", 4), "the file is in UTF-16 (big-endian)"},
+        {std::string("{\0\0\0", 4), "the file is in UTF-32 (little-endian)"},
+        {std::string("\xFF\xFE\0\0{\0\0\0", 8), "UTF-32 (little-endian, with a byte-order"},
+        {std::string("TLK V3.0\0\0\0\0", 12), "a talk table, not JSON text"},
+        {head + std::string("\0]}", 3), "a binary file, not JSON text (a zero byte at byte 90)"},
         {head + "\"x\"]}", "entry 0 is not an object"},
         {"{\"format\": \"parleybook-talk-table\", \"version\": 1, \"encoding\": "
          "\"windows-1252\", \"entries\": [{\"id\": 0, \"text\": \"\xFF\"}]}",
@@ -289,20 +298,31 @@ TEST_F(Conversions, BadCsvIsRefusedNamingTheLine) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "line 1: the header row is not \"id,name,text\""},
-        {"id,text\n", "line 1: the header row"},
-        {"id,name,text\n0,a\n", "line 2: 2 fields where id,name,text are 3"},
-        {"id,name,text\n0,a,b\n\n0,c,d\n", "line 4: the id 0 is already on line 2"},
-        {"id,name,text\nx,a,b\n", "line 2: the id \"x\" is not an entry number"},
-        {"id,name,text\n-1,a,b\n", "line 2: the id \"-1\""},
-        {"id,name,text\n120000,a,b\n", "line 2: the id 120000 is beyond 119999"},
-        {"id,name,text\n0,12345678901234567890123,b\n", "line 2: the name is 23 bytes"},
-        {"id,name,text\n0,a,\"b\n\nc\n", "line 2: a quoted field is not closed"},
-        {"id,name,text\n0,a,\"b\"c\n", "line 2: text after the closing quote"},
-        {"id,name,text\n0,a,b\"c\n", "line 2: a quote inside a field"},
-        {"id,name,text\n0,a,b\rc\n", "line 2: a carriage return outside quotes"},
-        {"id,name,text\n0,a,\xC3\n", "line 2: text: not valid UTF-8"},
-        {"id,name,text\n0,\"a\nb\",c\n5,x,\xE2\x82\n", "line 4: text"},
+        {"", "line 1: the header row has no \"id\" and \"text\" columns (it has none;"},
+        {"id,name\n", "line 1: the header row has no \"text\" column (it has \"id\" and \"name\""},
+        {"ID;Name\n", "line 1: the header row has no \"text\" column (it has \"ID\" and \"Name\";"},
+        {"id,text,TEXT\n", "line 1, column 3: a second \"text\" column (the first is column 2)"},
+        {"id,name,text\n0,a\n", "line 2: 2 fields where the header row has 3"},
+        {"id,name,text\n0,a,b\n\n0,c,d\n", "line 4, column 1 (id): the id 0 is already on line 2"},
+        {"id,name,text\nx,a,b\n", "line 2, column 1 (id): the id \"x\" is not an entry number"},
+        {"id,name,text\n-1,a,b\n", "line 2, column 1 (id): the id \"-1\""},
+        {"id,name,text\n120000,a,b\n", "line 2, column 1 (id): the id 120000 is beyond 119999"},
+        {"id,name,text\n0,12345678901234567890123,b\n", "line 2, column 2 (name): the name is 23"},
+        {"id,name,text\n0,a,\"b\n\nc\n", "line 2, column 3: a quoted field is not closed"},
+        {"id,name,text\n0,a,\"b\"c\n", "line 2, column 3: text after the closing quote"},
+        {"id,name,text\n0,a,b\"c\n", "line 2, column 3: a quote inside a field"},
+        {"id,name,text\n0,a,b\rc\n", "line 2, column 3: a carriage return outside quotes"},
+        {"id,name,text\n0,a,\xC3\n", "line 2, column 3 (text): not valid UTF-8"},
+        {"id,name,text\n0,\"a\nb\",c\n5,x,\xE2\x82\n", "line 4, column 3 (text)"},
+        {"text;id\n\"a\";\"b\n", "line 2, column 2: a quoted field is not closed"},
+        {std::string("id,name,text\n0,a,b\0c\n", 21),
+         "a binary file, not CSV text (a zero byte at"},
+        {std::string("i\0d\0,\0", 8),
+         "the file is in UTF-16 (little-endian); tlktool reads CSV in UTF-8 only"},
+        {std::string("\xFF\xFEi\0d\0", 6),
+         "the file is in UTF-16 (little-endian, with a byte-order mark)"},
+        {std::string("\0\0\0i\0\0\0d", 8), "the file is in UTF-32 (big-endian)"},
+        {"TLK V3.0\1\2", "a talk table, not CSV text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -514,9 +534,49 @@ TEST_F(Conversions, DiffNamesEachChangeByEntry) {
     EXPECT_NE(
         diffTables(*after, *before, CodePage::Windows1252).find("entry 3 removed from the end"),
         std::string::npos);
-    // Three entries more: the range is named.
+    // Entries added or removed show what they hold: name, record notes and text.
     const auto one = load(testing::writtenForm({{7, "", 0, 0, 0}}, {"same"}));
-    EXPECT_EQ(diffTables(*one, *after, CodePage::Windows1252), "entries 1 to 3 added at the end\n");
+    EXPECT_EQ(diffTables(*one, *after, CodePage::Windows1252),
+              "entry 1 added at the end \"b\"\n"
+              "  + new\n"
+              "  + line\n"
+              "entry 2 added at the end flags 0x00000107\n"
+              "  + x\n"
+              "entry 3 added at the end\n");
+    EXPECT_EQ(diffTables(*after, *one, CodePage::Windows1252),
+              "entry 1 removed from the end \"b\"\n"
+              "  - new\n"
+              "  - line\n"
+              "entry 2 removed from the end flags 0x00000107\n"
+              "  - x\n"
+              "entry 3 removed from the end\n");
+
+    // The same as one JSON document, equal tables included.
+    const auto json = [](const EntryTable& a, const EntryTable& b, bool& differ) {
+        StringSink sink;
+        differ = diffTables(a, b, CodePage::Windows1252, DiffFormat::Json, sink);
+        return sink.take();
+    };
+    const std::string head = "{\n  \"format\": \"parleybook-talk-table-diff\",\n  \"version\": 1,\n"
+                             "  \"encoding\": \"windows-1252\",\n";
+    bool differ = true;
+    EXPECT_EQ(json(*before, *equal, differ),
+              head + "  \"changed\": [\n  ],\n  \"added\": [\n  ],\n  \"removed\": [\n  ]\n}\n");
+    EXPECT_FALSE(differ);
+    EXPECT_EQ(json(*before, *after, differ),
+              head + "  \"changed\": [\n"
+                     "    {\"id\": 1, \"name\": {\"old\": \"a\", \"new\": \"b\"}, \"text\": "
+                     "{\"old\": \"old\\nline\", \"new\": \"new\\nline\"}},\n"
+                     "    {\"id\": 2, \"flags\": {\"old\": 7, \"new\": 263}}\n"
+                     "  ],\n  \"added\": [\n"
+                     "    {\"id\": 3, \"name\": \"\", \"text\": \"\"}\n"
+                     "  ],\n  \"removed\": [\n  ]\n}\n");
+    EXPECT_TRUE(differ);
+    EXPECT_NE(json(*after, *one, differ)
+                  .find("\"removed\": [\n    {\"id\": 1, \"name\": \"b\", \"text\": "
+                        "\"new\\nline\"},\n    {\"id\": 2, \"name\": \"\", \"text\": \"x\", "
+                        "\"flags\": 263},"),
+              std::string::npos);
 }
 
 } // namespace
