@@ -86,8 +86,15 @@ void emit(const Options& options, std::string_view bytes) {
 int dumpForGit(const Options& options) {
     std::unique_ptr<EntryTable> table;
     std::string refusal;
+    // An output over the input is no file git gave: refused as always.
+    if (const int refused = guarded(options, Refused,
+                                    [&] {
+                                        refuseOutputOverInput(outputOf(options), {options.input});
+                                        return Success;
+                                    });
+        refused != Success)
+        return refused;
     try {
-        refuseOutputOverInput(outputOf(options), {options.input});
         table = loaded(options.input);
     } catch (const Failure& failure) {
         refusal = failure.what();
