@@ -292,6 +292,77 @@ TEST_F(Conversions, CsvWithBaseChangesOnlyTheRowsThatDiffer) {
     EXPECT_EQ(table->entryTextBytes(3), "added");
 }
 
+// Each dialect holds the same two rows: entry 0 "Guard" with "Halt; who, there?", entry 1
+// unnamed with "x".
+TEST_F(Conversions, CsvAsSpreadsheetsWriteItIsRead) {
+    struct Case {
+        std::string name;
+        std::string document;
+        std::string ignored; // the note, if any
+    };
+    const Case cases[] = {
+        {"RFC 4180", "id,name,text\r\n0,Guard,\"Halt; who, there?\"\r\n1,,x\r\n", ""},
+        {"semicolons", "id;name;text\n0;Guard;\"Halt; who, there?\"\n1;;x\n", ""},
+        {"tabs", "id\tname\ttext\n0\tGuard\tHalt; who, there?\n1\t\tx\n", ""},
+        {"byte-order mark, capitals, other order",
+         "\xEF\xBB\xBFText,ID,Name\r\n\"Halt; who, there?\",0,Guard\r\nx,1,\r\n", ""},
+        {"quoted header", "\"id\";\"name\";\"text\"\n0;Guard;\"Halt; who, there?\"\n1;;x\n", ""},
+        {"spaces around header names", "id ; name ;\ttext\n0;Guard;\"Halt; who, there?\"\n1;;x\n", ""},
+        {"extra columns", "id;notes;name;text;\n0;loud;Guard;\"Halt; who, there?\";\n1;;;x;\n",
+         "t.csv: ignoring the columns \"notes\" and \"\" (tlktool reads id, name and text)"},
+        {"guarded cells", "id,name,text\n'0,'Guard,\"'Halt; who, there?\"\n1,,'x\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryTable table;
+        std::vector<std::string> notes;
+        CsvReading reading;
+        reading.note = [&notes](const std::string& note) { notes.push_back(note); };
+        importCsv(c.document, "t.csv", CodePage::Windows1252, table, reading);
+        ASSERT_EQ(table.entryCount(), 2u);
+        EXPECT_EQ(table.miscNameText(0), "Guard");
+        EXPECT_EQ(table.entryTextBytes(0), "Halt; who, there?");
+        EXPECT_EQ(table.miscNameText(1), "");
+        EXPECT_EQ(table.entryTextBytes(1), "x");
+        EXPECT_EQ(notes, c.ignored.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.ignored});
+    }
+    // A sheet without names keeps the base's.
+    const auto table = load(testing::writtenForm({{6, "Guard", 0, 0, 0}}, {"old"}));
+    importCsv("TEXT;ID\nnew;0\n", "t.csv", CodePage::Windows1252, *table);
+    EXPECT_EQ(table->miscNameText(0), "Guard");
+    EXPECT_EQ(table->entryTextBytes(0), "new");
+}
+
+// The cells a spreadsheet would take for a formula, and the guard itself, go out with a
+// leading "'" and come back exactly; without the guard on both sides they go as they are.
+TEST_F(Conversions, CsvFormulaGuardRoundTripsEveryCellExactly) {
+    const std::vector<std::string> texts = {
+        "=SUM(A1:A9)", "+1", "-1", "@cmd",  "\tindent", "\rreturn", "'apostrophe",
+        "''two",       "'",  "=",  "plain", "a=b",      " =space",  ""};
+    std::vector<testing::RecordBytes> records;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        records.push_back({6, i % 2 == 0 ? "-name" : "name", 0, 0, 0});
+    const std::string file = testing::writtenForm(records, texts);
+    for (const bool guard : {true, false}) {
+        SCOPED_TRACE(guard ? "guarded" : "as they are");
+        const std::string csv = exportCsv(*load(file), {CodePage::Windows1252, false, guard});
+        EXPECT_EQ(csv.find("\r\n0,'-name,'=SUM(A1:A9)\r\n") != std::string::npos, guard) << csv;
+        EXPECT_EQ(csv.find("\r\n5,name,\"'\rreturn\"\r\n") != std::string::npos, guard) << csv;
+        EXPECT_EQ(csv.find("\r\n6,'-name,''apostrophe\r\n") != std::string::npos, guard) << csv;
+        const std::string dash = guard ? "'-name" : "-name";
+        EXPECT_NE(csv.find("\r\n10," + dash + ",plain\r\n11,name,a=b\r\n12," + dash +
+                           ", =space\r\n13,name,\r\n"),
+                  std::string::npos)
+            << csv;
+        EntryTable table;
+        CsvReading reading;
+        reading.formulaGuard = guard;
+        importCsv(csv, "t.csv", CodePage::Windows1252, table, reading);
+        EXPECT_EQ(saved(table), savedFormOf(file));
+    }
+}
+
 TEST_F(Conversions, BadCsvIsRefusedNamingTheLine) {
     struct Case {
         std::string document;
