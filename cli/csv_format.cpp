@@ -185,8 +185,9 @@ char delimiterOf(std::string_view document, std::size_t start, const std::string
         document.substr(start, document.find('\n', start) - std::min(start, document.size()));
     std::vector<std::string_view> fields;
     for (const char delimiter : Delimiters) {
+        // The fields may lie in the parser's copies: they are looked at while it lives.
+        CsvParser parser(header, 0, source, delimiter);
         try {
-            CsvParser parser(header, 0, source, delimiter);
             if (!parser.next(fields))
                 continue;
         } catch (const Failure&) {
