@@ -322,7 +322,8 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
     };
     std::vector<Change> changes;
     std::string encoded;
-    std::vector<std::size_t> lineOfId(talktable::MaxEntries, 0);
+    // Grown to the largest id seen, not to the table's capacity: most sheets are small.
+    std::vector<std::size_t> lineOfId;
     Unencodable unencodable;
     talktable::EncodedText scratch;
     const std::uint32_t baseCount = table.entryCount();
@@ -355,6 +356,8 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
         if (id >= talktable::MaxEntries)
             throw Failure(where(columns.id, "id") + ": the id " + std::string(idText) +
                           " is beyond " + std::to_string(talktable::MaxEntries - 1));
+        if (id >= lineOfId.size())
+            lineOfId.resize(std::max<std::size_t>(id + 1, 2 * lineOfId.size()), 0);
         if (lineOfId[id] != 0)
             throw Failure(where(columns.id, "id") + ": the id " + std::string(idText) +
                           " is already on line " + std::to_string(lineOfId[id]));
