@@ -4,6 +4,7 @@
 
 #include "talktable/talk_table_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -25,9 +26,17 @@ void StandardOutputSink::write(std::string_view chunk) {
     }
 }
 
+void FileSink::write(std::string_view chunk) {
+    if (bytes_.size() - used_ < chunk.size())
+        bytes_.grow(std::max({2 * bytes_.size(), used_ + chunk.size(), std::size_t{1} << 20}));
+    std::memcpy(bytes_.data() + used_, chunk.data(), chunk.size());
+    used_ += chunk.size();
+}
+
 void FileSink::finish() {
-    writeOutput(path_, bytes_);
-    bytes_ = std::string();
+    writeOutput(path_, std::string_view(bytes_.data(), used_));
+    bytes_.reset();
+    used_ = 0;
 }
 
 std::unique_ptr<OutputSink> openOutput(const std::string& path) {

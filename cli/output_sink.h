@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talktable/page_buffer.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -41,12 +43,15 @@ private:
 class FileSink final : public OutputSink {
 public:
     explicit FileSink(std::string path) : path_(std::move(path)) {}
-    void write(std::string_view chunk) override { bytes_.append(chunk); }
+    void write(std::string_view chunk) override;
     void finish() override;
 
 private:
     std::string path_;
-    std::string bytes_;
+    // Pages that grow by remapping, so the collected bytes are neither copied nor touched
+    // twice as they grow.
+    talktable::PageBuffer bytes_;
+    std::size_t used_ = 0;
 };
 
 // "-" is standard output; any other name a file (a file named "-" is "./-").

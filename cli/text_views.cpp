@@ -2,8 +2,10 @@
 
 #include "cli/json_format.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 
 namespace parley::tlktool {
 namespace {
@@ -92,6 +94,56 @@ void appendTextLines(Out& out, CodePage page, std::string_view text, std::string
     }
 }
 
+// The first entry seen with each text address: an open-addressed table of twice the entries'
+// size, so a dump of any table costs one fixed allocation, not one per entry.
+class FirstUsers {
+public:
+    explicit FirstUsers(std::uint32_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * std::size_t{entries})
+            size *= 2;
+        slots_.resize(size);
+    }
+
+    // The entry first given `text`; `entry` itself when it is the first.
+    std::uint32_t firstOf(const char* text, std::uint32_t entry) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at =
+            (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15u) >> 20 & mask;
+        for (;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.text == nullptr) {
+                slot = {text, entry};
+                return entry;
+            }
+            if (slot.text == text)
+                return slot.entry;
+        }
+    }
+
+private:
+    struct Slot {
+        const char* text = nullptr;
+        std::uint32_t entry = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+// Whether every text lies after the one before it, apart from it, as in a file written in
+// entry order: then no two entries share one, and nothing needs to be looked up.
+bool textsApart(const EntryTable& table) {
+    const char* end = nullptr;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const std::string_view text = table.entryTextBytes(i);
+        if (text.empty())
+            continue;
+        if (end != nullptr && std::less<const char*>()(text.data(), end))
+            return false;
+        end = text.data() + text.size();
+    }
+    return true;
+}
+
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -110,7 +162,8 @@ void dumpTable(const EntryTable& table, CodePage page, OutputSink& sink) {
            std::string(talktable::codePageName(page)) + "\n";
     // A text that records share (the same bytes of the file, so the same bytes in the table)
     // is written once, for the first of them.
-    std::unordered_map<const char*, std::uint32_t> firstUser;
+    const bool apart = textsApart(table);
+    FirstUsers firstUser(apart ? 0 : table.entryCount());
     for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
         const EntryRecord& record = table.entryRecord(i);
         out += '[';
@@ -120,10 +173,10 @@ void dumpTable(const EntryTable& table, CodePage page, OutputSink& sink) {
             out += " " + quoted(page, record.miscName());
         appendRecordNotes(out, record);
         const std::string_view text = table.entryTextBytes(i);
-        if (!text.empty()) {
-            const auto [first, isNew] = firstUser.try_emplace(text.data(), i);
-            if (!isNew && table.entryTextBytes(first->second).size() == text.size()) {
-                out += " same text as entry " + std::to_string(first->second) + "\n";
+        if (!apart && !text.empty()) {
+            const std::uint32_t first = firstUser.firstOf(text.data(), i);
+            if (first != i && table.entryTextBytes(first).size() == text.size()) {
+                out += " same text as entry " + std::to_string(first) + "\n";
                 continue;
             }
         }
