@@ -585,6 +585,38 @@ TEST_F(Conversions, DumpShowsEveryEntryOnStableLines) {
                                                         "  \xE2\x82\xAC\\x81\\x00\n");
 }
 
+// Records that name the same bytes share one text: the dump writes it for the first only.
+// Texts that merely overlap, or hold the same words elsewhere, are written in full.
+TEST_F(Conversions, DumpWritesASharedTextOnceAndNamesItForTheOthers) {
+    struct Case {
+        std::string name;
+        std::vector<testing::RecordBytes> records;
+        std::string textData;
+        std::string dump;
+    };
+    const Case cases[] = {
+        {"shared, overlapping and out of order",
+         {{7, "", 0, 11, 0},
+          {6, "B", 0, 11, 0},
+          {7, "", 6, 5, 0},
+          {7, "", 0, 5, 0},
+          {7, "", 0, 11, 0}},
+         "Hello there",
+         "# 5 entries, windows-1252\n[0]\n  Hello there\n[1] \"B\" same text as entry 0\n"
+         "[2]\n  there\n[3]\n  Hello\n[4] same text as entry 0\n"},
+        {"texts in order, two alike but apart",
+         {{7, "", 0, 2, 0}, {7, "", 2, 2, 0}, {7, "", 4, 0, 0}, {7, "", 4, 0, 0}},
+         "hihi",
+         "# 4 entries, windows-1252\n[0]\n  hi\n[1]\n  hi\n[2]\n[3]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = load(testing::talkTableBytes(
+            c.records, c.textData, static_cast<std::uint32_t>(20 + 40 * c.records.size())));
+        EXPECT_EQ(dumpTable(*table, CodePage::Windows1252), c.dump);
+    }
+}
+
 TEST_F(Conversions, DiffNamesEachChangeByEntry) {
     const auto before = load(testing::writtenForm(
         {{7, "", 0, 0, 0}, {6, "a", 0, 0, 0}, {7, "", 0, 0, 0}}, {"same", "old\nline", "x"}));
