@@ -395,27 +395,31 @@ TEST_F(CommandLine, DumpForGitGivesARefusalAsTheTextAndExitsZero) {
 // Records that all name one 15 KB text: the dump writes it once, and no output is ever held
 // whole, however large it grows.
 TEST_F(CommandLine, OutputsOfASharedTextTableStreamInBoundedMemory) {
-    constexpr std::uint32_t Count = 20000;
     std::string text;
     for (int i = 0; text.size() < 15000; ++i)
         text += "line " + std::to_string(i) + " of the one text\n";
-    std::vector<RecordBytes> records(
-        Count, RecordBytes{6, "Guard", 0, static_cast<std::uint32_t>(text.size()), 0});
-    writeFile(file("shared.tlk"), talkTableBytes(records, text, 20 + 40 * Count));
-    const std::uintmax_t fileSize = std::filesystem::file_size(file("shared.tlk"));
+    const auto sharedTable = [&](const std::string& name, std::uint32_t count) {
+        const std::vector<RecordBytes> records(
+            count, RecordBytes{6, "Guard", 0, static_cast<std::uint32_t>(text.size()), 0});
+        writeFile(file(name), talkTableBytes(records, text, 20 + 40 * count));
+        return std::filesystem::file_size(file(name));
+    };
 
+    // A full table (4.8 MB) as git's textconv sees it.
+    const std::uintmax_t fullSize = sharedTable("full.tlk", talktable::MaxEntries);
     const auto started = std::chrono::steady_clock::now();
-    const Outcome dump = tlktool("dump --git shared.tlk");
+    const Outcome dump = tlktool("dump --git full.tlk");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_LT(seconds, 2.0);
-    EXPECT_LT(dump.out.size(), fileSize);
+    EXPECT_LT(dump.out.size(), fullSize);
     EXPECT_NE(dump.out.find("[0] \"Guard\"\n  line 0 of the one text\n"), std::string::npos);
-    EXPECT_NE(dump.out.find("\n[19999] \"Guard\" same text as entry 0\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("\n[119999] \"Guard\" same text as entry 0\n"), std::string::npos);
 
-    // The JSON export is about 17 times the file (300 MB); the CSV much the same. The table,
-    // loaded, is under 2 MB: the peak may not grow with the output.
+    // Of 20000 such records the JSON export is about 370 times the file (300 MB), the CSV
+    // much the same. The table, loaded, is under 2 MB: the peak may not grow with the output.
+    sharedTable("shared.tlk", 20000);
     const long baseline = peakKilobytes(TLKTOOL_PATH " info shared.tlk >/dev/null");
     ASSERT_GT(baseline, 0);
     for (const char* to : {"json", "csv"}) {
