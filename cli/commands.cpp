@@ -3,15 +3,19 @@
 #include "cli/base_reencoding.h"
 #include "cli/csv_format.h"
 #include "cli/json_format.h"
+#include "cli/output_guard.h"
+#include "cli/output_sink.h"
 #include "cli/page_choice.h"
 #include "cli/po_format.h"
 #include "cli/support.h"
+#include "cli/table_bytes.h"
 #include "cli/text_views.h"
 
 #include "talktable/code_page_detection.h"
 #include "talktable/table_layout.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace parley::tlktool {
 namespace {
@@ -79,8 +83,44 @@ talktable::TableLayout layoutOf(const std::string& path, const EntryTable& table
     return layout;
 }
 
+std::string outputOf(const Options& options) {
+    return options.output.empty() ? "-" : options.output;
+}
+
 void emit(const Options& options, std::string_view bytes) {
-    writeOutput(options.output.empty() ? "-" : options.output, bytes);
+    writeOutput(outputOf(options), bytes);
+}
+
+// The dump as git's textconv wants it: git stops the whole diff when a textconv fails, so a
+// file that cannot be dumped gives its reason as its text.
+int dumpForGit(const Options& options) {
+    std::unique_ptr<EntryTable> table;
+    std::string refusal;
+    // An output over the input is no file git gave: refused as always.
+    if (const int refused = guarded(options, Refused,
+                                    [&] {
+                                        refuseOutputOverInput(outputOf(options), {options.input});
+                                        return Success;
+                                    });
+        refused != Success)
+        return refused;
+    try {
+        table = loaded(options.input);
+    } catch (const Failure& failure) {
+        refusal = failure.what();
+    } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory";
+    }
+    return guarded(options, Refused, [&] {
+        auto sink = openOutput(outputOf(options));
+        if (table) {
+            dumpTable(*table, pageOf(options, *table, options.input), *sink);
+        } else {
+            sink->write("# tlktool dump: " + refusal + "\n");
+            sink->finish();
+        }
+        return Success;
+    });
 }
 
 } // namespace
@@ -121,23 +161,28 @@ int runCheck(const Options& options) {
 }
 
 int runDump(const Options& options) {
+    if (options.forGit)
+        return dumpForGit(options);
     return guarded(options, Refused, [&] {
+        refuseOutputOverInput(outputOf(options), {options.input});
         const auto table = loaded(options.input);
-        emit(options, dumpTable(*table, pageOf(options, *table, options.input)));
+        const auto sink = openOutput(outputOf(options));
+        dumpTable(*table, pageOf(options, *table, options.input), *sink);
         return Success;
     });
 }
 
 int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
+        refuseOutputOverInput(outputOf(options), {options.input});
         const auto table = loaded(options.input);
         const std::string format = lowerAscii(options.format);
         const CodePage page = pageOf(options, *table, options.input);
-        const TextExportOptions text{page, options.skipZeroTexts};
+        const TextExportOptions text{page, options.skipZeroTexts, options.formulaGuard};
         if (format == "json")
-            emit(options, exportJson(*table, page));
+            exportJson(*table, page, *openOutput(outputOf(options)));
         else if (format == "csv")
-            emit(options, exportCsv(*table, text));
+            exportCsv(*table, text, *openOutput(outputOf(options)));
         else
             emit(options, exportPo(*table, text));
         return Success;
@@ -150,6 +195,11 @@ int runImport(const Options& options) {
         if (format != "csv" && (options.basePage || options.detectBasePage))
             throw Failure("--base-encoding is for CSV: a PO names its base's code page in "
                           "X-Talk-Table-Encoding");
+        // The output may be the base (a table written back into itself), never the input.
+        refuseOutputOverInput(options.output, {options.input});
+        if (options.output == "-" && ::isatty(STDOUT_FILENO))
+            throw Failure("standard output is a terminal, and a talk table is binary: redirect "
+                          "it, or name a file with -o");
         auto table = std::make_unique<EntryTable>();
         // What the import kept of the base is re-encoded into its page (base_reencoding.h).
         std::vector<std::uint32_t> kept;
@@ -167,8 +217,12 @@ int runImport(const Options& options) {
                            ? chosenPage(options.basePage, options.detectBasePage, *table,
                                         options.base, "--base-encoding")
                            : page;
+            CsvReading reading;
+            reading.formulaGuard = options.formulaGuard;
+            reading.delimiter = options.delimiter;
+            reading.note = [&options](const std::string& note) { report(options, note); };
             std::vector<bool> written;
-            importCsv(readWholeFile(options.input), options.input, page, *table, &written);
+            importCsv(readWholeFile(options.input), options.input, page, *table, reading, &written);
             if (!options.base.empty())
                 kept = reencodeKeptFromBase(*table, basePage, page, written, written,
                                             options.keepOriginalBytes);
@@ -182,7 +236,12 @@ int runImport(const Options& options) {
             kept = reencodeKeptFromBase(*table, basePage, page, imported.translated, {},
                                         options.keepOriginalBytes);
         }
-        saveTable(options.output, *table);
+        if (options.output == "-") {
+            StandardOutputSink sink;
+            writeTableBytes(*table, sink);
+        } else {
+            saveTable(options.output, *table);
+        }
         if (!kept.empty())
             report(options, "note: " + keptBytesNote(kept, basePage, page));
         return Success;
@@ -193,12 +252,12 @@ int runDiff(const Options& options) {
     return guarded(options, UsageError, [&] {
         const auto before = loaded(options.input);
         const auto after = loaded(options.other);
-        const std::string differences =
-            diffTables(*before, *after, pageOf(options, *before, options.input));
-        if (differences.empty())
-            return Success;
-        writeOutput("-", differences);
-        return Refused;
+        const DiffFormat format =
+            lowerAscii(options.diffFormat) == "json" ? DiffFormat::Json : DiffFormat::Text;
+        StandardOutputSink sink;
+        return diffTables(*before, *after, pageOf(options, *before, options.input), format, sink)
+                   ? Refused
+                   : Success;
     });
 }
 

@@ -38,6 +38,10 @@ struct Options {
     bool keepOriginalBytes = false;
     bool strict = false;
     bool skipZeroTexts = false;
+    bool formulaGuard = true; // CSV: "'" before a cell a spreadsheet would take for a formula
+    char delimiter = '\0';    // CSV import: ',', ';' or '\t'; '\0' finds it from the header
+    bool forGit = false;      // dump: a refused file's reason is the text, and exit 0
+    std::string diffFormat;   // diff: "text" (the default) or "json"
     std::FILE* out = stdout;
     std::FILE* err = stderr;
 };

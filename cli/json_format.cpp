@@ -1,5 +1,6 @@
 #include "cli/json_format.h"
 
+#include "cli/text_input.h"
 #include "cli/text_views.h"
 
 #include <simdjson.h>
@@ -14,17 +15,19 @@ using talktable::EntryRecord;
 
 constexpr char Hex[] = "0123456789abcdef";
 
-void appendUnicodeEscape(std::string& out, char32_t character) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out.push_back(Hex[(character >> shift) & 0xF]);
+template <typename Out> void appendUnicodeEscape(Out& out, char32_t character) {
+    char escape[6] = {'\\', 'u'};
+    for (int i = 0; i < 4; ++i)
+        escape[2 + i] = Hex[(character >> (12 - 4 * i)) & 0xF];
+    out.append(escape, sizeof escape);
 }
 
 // A JSON string of the bytes as the code page reads them. Controls (C0, DEL, C1) and the
 // private-use stand-ins of undefined bytes are escaped, so the file stays plain to read.
-void appendJsonString(std::string& out, CodePage page, std::string_view bytes) {
+template <typename Out> void appendJsonString(Out& out, CodePage page, std::string_view bytes) {
     out.push_back('"');
     std::size_t plainFrom = 0;
+    std::string utf8;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\')
@@ -51,10 +54,13 @@ void appendJsonString(std::string& out, CodePage page, std::string_view bytes) {
             break;
         }
         const char32_t character = talktable::decodeByte(page, byte);
-        if (character < 0xA0 || (character >= 0xE000 && character < 0xF900))
+        if (character < 0xA0 || (character >= 0xE000 && character < 0xF900)) {
             appendUnicodeEscape(out, character);
-        else
-            talktable::appendUtf8(out, character);
+        } else {
+            utf8.clear();
+            talktable::appendUtf8(utf8, character);
+            out += utf8;
+        }
     }
     out.append(bytes.data() + plainFrom, bytes.size() - plainFrom);
     out.push_back('"');
@@ -82,6 +88,7 @@ public:
     }
 
     [[noreturn]] void failAt(simdjson::error_code error, simdjson::ondemand::document& doc) const {
+        failIfTextFollows(error);
         const char* at = nullptr;
         if (doc.current_location().get(at) != simdjson::SUCCESS || !inside(at))
             at = lastGood_;
@@ -89,6 +96,40 @@ public:
         if (inside(at))
             where = "line " + std::to_string(lineAt(at)) + ": ";
         fail(where + "not valid JSON (" + simdjson::error_message(error) + ")");
+    }
+
+    // The parser takes a document whose last bracket does not close its first one for a
+    // document that ended early, also when it is whole and text follows it: that is said as
+    // it is.
+    void failIfTextFollows(simdjson::error_code error) const {
+        if (error != simdjson::INCOMPLETE_ARRAY_OR_OBJECT)
+            return;
+        const std::size_t end = endOfFirstValue();
+        const std::size_t after = document_.find_first_not_of(" \t\r\n", end);
+        if (end != 0 && after != std::string_view::npos)
+            fail("line " + std::to_string(lineAt(document_.data() + after)) +
+                 ": text follows the JSON document");
+    }
+
+    // Where the first object or array ends (after its closing bracket); 0 when it does not.
+    [[nodiscard]] std::size_t endOfFirstValue() const noexcept {
+        std::size_t at = document_.find_first_not_of(" \t\r\n");
+        if (at == std::string_view::npos || (document_[at] != '{' && document_[at] != '['))
+            return 0;
+        std::size_t depth = 0;
+        for (; at < document_.size(); ++at) {
+            const char c = document_[at];
+            if (c == '"') {
+                for (++at; at < document_.size() && document_[at] != '"'; ++at)
+                    if (document_[at] == '\\')
+                        ++at;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return at + 1;
+            }
+        }
+        return 0;
     }
 
     [[nodiscard]] std::size_t lineAt(const char* at) const {
@@ -166,13 +207,8 @@ struct EntryFields {
 
 } // namespace
 
-std::string exportJson(const EntryTable& table, CodePage page) {
-    std::string out;
-    std::uint64_t textBytes = 0;
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i)
-        textBytes += table.entryRecord(i).stringSize();
-    out.reserve(static_cast<std::size_t>(textBytes + textBytes / 8) + 64u * table.entryCount() +
-                256);
+void exportJson(const EntryTable& table, CodePage page, OutputSink& sink) {
+    ChunkedOutput out(sink);
     out += "{\n  \"format\": \"";
     out += JsonFormatName;
     out += "\",\n  \"version\": " + std::to_string(JsonFormatVersion) + ",\n  \"encoding\": \"";
@@ -195,18 +231,36 @@ std::string exportJson(const EntryTable& table, CodePage page) {
         out += "}";
     }
     out += table.entryCount() > 0 ? "\n  ]\n}\n" : "]\n}\n";
+    out.finish();
+}
+
+std::string exportJson(const EntryTable& table, CodePage page) {
+    StringSink sink;
+    exportJson(table, page, sink);
+    return sink.take();
+}
+
+std::string jsonString(CodePage page, std::string_view bytes) {
+    std::string out;
+    appendJsonString(out, page, bytes);
     return out;
 }
 
 namespace {
 
-void importPadded(simdjson::padded_string_view padded, const std::string& source,
+void importPadded(simdjson::padded_string_view whole, const std::string& source,
                   std::optional<CodePage> chosenPage, EntryTable& table) {
+    const std::size_t start =
+        utf8TextStart(std::string_view(whole.data(), whole.size()), source, "JSON");
+    const simdjson::padded_string_view padded(whole.data() + start, whole.size() - start,
+                                              whole.capacity() - start);
     JsonReader reader(std::string_view(padded.data(), padded.size()), source);
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
-    if (const auto error = parser.iterate(padded).get(doc); error)
+    if (const auto error = parser.iterate(padded).get(doc); error) {
+        reader.failIfTextFollows(error);
         reader.fail("not valid JSON (" + std::string(simdjson::error_message(error)) + ")");
+    }
     simdjson::ondemand::object root;
     if (const auto error = doc.get_object().get(root); error) {
         if (error == simdjson::INCORRECT_TYPE)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/output_sink.h"
 #include "cli/support.h"
 
 #include <optional>
@@ -17,7 +18,11 @@ namespace parley::tlktool {
 inline constexpr std::string_view JsonFormatName = "parleybook-talk-table";
 inline constexpr unsigned JsonFormatVersion = 1;
 
+void exportJson(const EntryTable& table, CodePage page, OutputSink& sink);
 [[nodiscard]] std::string exportJson(const EntryTable& table, CodePage page);
+
+// The bytes as a JSON string (quotes included), decoded as exportJson decodes a text.
+[[nodiscard]] std::string jsonString(CodePage page, std::string_view bytes);
 
 // Replaces the table's content with the document's; `page` overrides the document's own
 // "encoding" when given. Throws Failure naming `source` with a line or entry on bad input.

@@ -65,6 +65,19 @@ const CLI::Validator FindingKinds(
     },
     "", "kind");
 
+void addFormulaGuard(CLI::App& command, bool& guard, std::string_view what) {
+    command.add_flag_callback(
+        "--no-formula-guard", [&guard] { guard = false; }, std::string(what));
+}
+
+char delimiterByName(const std::string& name) {
+    if (name == "," || name == ";" || name == "\t")
+        return name[0];
+    if (name == "tab" || name == "TAB" || name == "\\t")
+        return '\t';
+    return '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +150,9 @@ int main(int argc, char** argv) {
     dump->add_option("FILE", options.input, "the talk table")->required();
     dump->add_option("-o,--output", options.output, "write here instead of standard output");
     addEncoding(*dump, options.page, options.detectPage, "code page of the texts");
+    dump->add_flag("--git", options.forGit,
+                   "as git's textconv: a file that cannot be read gives its reason as the text, "
+                   "and the exit status is 0, so that one such file does not stop git diff");
 
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write the table as JSON (exact), CSV or PO (a template)");
@@ -149,11 +165,17 @@ int main(int argc, char** argv) {
     addEncoding(*exportCommand, options.page, options.detectPage, "code page of the texts");
     exportCommand->add_flag("--skip-zero-texts", options.skipZeroTexts,
                             "CSV and PO: leave out entries whose text holds a zero byte");
+    addFormulaGuard(*exportCommand, options.formulaGuard,
+                    "CSV: write a cell starting with = + - @ tab, CR or ' as it is (by default "
+                    "it gets a leading ', so that a spreadsheet takes no text for a formula)");
 
     CLI::App* importCommand = app.add_subcommand(
         "import", "Make a talk table from JSON, CSV or PO (PO and, if given, CSV into --base)");
     importCommand->add_option("IN", options.input, "the JSON, CSV or PO file")->required();
-    importCommand->add_option("-o,--output", options.output, "the talk table to write")->required();
+    importCommand
+        ->add_option("-o,--output", options.output,
+                     "the talk table to write (- for standard output)")
+        ->required();
     CLI::Option* base = importCommand->add_option(
         "--base", options.base, "CSV: the table the rows change; PO: the original table");
     importCommand
@@ -173,12 +195,32 @@ int main(int argc, char** argv) {
                    "keep byte for byte the entries of the base whose characters --encoding "
                    "cannot hold, instead of refusing the import")
         ->needs(base);
+    addFormulaGuard(*importCommand, options.formulaGuard,
+                    "CSV: keep a leading ' of a cell (by default one is taken off, as export "
+                    "adds it)");
+    importCommand
+        ->add_option_function<std::string>(
+            "--delimiter",
+            [&options](const std::string& name) { options.delimiter = delimiterByName(name); },
+            "CSV: the delimiter, \",\", \";\" or tab (default: found from the header row)")
+        ->type_name("CHAR")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                return delimiterByName(name) != '\0'
+                           ? std::string()
+                           : "the delimiter is \",\", \";\" or tab, not \"" + name + "\"";
+            },
+            "", "delimiter"));
 
     CLI::App* diff = app.add_subcommand(
         "diff", "Entry by entry, what changed from A to B: exit 0 equal, 1 different, 2 error");
     diff->add_option("A", options.input, "the first talk table")->required();
     diff->add_option("B", options.other, "the second talk table")->required();
     addEncoding(*diff, options.page, options.detectPage, "code page of the texts");
+    diff->add_option("--format", options.diffFormat,
+                     "text (the default: changed fields with old and new values, added and "
+                     "removed entries with their names and texts) or json")
+        ->check(CLI::IsMember({"text", "json"}, CLI::ignore_case));
 
     CLI::App* stats = app.add_subcommand(
         "stats", "Entries, texts, words and characters; with --original, how many of its texts "

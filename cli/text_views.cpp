@@ -1,6 +1,11 @@
 #include "cli/text_views.h"
 
+#include "cli/json_format.h"
+
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace parley::tlktool {
 namespace {
@@ -15,7 +20,9 @@ std::string hex32(std::uint32_t value) {
 
 // Decoded text with control bytes (and the stand-ins of undefined bytes) as escapes; `quote`
 // escapes '"' too. Line feeds are escaped as well: a caller that shows lines splits first.
-void appendEscaped(std::string& out, CodePage page, std::string_view bytes, bool quote) {
+template <typename Out>
+void appendEscaped(Out& out, CodePage page, std::string_view bytes, bool quote) {
+    std::string utf8;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Runs of printable ASCII, most of a text, go across whole.
         std::size_t run = i;
@@ -47,7 +54,9 @@ void appendEscaped(std::string& out, CodePage page, std::string_view bytes, bool
         } else if (byte < 0x80) {
             out.push_back(c);
         } else {
-            talktable::appendUtf8(out, character);
+            utf8.clear();
+            talktable::appendUtf8(utf8, character);
+            out += utf8;
         }
     }
 }
@@ -60,7 +69,7 @@ std::string quoted(CodePage page, std::string_view bytes) {
 }
 
 // The record's fields beyond its name, where they differ from what an edit writes.
-void appendRecordNotes(std::string& out, const EntryRecord& record) {
+template <typename Out> void appendRecordNotes(Out& out, const EntryRecord& record) {
     if (record.flags() != defaultFlags(record))
         out += " flags " + hex32(record.flags());
     if (trailerOf(record) != 0)
@@ -69,8 +78,8 @@ void appendRecordNotes(std::string& out, const EntryRecord& record) {
         out += " name-area " + nameAreaHex(record);
 }
 
-void appendTextLines(std::string& out, CodePage page, std::string_view text,
-                     std::string_view prefix) {
+template <typename Out>
+void appendTextLines(Out& out, CodePage page, std::string_view text, std::string_view prefix) {
     if (text.empty())
         return;
     std::size_t from = 0;
@@ -85,6 +94,56 @@ void appendTextLines(std::string& out, CodePage page, std::string_view text,
     }
 }
 
+// The first entry seen with each text address: an open-addressed table of twice the entries'
+// size, so a dump of any table costs one fixed allocation, not one per entry.
+class FirstUsers {
+public:
+    explicit FirstUsers(std::uint32_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * std::size_t{entries})
+            size *= 2;
+        slots_.resize(size);
+    }
+
+    // The entry first given `text`; `entry` itself when it is the first.
+    std::uint32_t firstOf(const char* text, std::uint32_t entry) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at =
+            (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15u) >> 20 & mask;
+        for (;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.text == nullptr) {
+                slot = {text, entry};
+                return entry;
+            }
+            if (slot.text == text)
+                return slot.entry;
+        }
+    }
+
+private:
+    struct Slot {
+        const char* text = nullptr;
+        std::uint32_t entry = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+// Whether every text lies after the one before it, apart from it, as in a file written in
+// entry order: then no two entries share one, and nothing needs to be looked up.
+bool textsApart(const EntryTable& table) {
+    const char* end = nullptr;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const std::string_view text = table.entryTextBytes(i);
+        if (text.empty())
+            continue;
+        if (end != nullptr && std::less<const char*>()(text.data(), end))
+            return false;
+        end = text.data() + text.size();
+    }
+    return true;
+}
+
 std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -97,11 +156,14 @@ bool nameAreaAsWritten(const EntryRecord& record) {
     return canonical == record;
 }
 
-std::string dumpTable(const EntryTable& table, CodePage page) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(table.entryCount()) * 128);
+void dumpTable(const EntryTable& table, CodePage page, OutputSink& sink) {
+    ChunkedOutput out(sink);
     out += "# " + plural(table.entryCount(), "entry", "entries") + ", " +
            std::string(talktable::codePageName(page)) + "\n";
+    // A text that records share (the same bytes of the file, so the same bytes in the table)
+    // is written once, for the first of them.
+    const bool apart = textsApart(table);
+    FirstUsers firstUser(apart ? 0 : table.entryCount());
     for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
         const EntryRecord& record = table.entryRecord(i);
         out += '[';
@@ -110,10 +172,24 @@ std::string dumpTable(const EntryTable& table, CodePage page) {
         if (!record.miscNameEmpty())
             out += " " + quoted(page, record.miscName());
         appendRecordNotes(out, record);
+        const std::string_view text = table.entryTextBytes(i);
+        if (!apart && !text.empty()) {
+            const std::uint32_t first = firstUser.firstOf(text.data(), i);
+            if (first != i && table.entryTextBytes(first).size() == text.size()) {
+                out += " same text as entry " + std::to_string(first) + "\n";
+                continue;
+            }
+        }
         out += '\n';
-        appendTextLines(out, page, table.entryTextBytes(i), "  ");
+        appendTextLines(out, page, text, "  ");
     }
-    return out;
+    out.finish();
+}
+
+std::string dumpTable(const EntryTable& table, CodePage page) {
+    StringSink sink;
+    dumpTable(table, page, sink);
+    return sink.take();
 }
 
 std::vector<std::string> layoutFindings(const EntryTable& table,
@@ -194,8 +270,31 @@ std::string describeTable(const std::string& path, const EntryTable& table,
     return out;
 }
 
-std::string diffTables(const EntryTable& before, const EntryTable& after, CodePage page) {
-    std::string out;
+namespace {
+
+// The string offset is no change: a save recomputes it.
+bool sameButOffset(EntryRecord a, EntryRecord b) noexcept {
+    a.setStringOffset(0);
+    b.setStringOffset(0);
+    return a == b;
+}
+
+// One entry that only one of the tables has, as diff shows it: its name and text.
+template <typename Out>
+void appendLoneEntry(Out& out, const EntryTable& table, std::uint32_t i, CodePage page,
+                     std::string_view what, std::string_view mark) {
+    const EntryRecord& record = table.entryRecord(i);
+    out += "entry " + std::to_string(i) + " " + std::string(what);
+    if (!record.miscNameEmpty())
+        out += " " + quoted(page, record.miscName());
+    appendRecordNotes(out, record);
+    out += '\n';
+    appendTextLines(out, page, table.entryTextBytes(i), mark);
+}
+
+template <typename Out>
+bool diffAsText(const EntryTable& before, const EntryTable& after, CodePage page, Out& out) {
+    bool differ = false;
     const std::uint32_t common = std::min(before.entryCount(), after.entryCount());
     for (std::uint32_t i = 0; i < common; ++i) {
         const EntryRecord& a = before.entryRecord(i);
@@ -217,17 +316,106 @@ std::string diffTables(const EntryTable& before, const EntryTable& after, CodePa
             appendTextLines(out, page, before.entryTextBytes(i), "  - ");
             appendTextLines(out, page, after.entryTextBytes(i), "  + ");
         }
+        differ =
+            differ || !sameButOffset(a, b) || before.entryTextBytes(i) != after.entryTextBytes(i);
     }
-    auto range = [common](std::uint32_t end) {
-        return end - common == 1
-                   ? "entry " + std::to_string(common)
-                   : "entries " + std::to_string(common) + " to " + std::to_string(end - 1);
+    for (std::uint32_t i = common; i < after.entryCount(); ++i)
+        appendLoneEntry(out, after, i, page, "added at the end", "  + ");
+    for (std::uint32_t i = common; i < before.entryCount(); ++i)
+        appendLoneEntry(out, before, i, page, "removed from the end", "  - ");
+    return differ || before.entryCount() != after.entryCount();
+}
+
+// The fields of one record, as the JSON export writes them (only where not the default).
+std::string jsonEntry(const EntryTable& table, std::uint32_t i, CodePage page) {
+    const EntryRecord& record = table.entryRecord(i);
+    std::string out = "{\"id\": " + std::to_string(i) +
+                      ", \"name\": " + jsonString(page, record.miscName()) +
+                      ", \"text\": " + jsonString(page, table.entryTextBytes(i));
+    if (record.flags() != defaultFlags(record))
+        out += ", \"flags\": " + std::to_string(record.flags());
+    if (trailerOf(record) != 0)
+        out += ", \"trailer\": " + std::to_string(trailerOf(record));
+    if (!nameAreaAsWritten(record))
+        out += ", \"nameArea\": \"" + nameAreaHex(record) + "\"";
+    return out + "}";
+}
+
+std::string oldAndNew(const std::string& before, const std::string& after) {
+    return "{\"old\": " + before + ", \"new\": " + after + "}";
+}
+
+std::string jsonHex(const EntryRecord& record) {
+    return "\"" + nameAreaHex(record) + "\"";
+}
+
+bool diffAsJson(const EntryTable& before, const EntryTable& after, CodePage page,
+                ChunkedOutput& out) {
+    out += "{\n  \"format\": \"parleybook-talk-table-diff\",\n  \"version\": 1,\n"
+           "  \"encoding\": \"";
+    out += talktable::codePageName(page);
+    out += "\",\n  \"changed\": [";
+    bool differ = false;
+    const char* separator = "\n    ";
+    const std::uint32_t common = std::min(before.entryCount(), after.entryCount());
+    for (std::uint32_t i = 0; i < common; ++i) {
+        const EntryRecord& a = before.entryRecord(i);
+        const EntryRecord& b = after.entryRecord(i);
+        const std::string_view textA = before.entryTextBytes(i);
+        const std::string_view textB = after.entryTextBytes(i);
+        if (sameButOffset(a, b) && textA == textB)
+            continue;
+        std::string entry = "{\"id\": " + std::to_string(i);
+        if (a.miscName() != b.miscName())
+            entry += ", \"name\": " +
+                     oldAndNew(jsonString(page, a.miscName()), jsonString(page, b.miscName()));
+        else if (!std::equal(a.bytes.begin() + EntryRecord::MiscNameAt,
+                             a.bytes.begin() + EntryRecord::MiscNameAt + EntryRecord::MiscNameSize,
+                             b.bytes.begin() + EntryRecord::MiscNameAt))
+            entry += ", \"nameArea\": " + oldAndNew(jsonHex(a), jsonHex(b));
+        if (textA != textB)
+            entry += ", \"text\": " + oldAndNew(jsonString(page, textA), jsonString(page, textB));
+        if (a.flags() != b.flags())
+            entry +=
+                ", \"flags\": " + oldAndNew(std::to_string(a.flags()), std::to_string(b.flags()));
+        if (trailerOf(a) != trailerOf(b))
+            entry += ", \"trailer\": " +
+                     oldAndNew(std::to_string(trailerOf(a)), std::to_string(trailerOf(b)));
+        out += separator;
+        out += entry + "}";
+        separator = ",\n    ";
+        differ = true;
+    }
+    const auto lone = [&](const EntryTable& table, std::string_view key) {
+        out += "\n  ],\n  \"";
+        out += key;
+        out += "\": [";
+        for (std::uint32_t i = common; i < table.entryCount(); ++i) {
+            out += i == common ? "\n    " : ",\n    ";
+            out += jsonEntry(table, i, page);
+        }
     };
-    if (after.entryCount() > common)
-        out += range(after.entryCount()) + " added at the end\n";
-    if (before.entryCount() > common)
-        out += range(before.entryCount()) + " removed from the end\n";
-    return out;
+    lone(after, "added");
+    lone(before, "removed");
+    out += "\n  ]\n}\n";
+    return differ || before.entryCount() != after.entryCount();
+}
+
+} // namespace
+
+bool diffTables(const EntryTable& before, const EntryTable& after, CodePage page, DiffFormat format,
+                OutputSink& sink) {
+    ChunkedOutput out(sink);
+    const bool differ = format == DiffFormat::Json ? diffAsJson(before, after, page, out)
+                                                   : diffAsText(before, after, page, out);
+    out.finish();
+    return differ;
+}
+
+std::string diffTables(const EntryTable& before, const EntryTable& after, CodePage page) {
+    StringSink sink;
+    static_cast<void>(diffTables(before, after, page, DiffFormat::Text, sink));
+    return sink.take();
 }
 
 } // namespace parley::tlktool

@@ -102,18 +102,30 @@ std::string checkCsvImportOn(std::string_view input) {
         return problem;
     if (std::string problem = tableRules(table); !problem.empty())
         return problem;
-    const std::string csv = tlktool::exportCsv(table, {CodePage::Windows1252, false});
-    EntryTable& again = scratch(1);
-    bool reaccepted = false;
-    if (std::string problem =
-            refusedOr([&] { tlktool::importCsv(csv, "again.csv", CodePage::Windows1252, again); },
-                      reaccepted);
-        !problem.empty())
-        return problem;
-    if (!reaccepted)
-        return "its own export is refused";
-    if (contentOf(table) != contentOf(again))
-        return "export and import change the table";
+    // With the formula guard on both sides (the default) and off on both, the round trip is
+    // exact.
+    for (const bool guard : {true, false}) {
+        const std::string csv = tlktool::exportCsv(table, {CodePage::Windows1252, false, guard});
+        EntryTable& again = scratch(1);
+        tlktool::CsvReading reading;
+        reading.formulaGuard = guard;
+        bool reaccepted = false;
+        if (std::string problem = refusedOr(
+                [&] {
+                    tlktool::importCsv(csv, "again.csv", CodePage::Windows1252, again, reading);
+                },
+                reaccepted);
+            !problem.empty())
+            return problem;
+        if (!reaccepted)
+            return "its own export is refused";
+        if (contentOf(table) != contentOf(again))
+            return guard ? "export and import change the table"
+                         : "export and import without the formula guard change the table";
+        // The cells decide what the guard does; a large table only repeats them.
+        if (table.entryCount() > 64)
+            break;
+    }
     return {};
 }
 

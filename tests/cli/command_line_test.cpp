@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +42,23 @@ protected:
         run.out = readFile(file("stdout"));
         run.err = readFile(file("stderr"));
         return run;
+    }
+
+    // The largest resident size, in KiB, of the shell that runs `command` in the folder and of
+    // the programs it waited for (the kernel folds those into the figure).
+    long peakKilobytes(const std::string& command) {
+        const std::string line = "cd " + folder.path() + " && " + command;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return -1;
+        return usage.ru_maxrss;
     }
 
     TempFolder folder;
@@ -146,7 +165,8 @@ TEST_F(CommandLine, ExportAndImportWriteFilesAndRefusalsLeaveTheOutputAlone) {
     writeFile(file("bad.csv"), "id,name,text\n0,a,b\n0,c,d\n");
     const Outcome refused = tlktool("import bad.csv -o keep.tlk");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "tlktool: bad.csv: line 3: the id 0 is already on line 2\n");
+    EXPECT_EQ(refused.err,
+              "tlktool: bad.csv: line 3, column 1 (id): the id 0 is already on line 2\n");
     EXPECT_EQ(readFile(file("keep.tlk")), "old content");
     const Outcome po = tlktool("import odd.json --from po -o keep.tlk");
     EXPECT_EQ(po.status, 1);
@@ -222,6 +242,193 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheOutputAndKeepsTheOldFile) {
         EXPECT_EQ(run.status, 1) << "not ended by the signal: " << run.err;
         EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
         EXPECT_EQ(readFile(file("out.json")), "old");
+    }
+}
+
+TEST_F(CommandLine, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+    ASSERT_EQ(tlktool("export good.tlk --to json -o in.json").status, 0);
+    ASSERT_EQ(tlktool("export good.tlk --to csv -o in.csv").status, 0);
+    std::filesystem::create_symlink("good.tlk", file("link.tlk"));
+    std::filesystem::create_hard_link(file("good.tlk"), file("hard.tlk"));
+    struct Case {
+        std::string arguments;
+        std::string input; // the name the message gives
+    };
+    const Case cases[] = {
+        {"export good.tlk --to json -o good.tlk", "good.tlk"},
+        {"export good.tlk --to csv -o link.tlk", "good.tlk"},
+        {"export link.tlk --to po -o good.tlk", "link.tlk"},
+        {"dump good.tlk -o good.tlk", "good.tlk"},
+        {"dump good.tlk -o hard.tlk", "good.tlk"},
+        {"dump --git good.tlk -o ./good.tlk", "good.tlk"},
+        {"import in.json -o in.json", "in.json"},
+        {"import in.csv --base good.tlk -o in.csv", "in.csv"},
+        {"import - --from json -o in.json <in.json", "standard input"},
+    };
+    const std::string table = readFile(file("good.tlk"));
+    const std::string json = readFile(file("in.json"));
+    const std::string csv = readFile(file("in.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = tlktool(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tlktool: " + c.input + " is the input; the output would replace it\n");
+        EXPECT_EQ(readFile(file("good.tlk")), table);
+        EXPECT_EQ(readFile(file("in.json")), json);
+        EXPECT_EQ(readFile(file("in.csv")), csv);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file("link.tlk")));
+
+    // A table written back into itself is the one output that may be an input.
+    writeFile(file("copy.tlk"), table);
+    writeFile(file("change.csv"), "id,text\n1,Farewell\n");
+    const Outcome into = tlktool("import change.csv --base copy.tlk -o copy.tlk");
+    ASSERT_EQ(into.status, 0) << into.err;
+    EXPECT_NE(readFile(file("copy.tlk")).find("Farewell"), std::string::npos);
+}
+
+TEST_F(CommandLine, ImportToDashWritesStandardOutputAndNoFileNamedDash) {
+    ASSERT_EQ(tlktool("export good.tlk --to json -o in.json").status, 0);
+    ASSERT_EQ(tlktool("import in.json -o out.tlk").status, 0);
+    const Outcome run = tlktool("import in.json -o -");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, readFile(file("out.tlk")));
+    EXPECT_FALSE(std::filesystem::exists(file("-")));
+    // Through a pipe too.
+    EXPECT_EQ(tlktool("import in.json -o - | cat").out, readFile(file("out.tlk")));
+    ASSERT_EQ(tlktool("import in.json -o ./-").status, 0);
+    EXPECT_EQ(readFile(file("-")), readFile(file("out.tlk")));
+
+    // A terminal gets no binary table.
+    const std::string command = "cd " + folder.path() +
+                                " && script -qec '" TLKTOOL_PATH
+                                " import in.json -o -' /dev/null </dev/null >" +
+                                file("stdout") + " 2>&1";
+    const int status = std::system(command.c_str());
+    Outcome terminal;
+    terminal.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    terminal.out = readFile(file("stdout"));
+    EXPECT_EQ(terminal.status, 1);
+    EXPECT_NE(terminal.out.find("tlktool: standard output is a terminal, and a talk table is "
+                                "binary: redirect it, or name a file with -o"),
+              std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(terminal.out.find("TLK V3.0"), std::string::npos);
+}
+
+TEST_F(CommandLine, CsvFormulaGuardIsOnByDefaultAndOffOnRequest) {
+    writeFile(file("formula.tlk"),
+              writtenForm({{6, "=HYPERLINK", 0, 0, 0}, {7, "", 0, 0, 0}}, {"-2+3", "'quoted"}));
+    const Outcome guarded = tlktool("export formula.tlk --to csv");
+    ASSERT_EQ(guarded.status, 0) << guarded.err;
+    EXPECT_EQ(guarded.out, "id,name,text\r\n0,'=HYPERLINK,'-2+3\r\n1,,''quoted\r\n");
+    const Outcome plain = tlktool("export formula.tlk --to csv --no-formula-guard");
+    EXPECT_EQ(plain.out, "id,name,text\r\n0,=HYPERLINK,-2+3\r\n1,,'quoted\r\n");
+
+    writeFile(file("guarded.csv"), guarded.out);
+    writeFile(file("plain.csv"), plain.out);
+    ASSERT_EQ(tlktool("import guarded.csv -o a.tlk").status, 0);
+    ASSERT_EQ(tlktool("import plain.csv --no-formula-guard -o b.tlk").status, 0);
+    ASSERT_EQ(tlktool("import formula.tlk --from json -o c.tlk").status, 1);
+    EXPECT_EQ(readFile(file("a.tlk")), readFile(file("formula.tlk")));
+    EXPECT_EQ(readFile(file("b.tlk")), readFile(file("formula.tlk")));
+    // A guard not taken off stays in the text.
+    ASSERT_EQ(tlktool("import guarded.csv --no-formula-guard -o d.tlk").status, 0);
+    EXPECT_NE(readFile(file("d.tlk")).find("'-2+3"), std::string::npos);
+}
+
+TEST_F(CommandLine, CsvImportNotesIgnoredColumnsAndTakesAGivenDelimiter) {
+    writeFile(file("sheet.csv"), "\xEF\xBB\xBFText;Notes;ID;Speaker\r\nHalt!;loud;0;guard\r\n");
+    const Outcome run = tlktool("import sheet.csv -o sheet.tlk");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "tlktool: sheet.csv: ignoring the columns \"Notes\" and \"Speaker\" "
+                       "(tlktool reads id, name and text)\n");
+    EXPECT_EQ(readFile(file("sheet.tlk")), writtenForm({{7, "", 0, 0, 0}}, {"Halt!"}));
+
+    writeFile(file("tabs.csv"), "id\ttext\n0\ta;b,c\n");
+    for (const char* delimiter : {"tab", "'\t'", "\"$(printf '\\t')\""}) {
+        SCOPED_TRACE(delimiter);
+        const Outcome given =
+            tlktool(std::string("import tabs.csv --delimiter ") + delimiter + " -o tabs.tlk");
+        ASSERT_EQ(given.status, 0) << given.err;
+        EXPECT_EQ(readFile(file("tabs.tlk")), writtenForm({{7, "", 0, 0, 0}}, {"a;b,c"}));
+    }
+    const Outcome wrong = tlktool("import tabs.csv --delimiter ';' -o tabs.tlk");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("line 1: the header row has no \"id\" and \"text\" columns"),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_EQ(tlktool("import tabs.csv --delimiter '|' -o tabs.tlk").status, 2);
+}
+
+TEST_F(CommandLine, DiffTakesAFormatAndKeepsItsExitCodes) {
+    writeFile(file("longer.tlk"),
+              writtenForm({{6, "Guard", 0, 0, 0}, {7, "", 0, 0, 0}, {6, "Inn", 0, 0, 0}},
+                          {"Halt!\nWho goes?", "", "Welcome"}));
+    const Outcome text = tlktool("diff good.tlk longer.tlk");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "entry 2 added at the end \"Inn\"\n  + Welcome\n");
+    const Outcome json = tlktool("diff --format json longer.tlk good.tlk");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"removed\": [\n    {\"id\": 2, \"name\": \"Inn\", \"text\": "
+                            "\"Welcome\"}\n  ]"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(tlktool("diff --format JSON good.tlk good.tlk").status, 0);
+    EXPECT_EQ(tlktool("diff --format xml good.tlk good.tlk").status, 2);
+    EXPECT_EQ(tlktool("diff --format json good.tlk short.tlk").status, 2);
+}
+
+TEST_F(CommandLine, DumpForGitGivesARefusalAsTheTextAndExitsZero) {
+    const Outcome refused = tlktool("dump --git short.tlk");
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.out,
+              "# tlktool dump: The file short.tlk is not a valid talk table: The file is only 8 "
+              "bytes long, shorter than the 20-byte header of a talk table.\n");
+    EXPECT_EQ(refused.err, "");
+    EXPECT_EQ(tlktool("dump --git missing.tlk").out,
+              "# tlktool dump: Cannot open file missing.tlk: No such file or directory\n");
+    EXPECT_EQ(tlktool("dump --git good.tlk").out, tlktool("dump good.tlk").out);
+    EXPECT_EQ(tlktool("dump short.tlk").status, 1);
+}
+
+// Records that all name one 15 KB text: the dump writes it once, and no output is ever held
+// whole, however large it grows.
+TEST_F(CommandLine, OutputsOfASharedTextTableStreamInBoundedMemory) {
+    std::string text;
+    for (int i = 0; text.size() < 15000; ++i)
+        text += "line " + std::to_string(i) + " of the one text\n";
+    const auto sharedTable = [&](const std::string& name, std::uint32_t count) {
+        const std::vector<RecordBytes> records(
+            count, RecordBytes{6, "Guard", 0, static_cast<std::uint32_t>(text.size()), 0});
+        writeFile(file(name), talkTableBytes(records, text, 20 + 40 * count));
+        return std::filesystem::file_size(file(name));
+    };
+
+    // A full table (4.8 MB) as git's textconv sees it.
+    const std::uintmax_t fullSize = sharedTable("full.tlk", talktable::MaxEntries);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome dump = tlktool("dump --git full.tlk");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(dump.out.size(), fullSize);
+    EXPECT_NE(dump.out.find("[0] \"Guard\"\n  line 0 of the one text\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("\n[119999] \"Guard\" same text as entry 0\n"), std::string::npos);
+
+    // Of 20000 such records the JSON export is about 370 times the file (300 MB), the CSV
+    // much the same. The table, loaded, is under 2 MB: the peak may not grow with the output.
+    sharedTable("shared.tlk", 20000);
+    const long baseline = peakKilobytes(TLKTOOL_PATH " info shared.tlk >/dev/null");
+    ASSERT_GT(baseline, 0);
+    for (const char* to : {"json", "csv"}) {
+        SCOPED_TRACE(to);
+        const long peak = peakKilobytes(std::string(TLKTOOL_PATH " export shared.tlk --to ") + to +
+                                        " | wc -c >count");
+        ASSERT_GT(peak, 0);
+        EXPECT_GT(std::stoull(readFile(file("count"))), 250'000'000u);
+        EXPECT_LT(peak, baseline + 16 * 1024) << "KiB; info peaks at " << baseline;
     }
 }
 

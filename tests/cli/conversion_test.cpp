@@ -157,8 +157,17 @@ TEST_F(Conversions, BadJsonIsRefusedWithWhereAndWhy) {
                 "\"610000000000000000000000000000000000000000000000\"}]}",
          "does not match"},
         {head + "{\"id\": 0}\n,\n{\"id\": 1,}]}", "line 3"},
-        {head + "]} []", "not valid JSON"},
-        {head + "]} 5", "not valid JSON"},
+        {head + "]} []", "line 1: text follows the JSON document"},
+        {head + "]}\n5", "line 2: text follows the JSON document"},
+        {head + "]}}", "line 1: text follows the JSON document"},
+        {"\xEF\xBB\xBF" + head + "]}", ""}, // a byte-order mark, as editors write it
+        {"\xFF\xFE{\0\"\0", "the file is in UTF-16 (little-endian, with a byte-order mark); "
+                            "tlktool reads JSON in UTF-8 only"},
+        {std::string("\0{\0\"", 4), "the file is in UTF-16 (big-endian)"},
+        {std::string("{\0\0\0", 4), "the file is in UTF-32 (little-endian)"},
+        {std::string("\xFF\xFE\0\0{\0\0\0", 8), "UTF-32 (little-endian, with a byte-order"},
+        {std::string("TLK V3.0\0\0\0\0", 12), "a talk table, not JSON text"},
+        {head + std::string("\0]}", 3), "a binary file, not JSON text (a zero byte at byte 90)"},
         {head + "\"x\"]}", "entry 0 is not an object"},
         {"{\"format\": \"parleybook-talk-table\", \"version\": 1, \"encoding\": "
          "\"windows-1252\", \"entries\": [{\"id\": 0, \"text\": \"\xFF\"}]}",
@@ -283,26 +292,109 @@ TEST_F(Conversions, CsvWithBaseChangesOnlyTheRowsThatDiffer) {
     EXPECT_EQ(table->entryTextBytes(3), "added");
 }
 
+// Each dialect holds the same two rows: entry 0 "Guard" with "Halt; who, there?", entry 1
+// unnamed with "x".
+TEST_F(Conversions, CsvAsSpreadsheetsWriteItIsRead) {
+    struct Case {
+        std::string name;
+        std::string document;
+        std::string ignored; // the note, if any
+    };
+    const Case cases[] = {
+        {"RFC 4180", "id,name,text\r\n0,Guard,\"Halt; who, there?\"\r\n1,,x\r\n", ""},
+        {"semicolons", "id;name;text\n0;Guard;\"Halt; who, there?\"\n1;;x\n", ""},
+        {"tabs", "id\tname\ttext\n0\tGuard\tHalt; who, there?\n1\t\tx\n", ""},
+        {"byte-order mark, capitals, other order",
+         "\xEF\xBB\xBFText,ID,Name\r\n\"Halt; who, there?\",0,Guard\r\nx,1,\r\n", ""},
+        {"quoted header", "\"id\";\"name\";\"text\"\n0;Guard;\"Halt; who, there?\"\n1;;x\n", ""},
+        {"spaces around header names", "id ; name ;\ttext\n0;Guard;\"Halt; who, there?\"\n1;;x\n",
+         ""},
+        {"extra columns", "id;notes;name;text;\n0;loud;Guard;\"Halt; who, there?\";\n1;;;x;\n",
+         "t.csv: ignoring the columns \"notes\" and \"\" (tlktool reads id, name and text)"},
+        {"guarded cells", "id,name,text\n'0,'Guard,\"'Halt; who, there?\"\n1,,'x\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryTable table;
+        std::vector<std::string> notes;
+        CsvReading reading;
+        reading.note = [&notes](const std::string& note) { notes.push_back(note); };
+        importCsv(c.document, "t.csv", CodePage::Windows1252, table, reading);
+        ASSERT_EQ(table.entryCount(), 2u);
+        EXPECT_EQ(table.miscNameText(0), "Guard");
+        EXPECT_EQ(table.entryTextBytes(0), "Halt; who, there?");
+        EXPECT_EQ(table.miscNameText(1), "");
+        EXPECT_EQ(table.entryTextBytes(1), "x");
+        EXPECT_EQ(notes, c.ignored.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.ignored});
+    }
+    // A sheet without names keeps the base's.
+    const auto table = load(testing::writtenForm({{6, "Guard", 0, 0, 0}}, {"old"}));
+    importCsv("TEXT;ID\nnew;0\n", "t.csv", CodePage::Windows1252, *table);
+    EXPECT_EQ(table->miscNameText(0), "Guard");
+    EXPECT_EQ(table->entryTextBytes(0), "new");
+}
+
+// The cells a spreadsheet would take for a formula, and the guard itself, go out with a
+// leading "'" and come back exactly; without the guard on both sides they go as they are.
+TEST_F(Conversions, CsvFormulaGuardRoundTripsEveryCellExactly) {
+    const std::vector<std::string> texts = {
+        "=SUM(A1:A9)", "+1", "-1", "@cmd",  "\tindent", "\rreturn", "'apostrophe",
+        "''two",       "'",  "=",  "plain", "a=b",      " =space",  ""};
+    std::vector<testing::RecordBytes> records;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        records.push_back({6, i % 2 == 0 ? "-name" : "name", 0, 0, 0});
+    const std::string file = testing::writtenForm(records, texts);
+    for (const bool guard : {true, false}) {
+        SCOPED_TRACE(guard ? "guarded" : "as they are");
+        const std::string csv = exportCsv(*load(file), {CodePage::Windows1252, false, guard});
+        EXPECT_EQ(csv.find("\r\n0,'-name,'=SUM(A1:A9)\r\n") != std::string::npos, guard) << csv;
+        EXPECT_EQ(csv.find("\r\n5,name,\"'\rreturn\"\r\n") != std::string::npos, guard) << csv;
+        EXPECT_EQ(csv.find("\r\n6,'-name,''apostrophe\r\n") != std::string::npos, guard) << csv;
+        const std::string dash = guard ? "'-name" : "-name";
+        EXPECT_NE(csv.find("\r\n10," + dash + ",plain\r\n11,name,a=b\r\n12," + dash +
+                           ", =space\r\n13,name,\r\n"),
+                  std::string::npos)
+            << csv;
+        EntryTable table;
+        CsvReading reading;
+        reading.formulaGuard = guard;
+        importCsv(csv, "t.csv", CodePage::Windows1252, table, reading);
+        EXPECT_EQ(saved(table), savedFormOf(file));
+    }
+}
+
 TEST_F(Conversions, BadCsvIsRefusedNamingTheLine) {
     struct Case {
         std::string document;
         std::string message;
     };
     const Case cases[] = {
-        {"", "line 1: the header row is not \"id,name,text\""},
-        {"id,text\n", "line 1: the header row"},
-        {"id,name,text\n0,a\n", "line 2: 2 fields where id,name,text are 3"},
-        {"id,name,text\n0,a,b\n\n0,c,d\n", "line 4: the id 0 is already on line 2"},
-        {"id,name,text\nx,a,b\n", "line 2: the id \"x\" is not an entry number"},
-        {"id,name,text\n-1,a,b\n", "line 2: the id \"-1\""},
-        {"id,name,text\n120000,a,b\n", "line 2: the id 120000 is beyond 119999"},
-        {"id,name,text\n0,12345678901234567890123,b\n", "line 2: the name is 23 bytes"},
-        {"id,name,text\n0,a,\"b\n\nc\n", "line 2: a quoted field is not closed"},
-        {"id,name,text\n0,a,\"b\"c\n", "line 2: text after the closing quote"},
-        {"id,name,text\n0,a,b\"c\n", "line 2: a quote inside a field"},
-        {"id,name,text\n0,a,b\rc\n", "line 2: a carriage return outside quotes"},
-        {"id,name,text\n0,a,\xC3\n", "line 2: text: not valid UTF-8"},
-        {"id,name,text\n0,\"a\nb\",c\n5,x,\xE2\x82\n", "line 4: text"},
+        {"", "line 1: the header row has no \"id\" and \"text\" columns (it has none;"},
+        {"id,name\n", "line 1: the header row has no \"text\" column (it has \"id\" and \"name\""},
+        {"ID;Name\n", "line 1: the header row has no \"text\" column (it has \"ID\" and \"Name\";"},
+        {"id,text,TEXT\n", "line 1, column 3: a second \"text\" column (the first is column 2)"},
+        {"id,name,text\n0,a\n", "line 2: 2 fields where the header row has 3"},
+        {"id,name,text\n0,a,b\n\n0,c,d\n", "line 4, column 1 (id): the id 0 is already on line 2"},
+        {"id,name,text\nx,a,b\n", "line 2, column 1 (id): the id \"x\" is not an entry number"},
+        {"id,name,text\n-1,a,b\n", "line 2, column 1 (id): the id \"-1\""},
+        {"id,name,text\n120000,a,b\n", "line 2, column 1 (id): the id 120000 is beyond 119999"},
+        {"id,name,text\n0,12345678901234567890123,b\n", "line 2, column 2 (name): the name is 23"},
+        {"id,name,text\n0,a,\"b\n\nc\n", "line 2, column 3: a quoted field is not closed"},
+        {"id,name,text\n0,a,\"b\"c\n", "line 2, column 3: text after the closing quote"},
+        {"id,name,text\n0,a,b\"c\n", "line 2, column 3: a quote inside a field"},
+        {"id,name,text\n0,a,b\rc\n", "line 2, column 3: a carriage return outside quotes"},
+        {"id,name,text\n0,a,\xC3\n", "line 2, column 3 (text): not valid UTF-8"},
+        {"id,name,text\n0,\"a\nb\",c\n5,x,\xE2\x82\n", "line 4, column 3 (text)"},
+        {"text;id\n\"a\";\"b\n", "line 2, column 2: a quoted field is not closed"},
+        {std::string("id,name,text\n0,a,b\0c\n", 21),
+         "a binary file, not CSV text (a zero byte at"},
+        {std::string("i\0d\0,\0", 8),
+         "the file is in UTF-16 (little-endian); tlktool reads CSV in UTF-8 only"},
+        {std::string("\xFF\xFEi\0d\0", 6),
+         "the file is in UTF-16 (little-endian, with a byte-order mark)"},
+        {std::string("\0\0\0i\0\0\0d", 8), "the file is in UTF-32 (big-endian)"},
+        {"TLK V3.0\1\2", "a talk table, not CSV text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -493,6 +585,38 @@ TEST_F(Conversions, DumpShowsEveryEntryOnStableLines) {
                                                         "  \xE2\x82\xAC\\x81\\x00\n");
 }
 
+// Records that name the same bytes share one text: the dump writes it for the first only.
+// Texts that merely overlap, or hold the same words elsewhere, are written in full.
+TEST_F(Conversions, DumpWritesASharedTextOnceAndNamesItForTheOthers) {
+    struct Case {
+        std::string name;
+        std::vector<testing::RecordBytes> records;
+        std::string textData;
+        std::string dump;
+    };
+    const Case cases[] = {
+        {"shared, overlapping and out of order",
+         {{7, "", 0, 11, 0},
+          {6, "B", 0, 11, 0},
+          {7, "", 6, 5, 0},
+          {7, "", 0, 5, 0},
+          {7, "", 0, 11, 0}},
+         "Hello there",
+         "# 5 entries, windows-1252\n[0]\n  Hello there\n[1] \"B\" same text as entry 0\n"
+         "[2]\n  there\n[3]\n  Hello\n[4] same text as entry 0\n"},
+        {"texts in order, two alike but apart",
+         {{7, "", 0, 2, 0}, {7, "", 2, 2, 0}, {7, "", 4, 0, 0}, {7, "", 4, 0, 0}},
+         "hihi",
+         "# 4 entries, windows-1252\n[0]\n  hi\n[1]\n  hi\n[2]\n[3]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = load(testing::talkTableBytes(
+            c.records, c.textData, static_cast<std::uint32_t>(20 + 40 * c.records.size())));
+        EXPECT_EQ(dumpTable(*table, CodePage::Windows1252), c.dump);
+    }
+}
+
 TEST_F(Conversions, DiffNamesEachChangeByEntry) {
     const auto before = load(testing::writtenForm(
         {{7, "", 0, 0, 0}, {6, "a", 0, 0, 0}, {7, "", 0, 0, 0}}, {"same", "old\nline", "x"}));
@@ -514,9 +638,49 @@ TEST_F(Conversions, DiffNamesEachChangeByEntry) {
     EXPECT_NE(
         diffTables(*after, *before, CodePage::Windows1252).find("entry 3 removed from the end"),
         std::string::npos);
-    // Three entries more: the range is named.
+    // Entries added or removed show what they hold: name, record notes and text.
     const auto one = load(testing::writtenForm({{7, "", 0, 0, 0}}, {"same"}));
-    EXPECT_EQ(diffTables(*one, *after, CodePage::Windows1252), "entries 1 to 3 added at the end\n");
+    EXPECT_EQ(diffTables(*one, *after, CodePage::Windows1252),
+              "entry 1 added at the end \"b\"\n"
+              "  + new\n"
+              "  + line\n"
+              "entry 2 added at the end flags 0x00000107\n"
+              "  + x\n"
+              "entry 3 added at the end\n");
+    EXPECT_EQ(diffTables(*after, *one, CodePage::Windows1252),
+              "entry 1 removed from the end \"b\"\n"
+              "  - new\n"
+              "  - line\n"
+              "entry 2 removed from the end flags 0x00000107\n"
+              "  - x\n"
+              "entry 3 removed from the end\n");
+
+    // The same as one JSON document, equal tables included.
+    const auto json = [](const EntryTable& a, const EntryTable& b, bool& differ) {
+        StringSink sink;
+        differ = diffTables(a, b, CodePage::Windows1252, DiffFormat::Json, sink);
+        return sink.take();
+    };
+    const std::string head = "{\n  \"format\": \"parleybook-talk-table-diff\",\n  \"version\": 1,\n"
+                             "  \"encoding\": \"windows-1252\",\n";
+    bool differ = true;
+    EXPECT_EQ(json(*before, *equal, differ),
+              head + "  \"changed\": [\n  ],\n  \"added\": [\n  ],\n  \"removed\": [\n  ]\n}\n");
+    EXPECT_FALSE(differ);
+    EXPECT_EQ(json(*before, *after, differ),
+              head + "  \"changed\": [\n"
+                     "    {\"id\": 1, \"name\": {\"old\": \"a\", \"new\": \"b\"}, \"text\": "
+                     "{\"old\": \"old\\nline\", \"new\": \"new\\nline\"}},\n"
+                     "    {\"id\": 2, \"flags\": {\"old\": 7, \"new\": 263}}\n"
+                     "  ],\n  \"added\": [\n"
+                     "    {\"id\": 3, \"name\": \"\", \"text\": \"\"}\n"
+                     "  ],\n  \"removed\": [\n  ]\n}\n");
+    EXPECT_TRUE(differ);
+    EXPECT_NE(json(*after, *one, differ)
+                  .find("\"removed\": [\n    {\"id\": 1, \"name\": \"b\", \"text\": "
+                        "\"new\\nline\"},\n    {\"id\": 2, \"name\": \"\", \"text\": \"x\", "
+                        "\"flags\": 263},"),
+              std::string::npos);
 }
 
 } // namespace
