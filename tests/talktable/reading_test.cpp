@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -268,29 +270,87 @@ TEST(Reading, WhatIsNotARegularFileIsRefusedAtOnce) {
     ::close(listening);
 }
 
-// A sparse gigabyte behind a header that needs a few bytes: only those are read.
-TEST(Reading, HugeFileIsReadOnlyAsFarAsItsTextsReach) {
+// A sparse file far larger than what its header and records name: only the named bytes are
+// read, wherever they lie.
+TEST(Reading, HugeFileIsReadOnlyWhereItsTextsAre) {
+    constexpr std::uint64_t FarText = std::uint64_t{15} << 28; // 3.75 GiB
     struct Case {
         const char* name;
         std::string head;
+        std::uint64_t fileSize;
+        std::uint64_t textAt; // where "Hi" is put, 0 for nowhere
         std::uint64_t needed;
     };
     const std::vector<Case> cases = {
-        {"no entries", talkTableBytes({}, "", 20), 20},
-        {"one text after the records", talkTableBytes({{7, "", 0, 2, 0}}, "Hi", 60), 62},
-        {"a text a megabyte further", talkTableBytes({{7, "", 1 << 20, 2, 0}}, "", 60),
-         60 + (1 << 20) + 2},
+        {"no entries", talkTableBytes({}, "", 20), 1u << 30, 0, 20},
+        {"one text after the records", talkTableBytes({{7, "", 0, 2, 0}}, "Hi", 60), 1u << 30, 0,
+         62},
+        {"a text a megabyte further", talkTableBytes({{7, "", 1 << 20, 2, 0}}, "", 60), 1u << 30,
+         60 + (1 << 20), 62},
+        {"one text at 3.75 GiB of 5 GiB",
+         talkTableBytes({{7, "", static_cast<std::uint32_t>(FarText - 60), 2, 0}}, "", 60),
+         std::uint64_t{5} << 30, FarText, 62},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileToRead in(c.head);
-        ASSERT_EQ(::truncate(in.path.c_str(), off_t{1} << 30), 0);
+        ASSERT_EQ(::truncate(in.path.c_str(), static_cast<off_t>(c.fileSize)), 0);
+        if (c.textAt != 0) {
+            const int fd = ::open(in.path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "Hi", 2, static_cast<off_t>(c.textAt)), 2);
+            ::close(fd);
+        }
         ASSERT_TRUE(in.file.openForReading(in.path).ok());
         const FileResult result = in.file.readInto(in.table);
         ASSERT_TRUE(result.ok()) << result.reason();
         EXPECT_EQ(in.files.bytesRead(), c.needed);
         EXPECT_EQ(in.files.openCount(), 0u);
+        if (c.needed == 62) {
+            EXPECT_EQ(in.table.entryTextBytes(0), "Hi");
+        }
+        EXPECT_LE(in.table.loadedBlockBytes(), 4096u);
     }
+}
+
+// The peak memory of a load of that far text, in a process of its own: what the text costs,
+// not what its place does.
+TEST(Reading, FarTextCostsWhatTheTextCosts) {
+    constexpr std::uint64_t FarText = std::uint64_t{15} << 28;
+    FileToRead in(
+        talkTableBytes({{7, "", static_cast<std::uint32_t>(FarText - 60), 3, 0}}, "", 60));
+    ASSERT_EQ(::truncate(in.path.c_str(), off_t{5} << 30), 0);
+    {
+        const int fd = ::open(in.path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "far", 3, static_cast<off_t>(FarText)), 3);
+        ::close(fd);
+    }
+    auto peakKiB = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        long kib = -1;
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                break;
+        if (status != nullptr)
+            std::fclose(status);
+        return kib;
+    };
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const long before = peakKiB();
+        TalkTableFile file;
+        const bool loaded = file.openForReading(in.path).ok() && file.readInto(in.table).ok() &&
+                            in.table.entryTextBytes(0) == "far";
+        const long grown = peakKiB() - before;
+        ::_exit(!loaded ? 2 : grown < 0 || grown > 32 * 1024 ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not loaded, 3: the peak grew by more than 32 MiB";
 }
 
 } // namespace
