@@ -252,13 +252,15 @@ bool JournalWriter::written(const char* data, std::size_t size, std::uint64_t en
     return mark(end, hashOf(data, size));
 }
 
-void JournalWriter::lengthSet(std::uint64_t length) noexcept {
-    (void)mark(LengthMark, length);
+bool JournalWriter::settingLength(std::uint64_t length) {
+    return mark(LengthMark, length);
 }
 
 bool JournalWriter::restore(FileSystem& files, int fd) {
-    // Marked first: the old bytes going back make the file match no block mark any more.
-    (void)mark(RestoringMark, 0);
+    // Marked first: the old bytes going back make the file match no block mark any more. A
+    // journal that cannot say so is left as the file matches it, to be played later.
+    if (!mark(RestoringMark, 0))
+        return false;
     std::unique_ptr<char[]> bytes;
     try {
         bytes = block();
@@ -376,6 +378,9 @@ enum class FileState { Old, New, Torn, Changed };
 FileState compare(FileSystem& files, int fd, const struct stat& info, FileSystem& journalFiles,
                   int journalFd, const JournalContent& content) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
+    // Going back, the old bytes match the block marks no more; the writer said so first.
+    if (content.restoring)
+        return FileState::Torn;
     std::unique_ptr<char[]> bytes = block();
     std::uint64_t previous = 0;
     for (const Mark& mark : content.blocks) {

@@ -17,8 +17,8 @@ class FileSystem;
 //
 // A journal file: a 56-byte header (magic, device, inode, old length, block size, a hash of
 // the old bytes, a hash of the header), the old bytes, then one 24-byte mark per block of new
-// bytes that reached the file (where the block ends and its hash), a mark when the old bytes
-// start going back, and one when the new length is set. The header and old bytes are synced
+// bytes that reached the file (where the block ends and its hash), one before the new length
+// is set, and one before the old bytes start going back. The header and old bytes are synced
 // before the file changes; the marks need not be, as they only serve to tell a file torn by
 // this journal's writer from one that another program changed since.
 class RollbackJournal {
@@ -60,10 +60,11 @@ public:
                              std::string& failure);
     // `size` new bytes, ending at `end`, reached the file. False with errno set.
     [[nodiscard]] bool written(const char* data, std::size_t size, std::uint64_t end);
-    // The file's new length is set: it holds the whole new content.
-    void lengthSet(std::uint64_t length) noexcept;
-    // Puts the old bytes and length back into the file, synced. False with errno set; the
-    // journal then stays whatever finish() is told.
+    // The file's new length is about to be set: every block of the new content is in. False
+    // with errno set (the length must then not be set).
+    [[nodiscard]] bool settingLength(std::uint64_t length);
+    // Puts the old bytes and length back into the file, synced. False with errno set: the
+    // journal still gives them back later.
     [[nodiscard]] bool restore(FileSystem& files, int fd);
     // Removes the journal: the file holds either content whole, on disk.
     void finish() noexcept;

@@ -716,9 +716,10 @@ FileResult SafeSave::commitInPlace() {
         return restoreInPlace("Writing the file failed", state.writer->error());
     // The final length last, once every new byte is in place.
     const std::uint64_t length = state.writer->written();
+    if (!state.journal->settingLength(length))
+        return restoreInPlace("Writing the rollback journal failed", errno);
     if (files_->ftruncate(fd, static_cast<off_t>(length)) != 0)
         return restoreInPlace("Setting the file's length failed", errno);
-    state.journal->lengthSet(length);
     if (files_->fsync(fd) != 0)
         return restoreInPlace("Flushing the file to disk failed", errno);
     state.journal->finish();
