@@ -40,7 +40,7 @@ void tellNote(const talktable::FileResult& result) {
 
 } // namespace
 
-void loadTable(const std::string& path, EntryTable& table) {
+void loadTable(const std::string& path, EntryTable& table, talktable::TableLayout* layout) {
     talktable::TalkTableFile file;
     const talktable::FileResult opened = file.openForReading(path);
     tellNote(opened);
@@ -49,6 +49,8 @@ void loadTable(const std::string& path, EntryTable& table) {
     const talktable::FileResult read = file.readInto(table);
     if (!read.ok())
         throw Failure(talktable::readFailureText(path, read));
+    if (layout != nullptr)
+        *layout = talktable::layoutOf(file.readHeader(), file.readFileSize(), table);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
+#include "talktable/table_layout.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads through the core's reader, with the editor's wording when the file is refused.
-void loadTable(const std::string& path, EntryTable& table);
+// Loads through the core's reader, with the editor's wording when the file is refused; a
+// rollback journal played back on the way is told on standard error. With `layout`, also how
+// the file lays out its table, from the same read.
+void loadTable(const std::string& path, EntryTable& table,
+               talktable::TableLayout* layout = nullptr);
 // Saves through the core's writer (a new file that replaces the old one once complete).
 void saveTable(const std::string& path, EntryTable& table);
 

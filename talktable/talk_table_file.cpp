@@ -369,9 +369,13 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
 
     // The texts are built aside; the table changes only once all of them exist.
     const unsigned char* const records = bytes.data() + HeaderSize;
+    unsigned char header[HeaderSize];
+    std::memcpy(header, bytes.data(), HeaderSize);
     try {
         LoadedTexts texts(bytes.take(), static_cast<std::size_t>(textData), records, count);
         table.replaceWithLoaded(records, count, std::move(texts));
+        std::memcpy(readHeader_, header, HeaderSize);
+        readFileSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     } catch (const std::bad_alloc&) {
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");

@@ -4,6 +4,7 @@
 #include "talktable/file_result.h"
 #include "talktable/rollback_journal.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,12 @@ public:
     // Only right after a successful openForReading. Fails with ReadFailed or NotTalkTable,
     // leaving the table untouched; on success the table holds the file's entries.
     [[nodiscard]] FileResult readInto(EntryTable& table);
+    // What the last successful readInto saw besides the table (for layoutOf): the header's
+    // bytes and the file's length. Zero before any.
+    [[nodiscard]] const unsigned char (&readHeader() const noexcept)[HeaderSize] {
+        return readHeader_;
+    }
+    [[nodiscard]] std::uint64_t readFileSize() const noexcept { return readFileSize_; }
 
     // SafeSave::open, with its failures and note.
     [[nodiscard]] FileResult openForWriting(const std::string& path);
@@ -54,6 +61,8 @@ private:
     FileSystem* files;
     RollbackJournal journal;
     std::unique_ptr<State> state;
+    unsigned char readHeader_[HeaderSize] = {};
+    std::uint64_t readFileSize_ = 0;
 };
 
 } // namespace parley::talktable

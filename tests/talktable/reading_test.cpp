@@ -1,3 +1,4 @@
+#include "talktable/table_layout.h"
 #include "talktable/talk_table_file.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
@@ -351,6 +352,32 @@ TEST(Reading, FarTextCostsWhatTheTextCosts) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not loaded, 3: the peak grew by more than 32 MiB";
+}
+
+// The read itself tells how the file lays out its table, as a second look at the file would.
+TEST(Reading, TheReadAlsoTellsHowTheFileLaysOutItsTable) {
+    const std::string bytes =
+        talkTableBytes({{7, "", 3, 3, 0}, {7, "", 0, 3, 0}}, "bbbaaa!" + std::string(50, 'x'), 100,
+                       std::string_view("TLK V9.9\7\0\0\0", 12));
+    FileToRead in(bytes);
+    ASSERT_TRUE(in.file.openForReading(in.path).ok());
+    ASSERT_TRUE(in.file.readInto(in.table).ok());
+    EXPECT_EQ(in.files.bytesRead(), 20u + 80u + 6u); // the header, the records, the texts
+    const TableLayout seen = layoutOf(in.file.readHeader(), in.file.readFileSize(), in.table);
+    TableLayout again;
+    ASSERT_TRUE(inspectLayout(in.path, in.table, again).ok());
+    EXPECT_EQ(std::string(seen.signature.data(), 8), "TLK V9.9");
+    EXPECT_EQ(seen.unusedField, 7u);
+    EXPECT_EQ(seen.textDataOffset, 100u);
+    EXPECT_EQ(seen.fileSize, bytes.size());
+    EXPECT_EQ(seen.outOfOrder, 1u);
+    EXPECT_EQ(seen.trailingBytes, 51u);
+    EXPECT_FALSE(seen.asWritten(2));
+    EXPECT_FALSE(again.asWritten(2));
+    EXPECT_EQ(seen.signature, again.signature);
+    EXPECT_EQ(seen.fileSize, again.fileSize);
+    EXPECT_EQ(seen.trailingBytes, again.trailingBytes);
+    EXPECT_EQ(seen.outOfOrder, again.outOfOrder);
 }
 
 } // namespace
