@@ -1,5 +1,6 @@
 #include "editor/main_dialog.h"
 
+#include "talktable/file_identity.h"
 #include "talktable/talk_table_file.h"
 
 #include <new>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr std::string_view CannotOpenText = "Cannot open file";
 constexpr std::string_view ErrorCaption = "Error";
+constexpr std::string_view ChangedOnDiskCaption = "File changed on disk";
+// After the path.
+constexpr std::string_view ChangedOnDiskText =
+    " was changed by another program since it was opened. Save over it?";
 constexpr std::string_view OutOfMemoryOnOpenText =
     "There is not enough memory to show the entries of this file. The table is now empty.";
 
@@ -45,6 +50,8 @@ void MainDialog::openFile(std::string_view path) {
         return;
     }
 
+    // Noted before the read, so that a change made while it reads is one Save asks about.
+    const talktable::FileLookup identity = talktable::identifyFile(document_.files(), chosen);
     // The title is kept so that a file refused after it opened leaves it as it was.
     const std::string previousTitle = title();
     setTitle("Loading " + chosen + "...");
@@ -58,7 +65,7 @@ void MainDialog::openFile(std::string_view path) {
         return;
     }
 
-    document_.opened(chosen);
+    document_.opened(chosen, identity);
     showHistoryInMenu();
     try {
         entryList_.rebuild();
@@ -117,6 +124,11 @@ void MainDialog::saveCommand() {
         saveAsCommand();
         return;
     }
+    // Asked once; No writes nothing, and the table stays unsaved.
+    if (document_.changedOnDisk() &&
+        messageBox(document_.currentPath() + std::string(ChangedOnDiskText), ChangedOnDiskCaption,
+                   shell::MessageExclamationYesNo) != shell::AnswerYes)
+        return;
     writeCurrentFile();
 }
 

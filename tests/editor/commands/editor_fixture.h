@@ -23,8 +23,9 @@ namespace parley::editor::test {
 using testing::FakeWindow;
 using testing::RecordingListControl;
 
+// Public, so that tables of cases can drive the commands through it.
 class EditorTest : public ::testing::Test {
-protected:
+public:
     testing::FakeShell shell;
     testing::MemoryFileSystem files;
     talktable::EntryTable table;
