@@ -27,10 +27,6 @@ using editor::SaveAsButtonId;
 using editor::SaveButtonId;
 using editor::TitlePrefix;
 
-const std::vector<FixtureEntry> SmallTable{
-    {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};
-const QStringList SmallRows{"0||Hi", "1|greeting|Hello there", "2||", "3|last|The end"};
-
 // Checks that a message box is the editor's error box (caption "Error", exclamation, OK
 // only), hands its text to `check` and presses OK.
 // Answers the question of a Save over a file that another program changed since it was
@@ -66,16 +62,7 @@ void cancelFileDialog(QWidget* fileDialog) {
     qobject_cast<QDialog*>(fileDialog)->reject();
 }
 
-class FileCommandsTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        small = path("small.tlk");
-        writeFileBytes(small, talkTableBytes(SmallTable));
-    }
-
-    std::string small;
-};
+using FileCommandsTest = SmallTableTest;
 
 TEST_F(FileCommandsTest, OpenShowsLoadingThenTheNormalTitleAndEveryEntry) {
     run([&](QWidget* window) {
