@@ -239,7 +239,7 @@ void FakeWindow::showControl(int id, bool show) {
 }
 
 int FakeWindow::messageBox(std::string_view text, std::string_view caption, unsigned style) {
-    MessageSeen seen{std::string(text), std::string(caption), style};
+    MessageSeen seen{std::string(text), std::string(caption), style, title_};
     shell_.messages.push_back(seen);
     return shell_.nextMessageAnswer(seen);
 }

@@ -164,6 +164,7 @@ struct MessageSeen {
     std::string text;
     std::string caption;
     unsigned style;
+    std::string windowTitle; // the asking window's title while it showed
 };
 
 // A file dialog as the program asked it.
