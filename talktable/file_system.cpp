@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -121,6 +122,24 @@ int PosixFileSystem::readFolder(const char* path, std::vector<std::string>& name
     ::closedir(folder);
     errno = error;
     return error == 0 ? 0 : -1;
+}
+
+int FileSystem::mkdir(const char*, mode_t) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int FileSystem::flock(int, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int PosixFileSystem::mkdir(const char* path, mode_t mode) {
+    return ::mkdir(path, mode);
+}
+
+int PosixFileSystem::flock(int fd, int operation) {
+    return ::flock(fd, operation);
 }
 
 PosixFileSystem& posixFileSystem() noexcept {

@@ -47,6 +47,11 @@ public:
     // opendir/readdir/closedir in one: the names in the folder, "." and ".." left out. Answers
     // 0, or -1 with errno set.
     virtual int readFolder(const char* path, std::vector<std::string>& names) = 0;
+    // Not used by reading and saving; a file layer that has no folders or locks answers -1
+    // with ENOSYS.
+    virtual int mkdir(const char* path, mode_t mode);
+    // flock(2): LOCK_EX, LOCK_SH, LOCK_UN, with LOCK_NB.
+    virtual int flock(int fd, int operation);
 };
 
 // The real file system. Stateless: one object serves any number of files.
@@ -77,6 +82,8 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    int mkdir(const char* path, mode_t mode) override;
+    int flock(int fd, int operation) override;
 };
 
 // The process-wide real file system that TalkTableFile() uses.

@@ -79,4 +79,9 @@ private:
     std::unique_ptr<State> state;
 };
 
+// The bytes writeFrom would write for `table`, byte for byte, in memory, without changing the
+// table (each record's stringOffset is set in the copy as a save sets it). Fails with TooLarge
+// as writeFrom does, and with WriteFailed when there is not enough memory for them.
+[[nodiscard]] FileResult tableFileBytes(const EntryTable& table, std::string& bytes);
+
 } // namespace parley::talktable

@@ -29,6 +29,8 @@ public:
         Chmod,
         SetXattr,
         Unlink,
+        MakeFolder,
+        Lock,
     };
 
     FaultyFileSystem();
@@ -72,6 +74,8 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    int mkdir(const char* path, mode_t mode) override;
+    int flock(int fd, int operation) override;
 
 private:
     bool fails(Call call);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/falloc.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -166,6 +167,9 @@ int MemoryFileSystem::fsync(int fd) {
 }
 
 int MemoryFileSystem::close(int fd) {
+    if (const auto found = open_.find(fd);
+        found != open_.end() && found->second.node->exclusiveLock == fd)
+        found->second.node->exclusiveLock = -1;
     if (open_.erase(fd) == 0) {
         errno = EBADF;
         return -1;
@@ -327,6 +331,15 @@ int MemoryFileSystem::fremovexattr(int fd, const char* name) {
 
 int MemoryFileSystem::lstat(const char* path, struct stat* info) {
     const auto found = files_.find(path);
+    if (const auto folder = folders_.find(path);
+        found == files_.end() && folder != folders_.end()) {
+        *info = {};
+        info->st_mode = S_IFDIR | folder->second;
+        info->st_nlink = 2;
+        info->st_uid = ::geteuid();
+        info->st_gid = ::getegid();
+        return 0;
+    }
     if (found == files_.end()) {
         errno = ENOENT;
         return -1;
@@ -413,6 +426,34 @@ int MemoryFileSystem::readFolder(const char* path, std::vector<std::string>& nam
                  name.find('/', prefix.size()) == std::string::npos)
             names.push_back(name.substr(prefix.size()));
     }
+    return 0;
+}
+
+int MemoryFileSystem::mkdir(const char* path, mode_t mode) {
+    if (files_.count(path) != 0 || folders_.count(path) != 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    folders_[path] = mode & 07777;
+    return 0;
+}
+
+int MemoryFileSystem::flock(int fd, int operation) {
+    OpenFile* file = find(fd);
+    if (file == nullptr)
+        return -1;
+    Node& node = *file->node;
+    if ((operation & LOCK_UN) != 0) {
+        if (node.exclusiveLock == fd)
+            node.exclusiveLock = -1;
+        return 0;
+    }
+    if (node.exclusiveLock != -1 && node.exclusiveLock != fd) {
+        // Nothing else runs to let it go: a waiting lock would wait for ever.
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    node.exclusiveLock = fd;
     return 0;
 }
 

@@ -48,6 +48,10 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    // Folders made here are remembered (lstat describes them), though a file needs none. A
+    // lock is held by one descriptor at a time and goes with its close.
+    int mkdir(const char* path, mode_t mode) override;
+    int flock(int fd, int operation) override;
 
 private:
     struct Node {
@@ -58,6 +62,7 @@ private:
         nlink_t links = 0;
         ino_t number = 0;
         std::map<std::string, std::string> attributes;
+        int exclusiveLock = -1; // the descriptor that holds it
     };
     struct OpenFile {
         std::shared_ptr<Node> node;
@@ -71,6 +76,7 @@ private:
     static void describe(const Node& node, struct stat* info);
 
     std::map<std::string, std::shared_ptr<Node>> files_;
+    std::map<std::string, mode_t> folders_;
     std::map<int, OpenFile> open_;
     int nextFd_ = 3;
     ino_t nextNumber_ = 1;
