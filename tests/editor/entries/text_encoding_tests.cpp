@@ -149,7 +149,7 @@ TEST_F(TextEncodingTest, EachCodePageRedecodesTheListAndIsTheEditorsUntilTheNext
         table.setMiscName(untouched, "\xC0\xE8\xFF");
         table.setEntryText(untouched, "\x80\x9F\xA0\xE8\xFE\xFF");
         const talktable::EntryRecord untouchedRecord = table.entryRecord(untouched);
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
 
         for (std::size_t i = 0; i < Pages.size(); ++i) {
             const PageCase& p = Pages[i];
@@ -211,7 +211,7 @@ TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
         table.setEntryText(0, "other");
         table.appendBlankEntry();
         table.setEntryText(1, "\xDF\xE2\xE0");
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
         QAction* cyrillic = encodingItem(window, QStringLiteral("C&yrillic (Windows-1251)"));
         ASSERT_NE(cyrillic, nullptr);
         cyrillic->trigger();
@@ -228,7 +228,8 @@ TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
         });
         parley::testing::pressKey(window, listView(window), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(asked);
-        EXPECT_TRUE(parley::testing::waitFor([&] { return mainDialog.selectedRow() == 1u; }));
+        EXPECT_TRUE(
+            parley::testing::waitFor([&] { return mainDialog.entryList().selectedRow() == 1u; }));
         EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
     });
 }
