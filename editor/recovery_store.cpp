@@ -89,10 +89,14 @@ RecoveryStore::RecoveryStore(talktable::FileSystem& files, std::string folder,
     : files_(files), folder_(std::move(folder)), writer_(std::move(writer)) {}
 
 RecoveryStore::~RecoveryStore() {
-    for (const auto& [instance, fd] : claims_)
+    for (const auto& [owner, fd] : claims_)
         (void)files_.close(fd);
-    if (ownLock_ >= 0)
+    if (ownLock_ >= 0) {
+        // A run that leaves no copy leaves no lock file either.
+        if (slotCopies_.empty())
+            (void)files_.unlink(path(instance() + std::string(LockSuffix)).c_str());
         (void)files_.close(ownLock_);
+    }
 }
 
 std::string RecoveryStore::path(std::string_view name) const {

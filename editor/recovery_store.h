@@ -82,6 +82,10 @@ public:
     void setAside(const StoredCopy& copy, std::string_view why, std::string& problem);
     // Removes the copy and its record.
     void remove(const StoredCopy& copy);
+    // Where the copy's talk-table file is.
+    [[nodiscard]] std::string copyPath(const StoredCopy& copy) const {
+        return path(copy.record.copy);
+    }
 
 private:
     [[nodiscard]] std::string path(std::string_view name) const;
