@@ -134,6 +134,11 @@ void RecoverySession::noteFile() {
     identity_ = path.empty() ? std::nullopt : fileIdentity(document_.files(), path);
 }
 
+void RecoverySession::codePageChanged() {
+    if (document_.unsaved() && store_.isOpen())
+        scheduler_.changed();
+}
+
 void RecoverySession::restored(const RecoveryRecord& record) {
     identity_ = record.identity;
     steps_ = record.steps;

@@ -54,6 +54,8 @@ public:
     void replaced();
     // The document's current file was just read or written: what it is on disk now.
     void noteFile();
+    // The texts' code page changed: an unsaved table's copy follows, to record it.
+    void codePageChanged();
     // The table just became a recovered copy's (`record`): its steps and its file as recorded.
     void restored(const RecoveryRecord& record);
     // Whether `copy` is the copy of the table being edited now.

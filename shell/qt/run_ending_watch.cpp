@@ -26,6 +26,11 @@ void noteSignal(int number) {
     const auto byte = static_cast<unsigned char>(number);
     if (signalPipe >= 0)
         (void)!::write(signalPipe, &byte, 1);
+    // A second one ends the process at once, should the event loop never come to the first.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    (void)::sigaction(number, &fallback, nullptr);
     errno = saved;
 }
 
@@ -44,6 +49,10 @@ RunEndingWatch::RunEndingWatch() {
         notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, &RunEndingWatch::signalArrived);
         for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
+            // A signal the program was started to ignore (nohup) stays ignored.
+            if (::sigaction(EndingSignals[i], nullptr, &previous[i]) == 0 &&
+                previous[i].sa_handler == SIG_IGN)
+                continue;
             struct sigaction action {};
             action.sa_handler = noteSignal;
             sigemptyset(&action.sa_mask);

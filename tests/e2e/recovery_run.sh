@@ -2,7 +2,7 @@
 # Unsaved work through the ways a real run of the program ends, under Xvfb, driven from
 # outside with the keyboard. Each run opens a copy of the fixture from the command line and
 # deletes its last entry (Delete with the preset 1), then ends:
-#   kill -9 once the copy's delay has passed; Esc at once; SIGTERM at once.
+#   kill -9 once the copy's delay has passed; Esc at once; SIGTERM, SIGINT, SIGHUP at once.
 # The table's own file is never written on the way out. The next start asks "Recover unsaved
 # changes": Yes then Save must write exactly the bytes that a Save before the end wrote (a
 # reference run that saved), and the copy is gone; No removes the copy and changes nothing.
@@ -272,6 +272,21 @@ focus "$main"
 keys Escape
 wait_ended 15 'Esc'
 same_bytes "$terminated" "$fixture" "No changed the table's file"
+
+for signal in INT HUP; do
+    log "SIG$signal at once after the edit"
+    signalled="$work/sig$signal.tlk"
+    cp "$fixture" "$signalled"
+    before="$(records)"
+    start_program "$signalled"
+    wait_main "$title_prefix$signalled" "the run ended by SIG$signal"
+    delete_last_entry
+    kill "-$signal" "$app_pid"
+    wait_ended 15 "SIG$signal"
+    [ "$(records)" -eq $((before + 1)) ] || fail "SIG$signal left no recovery copy"
+    same_bytes "$signalled" "$fixture" "SIG$signal wrote the table's file"
+done
+rm -rf "$folder"
 
 log "a second instance while the first runs"
 running="$work/running.tlk"
