@@ -30,14 +30,31 @@ talktable::FileSystem& Document::files() const noexcept {
     return files_ != nullptr ? *files_ : talktable::posixFileSystem();
 }
 
-void Document::opened(std::string path) {
+void Document::opened(std::string path, const talktable::FileLookup& identity) {
     currentPath_ = std::move(path);
+    noteIdentity(identity);
     history_.clear();
     unsaved_.markSaved(history_.position(), table_.entryCount());
 }
 
 void Document::saved() {
+    noteIdentity(talktable::identifyFile(files(), currentPath_));
     unsaved_.markSaved(history_.position(), table_.entryCount());
+}
+
+bool Document::changedOnDisk() const {
+    if (!identity_ || identityPath_ != currentPath_)
+        return false;
+    const talktable::FileLookup now = talktable::identifyFile(files(), currentPath_);
+    return now.status == talktable::FileLookup::Status::Found && now.identity != *identity_;
+}
+
+void Document::noteIdentity(const talktable::FileLookup& identity) {
+    if (identity.status == talktable::FileLookup::Status::Found)
+        identity_ = identity.identity;
+    else
+        identity_.reset();
+    identityPath_ = currentPath_;
 }
 
 void Document::emptied() {

@@ -4,9 +4,11 @@
 #include "editor/unsaved_state.h"
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
+#include "talktable/file_identity.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace parley::talktable {
@@ -44,10 +46,15 @@ public:
     [[nodiscard]] talktable::FileSystem& files() const noexcept;
 
     // The table was just read from `path`, which becomes the current file: no step of the
-    // history applies to it any more, and it is saved.
-    void opened(std::string path);
-    // The table was just written to the current file.
+    // history applies to it any more, and it is saved. identity: the file as it was when
+    // the read began.
+    void opened(std::string path, const talktable::FileLookup& identity);
+    // The table was just written to the current file, whose identity is noted anew.
     void saved();
+    // Whether another program changed or replaced the current file since the table was read
+    // from it or written to it. A file that is gone, or that cannot be looked at, or one this
+    // document never read nor wrote, counts as not changed.
+    [[nodiscard]] bool changedOnDisk() const;
     // The table was emptied and holds no file's content (Open ran out of memory on the way).
     void emptied();
     // The table was replaced by other means than Open: no step applies to it any more, and no
@@ -75,6 +82,7 @@ public:
 
 private:
     void tellChanged();
+    void noteIdentity(const talktable::FileLookup& identity);
 
     talktable::EntryTable& table_;
     talktable::FileSystem* files_;
@@ -82,6 +90,9 @@ private:
     talktable::CodePage codePage_ = talktable::CodePage::Windows1252;
     EditHistory history_;
     UnsavedState unsaved_;
+    // The file as the last Open or Save left it, and the path it was noted for.
+    std::optional<talktable::FileIdentity> identity_;
+    std::string identityPath_;
 };
 
 } // namespace parley::editor

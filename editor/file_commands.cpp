@@ -1,7 +1,7 @@
 #include "editor/main_dialog.h"
 
 #include "editor/recovery_session.h"
-
+#include "talktable/file_identity.h"
 #include "talktable/talk_table_file.h"
 
 #include <new>
@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::string_view CannotOpenText = "Cannot open file";
 constexpr std::string_view ErrorCaption = "Error";
+constexpr std::string_view ChangedOnDiskCaption = "File changed on disk";
+// After the path.
+constexpr std::string_view ChangedOnDiskText =
+    " was changed by another program since it was opened. Save over it?";
 constexpr std::string_view OutOfMemoryOnOpenText =
     "There is not enough memory to show the entries of this file. The table is now empty.";
 
@@ -47,6 +51,8 @@ void MainDialog::openFile(std::string_view path) {
         return;
     }
 
+    // Noted before the read, so that a change made while it reads is one Save asks about.
+    const talktable::FileLookup identity = talktable::identifyFile(document_.files(), chosen);
     // The title is kept so that a file refused after it opened leaves it as it was.
     const std::string previousTitle = title();
     setTitle("Loading " + chosen + "...");
@@ -65,7 +71,7 @@ void MainDialog::openFile(std::string_view path) {
 
     if (recovery_)
         recovery_->replaced();
-    document_.opened(chosen);
+    document_.opened(chosen, identity);
     if (recovery_)
         recovery_->noteFile();
     showHistoryInMenu();
@@ -129,6 +135,11 @@ void MainDialog::saveCommand() {
         saveAsCommand();
         return;
     }
+    // Asked once; No writes nothing, and the table stays unsaved.
+    if (document_.changedOnDisk() &&
+        messageBox(document_.currentPath() + std::string(ChangedOnDiskText), ChangedOnDiskCaption,
+                   shell::MessageExclamationYesNo) != shell::AnswerYes)
+        return;
     writeCurrentFile();
 }
 

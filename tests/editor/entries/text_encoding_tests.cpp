@@ -5,6 +5,7 @@
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/paint_counter.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -84,23 +85,7 @@ QString shownCell(QWidget* window, int row, int column) {
     return view->model()->index(row, column).data(Qt::DisplayRole).toString();
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
+using parley::testing::PaintCounter;
 
 using TextEncodingTest = MainWindowTest;
 

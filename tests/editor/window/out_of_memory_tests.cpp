@@ -1,7 +1,7 @@
 // Running out of memory in Open: a message, table and list in step, and the program goes on.
 
-#include "tests/editor/window/allocation_failure.h"
 #include "tests/editor/window/main_window_fixture.h"
+#include "tests/support/allocation_failure.h"
 
 #include "editor/entry_number_dialog.h"
 
