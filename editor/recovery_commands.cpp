@@ -2,6 +2,7 @@
 // with a copy opens, written on the way out, and listed in the window menu.
 
 #include "editor/main_dialog.h"
+#include "editor/recovery_dialog.h"
 #include "editor/recovery_identity.h"
 #include "editor/recovery_session.h"
 #include "editor/recovery_texts.h"
@@ -161,21 +162,13 @@ void MainDialog::recoverCommand() {
         static_cast<void>(messageBox(NoCopiesText, RecoverCaption, shell::MessageExclamationOk));
         return;
     }
-    std::string list(RecoverListHeading);
+    std::vector<RecoverDialog::Row> rows;
     for (const StoredCopy& copy : copies)
-        list += "\n" + recoveryListLine(copy.record, localTimeOf(copy.record.time));
-    // Newest first, one at a time: Yes brings it back, No goes on to the next and keeps it.
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const StoredCopy& copy = copies[i];
-        const std::string question =
-            list + "\n\nRestore " + recoveryListLine(copy.record, localTimeOf(copy.record.time)) +
-            "?" + (i + 1 < copies.size() ? " (No shows the next one.)" : "");
-        if (messageBox(question, RecoverCaption, shell::MessageExclamationYesNo) ==
-            shell::AnswerYes) {
-            static_cast<void>(restoreCopy(copy));
-            return;
-        }
-    }
+        rows.push_back(recoveryListCells(copy.record, localTimeOf(copy.record.time)));
+    RecoverDialog chooser(std::move(rows));
+    static_cast<void>(chooser.runModal());
+    if (const std::optional<std::size_t> chosen = chooser.chosen())
+        static_cast<void>(restoreCopy(copies[*chosen]));
 }
 
 } // namespace parley::editor

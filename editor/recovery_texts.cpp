@@ -38,10 +38,9 @@ std::string recoveryQuestion(const RecoveryRecord& record, const std::tm& when, 
     return text;
 }
 
-std::string recoveryListLine(const RecoveryRecord& record, const std::tm& when) {
-    const std::string changes =
-        record.steps == 1 ? "1 change" : std::to_string(record.steps) + " changes";
-    return tableName(record) + " - " + date(when) + " " + clock(when) + " - " + changes;
+std::array<std::string, 3> recoveryListCells(const RecoveryRecord& record, const std::tm& when) {
+    return {tableName(record), date(when) + " " + clock(when),
+            record.steps == 1 ? "1 change" : std::to_string(record.steps) + " changes"};
 }
 
 std::tm localTimeOf(std::int64_t secondsSinceEpoch) {

@@ -2,6 +2,7 @@
 
 #include "editor/recovery_record.h"
 
+#include <array>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -27,11 +28,11 @@ enum class CopyLeftBy { EndedRun, ThisRun };
 // and a second line when the file is not the one the copy was made from.
 [[nodiscard]] std::string recoveryQuestion(const RecoveryRecord& record, const std::tm& when,
                                            FileOnDisk file, CopyLeftBy leftBy);
-// One copy in the list of every copy: "/path/x.tlk - 2026-12-26 14:03 - 3 changes".
-[[nodiscard]] std::string recoveryListLine(const RecoveryRecord& record, const std::tm& when);
-// What the list of copies says above them, and when there is none.
-inline constexpr std::string_view RecoverListHeading =
-    "Unsaved changes kept from this and earlier runs:";
+// One copy in the list of every copy: its file ("an unnamed table"), its time
+// ("2026-12-26 14:03") and its changes ("3 changes").
+[[nodiscard]] std::array<std::string, 3> recoveryListCells(const RecoveryRecord& record,
+                                                           const std::tm& when);
+// What the list says when there is no copy.
 inline constexpr std::string_view NoCopiesText = "There are no unsaved changes to recover.";
 
 // The record's time in this computer's local time.

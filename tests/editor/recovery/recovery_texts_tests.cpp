@@ -44,16 +44,17 @@ TEST(RecoveryTexts, TheQuestionNamesTheFileAndTheTime) {
         EXPECT_EQ(recoveryQuestion(*c.record, at(2026, 12, 26, 14, 3), c.file, c.leftBy), c.text);
 }
 
-TEST(RecoveryTexts, AListLineSaysFileTimeAndSteps) {
+TEST(RecoveryTexts, AListRowSaysFileTimeAndSteps) {
+    using Cells = std::array<std::string, 3>;
     RecoveryRecord record;
     record.file = "/path/x.tlk";
     record.steps = 3;
-    EXPECT_EQ(recoveryListLine(record, at(2026, 1, 2, 9, 5)),
-              "/path/x.tlk - 2026-01-02 09:05 - 3 changes");
+    EXPECT_EQ(recoveryListCells(record, at(2026, 1, 2, 9, 5)),
+              (Cells{"/path/x.tlk", "2026-01-02 09:05", "3 changes"}));
     record.file.reset();
     record.steps = 1;
-    EXPECT_EQ(recoveryListLine(record, at(2026, 1, 2, 9, 5)),
-              "an unnamed table - 2026-01-02 09:05 - 1 change");
+    EXPECT_EQ(recoveryListCells(record, at(2026, 1, 2, 9, 5)),
+              (Cells{"an unnamed table", "2026-01-02 09:05", "1 change"}));
 }
 
 } // namespace

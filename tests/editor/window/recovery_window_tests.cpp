@@ -3,11 +3,13 @@
 
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/recovery_dialog.h"
 #include "editor/recovery_store.h"
 #include "editor/recovery_texts.h"
 #include "talktable/file_system.h"
 #include "tests/editor/window/main_window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -229,14 +231,33 @@ TEST_F(RecoveryWindowTest, TheWindowMenuListsTheCopiesToBringOneBack) {
         ASSERT_EQ(texts.size(), 1);
         EXPECT_EQ(texts[0], q(std::string(editor::NoCopiesText)));
 
+        // A copy of this run (the table Open replaced) and one of a run that ended.
+        leaveCopyOfEndedRun(twoEntries, std::nullopt);
         openAndSettle(window, first);
         deleteLast(window);
         openAndSettle(window, second);
-        answerNext(shell::AnswerYes);
+        QStringList shown;
+        whenActive(isLayout(editor::RecoverLayout), [&](QWidget* chooser) {
+            EXPECT_EQ(chooser->windowTitle(), q(std::string(RecoverCaption)));
+            auto* list = control<QAbstractItemView>(chooser, editor::RecoverListId);
+            ASSERT_NE(list, nullptr);
+            const QAbstractItemModel* model = list->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < 3; ++column)
+                    cells << model->data(model->index(row, column)).toString();
+                shown << cells.join("|");
+            }
+            EXPECT_EQ(list->currentIndex().row(), 0);
+            clickButton(chooser, editor::RecoverRestoreId);
+        });
         dialog->recoverCommand();
-        ASSERT_EQ(texts.size(), 2);
-        EXPECT_TRUE(texts[1].contains(q(first + " - "))) << texts[1].toStdString();
-        EXPECT_TRUE(texts[1].contains(" - 1 change")) << texts[1].toStdString();
+        // Newest first: this run's, then the ended run's from 2025.
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].startsWith(q(first + "|"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith("|1 change")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[1].startsWith("an unnamed table|")) << shown[1].toStdString();
+        EXPECT_TRUE(shown[1].endsWith("|4 changes")) << shown[1].toStdString();
         EXPECT_EQ(rowTexts(window), QStringList({"0|a|One", "1|b|Two"}));
         EXPECT_EQ(dialog->currentPath(), first);
         clickButton(window, editor::ExitButtonId);
