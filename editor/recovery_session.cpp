@@ -72,10 +72,12 @@ void RecoverySession::stateChanged(const UnsavedState& state) {
     wasUnsaved_ = true;
     ++steps_;
     if (!store_.isOpen()) {
-        // Said once, at the first change that would have had a copy.
-        if (!problemShown_ && report_) {
+        // Said once, after the first change that would have had a copy: from the event loop,
+        // once the command that made it is done.
+        if (!problemShown_) {
             problemShown_ = true;
-            report_(problem_ + " Editing goes on; save to keep your changes.");
+            problemPending_ = true;
+            timer_.startRecoveryTimer(1);
         }
         return;
     }
@@ -107,6 +109,13 @@ std::optional<RecoverySnapshot> RecoverySession::snapshot() {
 }
 
 void RecoverySession::timerFired() {
+    if (problemPending_) {
+        timer_.stopRecoveryTimer();
+        problemPending_ = false;
+        if (report_)
+            report_(problem_ + " Editing goes on; save to keep your changes.");
+        return;
+    }
     scheduler_.timerFired();
 }
 

@@ -90,6 +90,7 @@ private:
     std::optional<FileIdentity> identity_;
     bool wasUnsaved_ = false;
     bool problemShown_ = false;
+    bool problemPending_ = false;
     RecoveryScheduler scheduler_;
     UnsavedState::SubscriptionId subscription_ = 0;
 };

@@ -219,6 +219,28 @@ TEST_F(RecoveryWindowTest, ADamagedCopyIsSetAsideWithOneMessageAndEditingGoesOn)
     });
 }
 
+TEST_F(RecoveryWindowTest, AFolderThatCannotBeMadeSaysSoOnceAndEditingGoesOn) {
+    // A folder below a file cannot be made.
+    writeFileBytes(path("state"), "a file, not a folder");
+    useFileSystem(nullptr);
+    dialog->setRecoveryFolder(folder);
+    run([&](QWidget* window) {
+        openAndSettle(window, first);
+        answerNext(shell::AnswerOk);
+        deleteLast(window);
+        EXPECT_TRUE(waitFor([&] { return !texts.isEmpty(); }));
+        deleteLast(window);
+        QTest::qWait(100);
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith("Recovery copies cannot be kept: the folder "))
+            << texts[0].toStdString();
+        EXPECT_EQ(rowTexts(window), QStringList({"0|a|One"}));
+        clickButton(window, editor::SaveButtonId);
+        EXPECT_EQ(readFileBytes(first), talkTableBytes({{"a", "One"}}));
+        clickButton(window, editor::ExitButtonId);
+    });
+}
+
 TEST_F(RecoveryWindowTest, TheWindowMenuListsTheCopiesToBringOneBack) {
     run([&](QWidget* window) {
         QAction* item = nullptr;
