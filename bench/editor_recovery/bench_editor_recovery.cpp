@@ -120,47 +120,59 @@ int framesWhileCopying(const bench::TempFolder& folder) {
             return count;
         };
 
+        struct Held {
+            int keys = 0;
+            double longestFrame = 0;
+            double longestStall = 0;
+            double copiedAt = -1;
+        };
+        // Page Down (then Page Up, and so on) every 30 ms for four seconds, each key handled
+        // and its paint done before the next.
+        auto holdPageDown = [&] {
+            Held held;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 lastTick = clock.nsecsElapsed();
+            QTimer ticks;
+            ticks.setInterval(1);
+            QObject::connect(&ticks, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                held.longestStall =
+                    std::max(held.longestStall, static_cast<double>(now - lastTick) / 1e6);
+                lastTick = now;
+            });
+            ticks.start();
+            bench::PaintWatch watch(list->viewport());
+            while (clock.elapsed() < 4000) {
+                QElapsedTimer frame;
+                frame.start();
+                const int paints = watch.paints;
+                const Qt::Key key = (held.keys++ % 200) < 100 ? Qt::Key_PageDown : Qt::Key_PageUp;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(list, &press);
+                if (!bench::processUntil([&] { return watch.paints > paints; }, 1000,
+                                         QEventLoop::AllEvents, 1))
+                    break;
+                held.longestFrame = std::max(held.longestFrame, msSince(frame));
+                if (held.copiedAt < 0 && records() > 0)
+                    held.copiedAt = static_cast<double>(clock.elapsed());
+                bench::processUntil([&] { return frame.elapsed() >= 30; }, 100,
+                                    QEventLoop::AllEvents, 1);
+            }
+            return held;
+        };
+
+        const Held without = holdPageDown();
         // A change the copy must keep; its copy follows within two seconds.
         dialog.document().changeNotKept();
-        QElapsedTimer clock;
-        clock.start();
-        double longestFrame = 0;
-        double longestStall = 0;
-        double copiedAt = -1;
-        qint64 lastTick = clock.nsecsElapsed();
-        QTimer ticks;
-        ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestStall = std::max(longestStall, static_cast<double>(now - lastTick) / 1e6);
-            lastTick = now;
-        });
-        ticks.start();
-        bench::PaintWatch watch(list->viewport());
-        int keys = 0;
-        while (clock.elapsed() < 4000) {
-            QElapsedTimer frame;
-            frame.start();
-            const int paints = watch.paints;
-            const Qt::Key key = (keys++ % 200) < 100 ? Qt::Key_PageDown : Qt::Key_PageUp;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(list, &press);
-            if (!bench::processUntil([&] { return watch.paints > paints; }, 1000,
-                                     QEventLoop::AllEvents, 1))
-                break;
-            longestFrame = std::max(longestFrame, msSince(frame));
-            if (copiedAt < 0 && records() > 0)
-                copiedAt = static_cast<double>(clock.elapsed());
-            // Key repeat: the next one 30 ms after this one, events handled meanwhile.
-            bench::processUntil([&] { return frame.elapsed() >= 30; }, 100, QEventLoop::AllEvents,
-                                1);
-        }
-        ticks.stop();
-        std::printf("Page Down held for 4 s (%d keys) with a copy of %u entries written after "
-                    "%.0f ms: longest frame %.2f ms, longest event-loop stall %.2f ms (target: "
-                    "16 ms)\n",
-                    keys, Entries, copiedAt, longestFrame, longestStall);
-        status = copiedAt >= 0 && longestFrame <= 16.0 ? 0 : 2;
+        const Held with = holdPageDown();
+        std::printf("Page Down held for 4 s (%d keys), longest frame / longest event-loop stall:\n"
+                    "  no copy written:                      %.2f ms / %.2f ms\n"
+                    "  a copy of %u entries written at %.0f ms: %.2f ms / %.2f ms "
+                    "(target: 16 ms)\n",
+                    with.keys, without.longestFrame, without.longestStall, Entries, with.copiedAt,
+                    with.longestFrame, with.longestStall);
+        status = with.copiedAt >= 0 && with.longestFrame <= 16.0 ? 0 : 2;
         dialog.keepUnsavedWork(); // quiet on the way out
         dialog.endDialog(0);
     });
