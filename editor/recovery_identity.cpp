@@ -9,8 +9,8 @@
 namespace parley::editor {
 namespace {
 
-FileIdentity describe(const struct stat& info) {
-    FileIdentity identity;
+FileFingerprint describe(const struct stat& info) {
+    FileFingerprint identity;
     identity.size = static_cast<std::uint64_t>(info.st_size);
     identity.modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -21,12 +21,13 @@ FileIdentity describe(const struct stat& info) {
 
 } // namespace
 
-std::optional<FileIdentity> fileIdentity(talktable::FileSystem& files, const std::string& path) {
+std::optional<FileFingerprint> fileFingerprint(talktable::FileSystem& files,
+                                               const std::string& path) {
     const int fd = files.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    std::optional<FileIdentity> identity;
+    std::optional<FileFingerprint> identity;
     if (files.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         std::string bytes;
         bool read = true;
@@ -55,23 +56,8 @@ std::optional<FileIdentity> fileIdentity(talktable::FileSystem& files, const std
     return identity;
 }
 
-std::optional<FileIdentity> savedFileIdentity(talktable::FileSystem& files, const std::string& path,
-                                              std::uint64_t hash) {
-    const int fd = files.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::optional<FileIdentity> identity;
-    if (files.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        identity = describe(info);
-        identity->hash = hash;
-    }
-    (void)files.close(fd);
-    return identity;
-}
-
 FileOnDisk compareWithDisk(talktable::FileSystem& files, const std::string& path,
-                           const std::optional<FileIdentity>& recorded) {
+                           const std::optional<FileFingerprint>& recorded) {
     const int fd = files.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0)
         return recorded ? FileOnDisk::Missing : FileOnDisk::AsRecorded;
@@ -82,11 +68,11 @@ FileOnDisk compareWithDisk(talktable::FileSystem& files, const std::string& path
         return FileOnDisk::Missing;
     if (!recorded)
         return FileOnDisk::Changed; // there was no file when the copy was made
-    FileIdentity now = describe(info);
+    FileFingerprint now = describe(info);
     now.hash = recorded->hash;
     if (now == *recorded)
         return FileOnDisk::AsRecorded;
-    const std::optional<FileIdentity> read = fileIdentity(files, path);
+    const std::optional<FileFingerprint> read = fileFingerprint(files, path);
     if (!read)
         return FileOnDisk::Missing;
     return read->size == recorded->size && read->hash == recorded->hash ? FileOnDisk::AsRecorded

@@ -161,7 +161,7 @@ private:
     std::string& why_;
 };
 
-bool readIdentity(object fields, FileIdentity& identity, std::string& why) {
+bool readIdentity(object fields, FileFingerprint& identity, std::string& why) {
     FieldReader reader(fields, why);
     std::uint64_t device = 0;
     std::string_view hash;
@@ -320,7 +320,7 @@ std::string recordJson(const RecoveryRecord& record) {
     if (!record.identity) {
         out += ",\n  \"identity\": null";
     } else {
-        const FileIdentity& identity = *record.identity;
+        const FileFingerprint& identity = *record.identity;
         out += ",\n  \"identity\": {\"size\": " + std::to_string(identity.size) +
                ", \"mtime_ns\": " + std::to_string(identity.modifiedNs) +
                ", \"device\": " + std::to_string(identity.device) +

@@ -9,24 +9,24 @@ namespace parley::editor {
 
 // What tells one state of a file on disk from another: where it lives, when it was changed,
 // and a hash of its bytes (which decides when the rest differs).
-struct FileIdentity {
+struct FileFingerprint {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0; // modification time, nanoseconds since the epoch
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t hash = 0; // contentHash() of the file's bytes
 
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend bool operator==(const FileFingerprint&, const FileFingerprint&) = default;
 };
 
 // The small record kept beside a recovery copy: what the copy is a copy of, and who made it.
 struct RecoveryRecord {
-    std::optional<std::string> file;      // the table's file, an absolute path; none: unnamed
-    std::optional<FileIdentity> identity; // that file at its last Open or Save; none: never
-    unsigned codePage = 1252;             // the Windows number of the texts' code page
-    std::int64_t time = 0;                // when the copy was written, seconds since the epoch
-    std::uint64_t steps = 0;              // changes made since the last Open or Save
-    std::string copy;                     // the copy's file name, in the same folder
+    std::optional<std::string> file;         // the table's file, an absolute path; none: unnamed
+    std::optional<FileFingerprint> identity; // that file at its last Open or Save; none: never
+    unsigned codePage = 1252;                // the Windows number of the texts' code page
+    std::int64_t time = 0;                   // when the copy was written, seconds since the epoch
+    std::uint64_t steps = 0;                 // changes made since the last Open or Save
+    std::string copy;                        // the copy's file name, in the same folder
     std::uint64_t copySize = 0;
     std::uint64_t copyHash = 0; // contentHash() of the copy's bytes
     std::int64_t writerPid = 0;

@@ -140,7 +140,7 @@ void RecoverySession::replaced() {
 
 void RecoverySession::noteFile() {
     const std::string& path = document_.currentPath();
-    identity_ = path.empty() ? std::nullopt : fileIdentity(document_.files(), path);
+    identity_ = path.empty() ? std::nullopt : fileFingerprint(document_.files(), path);
 }
 
 void RecoverySession::codePageChanged() {

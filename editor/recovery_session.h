@@ -87,7 +87,7 @@ private:
     std::string problem_;
     std::uint64_t slot_ = 1;
     std::uint64_t steps_ = 0;
-    std::optional<FileIdentity> identity_;
+    std::optional<FileFingerprint> identity_;
     bool wasUnsaved_ = false;
     bool problemShown_ = false;
     bool problemPending_ = false;

@@ -12,7 +12,7 @@ namespace {
 RecoveryRecord sampleRecord() {
     RecoveryRecord record;
     record.file = "/home/ann/dialog.tlk";
-    record.identity = FileIdentity{1234, 1766757780123456789, 2049, 99, 0x0123456789abcdefULL};
+    record.identity = FileFingerprint{1234, 1766757780123456789, 2049, 99, 0x0123456789abcdefULL};
     record.codePage = 1250;
     record.time = 1766757780;
     record.steps = 3;

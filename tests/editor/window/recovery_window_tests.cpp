@@ -78,7 +78,7 @@ protected:
         editor::RecoveryRecord record;
         // The file was on disk at its last Open or Save.
         if (file)
-            record.identity = editor::FileIdentity{12, 1, 2, 3, 4};
+            record.identity = editor::FileFingerprint{12, 1, 2, 3, 4};
         record.file = std::move(file);
         record.time = 1766757780;
         record.steps = 4;
