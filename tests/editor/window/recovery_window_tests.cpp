@@ -145,28 +145,43 @@ TEST_F(RecoveryWindowTest, TheWayOutKeepsACopyAndNeverWritesTheFile) {
     }
 }
 
-TEST_F(RecoveryWindowTest, OpenKeepsTheReplacedTableAndOffersItWhenTheFileOpensAgain) {
-    run([&](QWidget* window) {
-        openAndSettle(window, first);
-        deleteLast(window);
-        openAndSettle(window, second);
-        EXPECT_EQ(records(), 1);
-        answerNext(shell::AnswerYes);
-        openFile(window, first);
-        ASSERT_EQ(texts.size(), 1);
-        EXPECT_EQ(captions[0], q(std::string(RecoverCaption)));
-        EXPECT_TRUE(texts[0].startsWith(q("Unsaved changes to " + first + " were kept on ")))
-            << texts[0].toStdString();
-        EXPECT_EQ(rowTexts(window), QStringList({"0|a|One", "1|b|Two"}));
-        EXPECT_EQ(dialog->currentPath(), first);
-        EXPECT_TRUE(dialog->document().unsaved());
-        // The restored table has its own copy; the one brought back is gone.
-        EXPECT_EQ(records(), 1);
-        clickButton(window, editor::SaveButtonId);
-        EXPECT_EQ(readFileBytes(first), twoEntries);
-        EXPECT_EQ(records(), 0);
-        clickButton(window, editor::ExitButtonId);
-    });
+TEST_F(RecoveryWindowTest, OpenAndADropKeepTheReplacedTableAndOfferItWhenTheFileOpensAgain) {
+    const std::vector<std::pair<const char*, std::function<void(QWidget*, const std::string&)>>>
+        ways{{"Open", [this](QWidget* window, const std::string& file) { openFile(window, file); }},
+             {"drop", [this](QWidget*, const std::string& file) {
+                  dialog->handleDropFiles(shell::DropFilesEvent{{{true, file}}});
+              }}};
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(path("state"));
+        writeFileBytes(first, threeEntries);
+        captions.clear();
+        texts.clear();
+        useFileSystem(nullptr);
+        dialog->setRecoveryFolder(folder);
+        run([&, open = open](QWidget* window) {
+            openAndSettle(window, first);
+            deleteLast(window);
+            open(window, second);
+            EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(second); }));
+            EXPECT_EQ(records(), 1);
+            answerNext(shell::AnswerYes);
+            open(window, first);
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(captions[0], q(std::string(RecoverCaption)));
+            EXPECT_TRUE(texts[0].startsWith(q("Unsaved changes to " + first + " were kept on ")))
+                << texts[0].toStdString();
+            EXPECT_EQ(rowTexts(window), QStringList({"0|a|One", "1|b|Two"}));
+            EXPECT_EQ(dialog->currentPath(), first);
+            EXPECT_TRUE(dialog->document().unsaved());
+            // The restored table has its own copy; the one brought back is gone.
+            EXPECT_EQ(records(), 1);
+            clickButton(window, editor::SaveButtonId);
+            EXPECT_EQ(readFileBytes(first), twoEntries);
+            EXPECT_EQ(records(), 0);
+            clickButton(window, editor::ExitButtonId);
+        });
+    }
 }
 
 TEST_F(RecoveryWindowTest, StartUpOffersTheCopiesOfAnEndedRun) {
