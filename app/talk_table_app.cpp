@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/recovery_store.h"
 #include "shell/windowing.h"
 
 #include <memory>
@@ -14,6 +15,8 @@ bool TalkTableApp::startUp() {
     static_cast<void>(shell::enable3dControls());
     auto mainDialog = std::make_unique<editor::MainDialog>(table_);
     mainDialog->setCodePage(commandLine_.codePage);
+    // Unsaved work is kept aside for the next start, however this run ends.
+    mainDialog->setRecoveryFolder(editor::defaultRecoveryFolder());
     if (commandLine_.file)
         mainDialog->setStartFile(*commandLine_.file);
     setMainWindow(mainDialog.get());
@@ -35,6 +38,11 @@ bool TalkTableApp::onCommand(unsigned command) {
 void TalkTableApp::showAboutBox() {
     AboutDialog about;
     static_cast<void>(about.runModal());
+}
+
+void TalkTableApp::onRunEnding(shell::RunEnding why) {
+    if (auto* window = dynamic_cast<editor::MainDialog*>(mainWindow()))
+        window->keepUnsavedWork(why == shell::RunEnding::Signal);
 }
 
 namespace {

@@ -18,6 +18,8 @@ public:
     [[nodiscard]] bool startUp() override;
     bool onCommand(unsigned command) override;
     void showAboutBox() override;
+    // A signal or the end of the session: the main window keeps its unsaved work.
+    void onRunEnding(shell::RunEnding why) override;
 
     // What the command line asked for; start-up opens its file, in its code page.
     void setCommandLine(CommandLine commandLine) { commandLine_ = std::move(commandLine); }

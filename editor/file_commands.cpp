@@ -1,5 +1,6 @@
 #include "editor/main_dialog.h"
 
+#include "editor/recovery_session.h"
 #include "talktable/file_identity.h"
 #include "talktable/talk_table_file.h"
 
@@ -55,6 +56,9 @@ void MainDialog::openFile(std::string_view path) {
     // The title is kept so that a file refused after it opened leaves it as it was.
     const std::string previousTitle = title();
     setTitle("Loading " + chosen + "...");
+    // An unsaved table that the file replaces is kept as a recovery copy.
+    if (recovery_)
+        recovery_->keepForReplacement();
     const talktable::FileResult read = file->readInto(document_.table());
     if (!read.ok()) {
         // The table and the current file are untouched, so a following Save cannot overwrite
@@ -65,7 +69,11 @@ void MainDialog::openFile(std::string_view path) {
         return;
     }
 
+    if (recovery_)
+        recovery_->replaced();
     document_.opened(chosen, identity);
+    if (recovery_)
+        recovery_->noteFile();
     showHistoryInMenu();
     try {
         entryList_.rebuild();
@@ -84,12 +92,15 @@ void MainDialog::openFile(std::string_view path) {
     }
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);
+    (void)offerRecovery(chosen);
 }
 
 void MainDialog::onShown() {
     // Opened from the running window, so that its titles and messages are Open's own.
     if (std::optional<std::string> file = std::exchange(startFile_, std::nullopt))
         openFile(*file);
+    else
+        (void)offerRecovery(std::nullopt);
 }
 
 void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {
@@ -158,6 +169,8 @@ void MainDialog::writeCurrentFile() {
     }
 
     document_.saved();
+    if (recovery_)
+        recovery_->noteFile();
     setTitle(path + " saved.");
     startTitleTimer(2000);
 }

@@ -1,5 +1,7 @@
 #include "editor/main_dialog.h"
 
+#include "editor/recovery_session.h"
+
 #include "resources/strings.h"
 #include "shell/application.h"
 
@@ -30,6 +32,7 @@ bool MainDialog::onInitDialog() {
     setIcons(WindowIcon);
     acceptDroppedFiles(true);
     entryList_.bind();
+    startRecovery();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -67,10 +70,19 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         return;
     if (runHistoryMenuCommand(event.command & 0xFFF0u))
         return;
+    if ((event.command & 0xFFF0u) == RecoverMenuCommand) {
+        recoverCommand();
+        return;
+    }
     defaultHandling(event);
 }
 
 void MainDialog::onTimer(const shell::TimerEvent& event) {
+    if (event.timerId == RecoveryTimerId) {
+        if (recovery_)
+            recovery_->timerFired();
+        return;
+    }
     defaultHandling(event);
     restoreTitle();
 }
@@ -88,6 +100,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    keepUnsavedWork();
     document_.release();
     endDialog(0);
 }

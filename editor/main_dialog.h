@@ -14,12 +14,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace parley::talktable {
 class FileSystem;
 } // namespace parley::talktable
 
 namespace parley::editor {
+
+class RecoverySession;
+struct StoredCopy;
 
 inline constexpr int MainLayout = 102;
 inline constexpr int OpenButtonId = 1001;
@@ -42,6 +46,9 @@ inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
 inline constexpr int RedoKeyId = 1210;
 inline constexpr int WindowIcon = 128;
+// The timer of the recovery copies, and the window-menu command that lists them.
+inline constexpr int RecoveryTimerId = 1;
+inline constexpr unsigned RecoverMenuCommand = 0x500;
 
 // The window menu's "Text encoding" submenu, and the commands of its code pages: multiples of
 // 16 from EncodingMenuCommands on, in the order of encodingChoices(), as the low four bits of a
@@ -123,6 +130,16 @@ public:
     // any more, and Undo and Redo in the window menu say so.
     void forgetHistory();
 
+    // Where recovery copies of the unsaved table are kept, set before the run; files: the
+    // file layer for them (nullptr: the real one). Without it the window keeps none.
+    void setRecoveryFolder(std::string folder, talktable::FileSystem* files = nullptr);
+    // The copy of an unsaved table is written now, without a message box. runEnds: the run is
+    // ending (a signal, the way out), so nothing is asked or shown any more; false: the session
+    // is ending and may yet go on.
+    void keepUnsavedWork(bool runEnds = true);
+    // "Recover unsaved changes...": every copy that can be brought back, one to choose.
+    void recoverCommand();
+
 protected:
     bool onInitDialog() override;
     bool onCommand(int controlId, shell::Notification notification) override;
@@ -132,6 +149,8 @@ protected:
     // One local file opens as with Open; several, or one not on this computer, are refused.
     void onDropFiles(const shell::DropFilesEvent& event) override;
     void onShown() override;
+    // Esc, the close box: the run ends at once, as ever, once an unsaved table's copy is kept.
+    void onCancel() override;
 
 private:
     // Where Open (offerName false) and Save as (true) start.
@@ -158,11 +177,24 @@ private:
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
+    // Recovery copies: made once the window runs, when a folder was given.
+    void startRecovery();
+    // Offers the copies of `file` (nothing: every copy of a run that ended), newest first,
+    // until one is restored; true when one was.
+    bool offerRecovery(const std::optional<std::string>& file);
+    [[nodiscard]] bool restoreCopy(const StoredCopy& copy);
+    void reportRecoveryProblem(const std::string& problem);
+    void showRecoveryProblems(const std::vector<std::string>& problems);
+
     Document document_;
     EntryList entryList_;
     std::optional<std::string> startFile_;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
+    std::optional<std::string> recoveryFolder_;
+    talktable::FileSystem* recoveryFiles_ = nullptr;
+    std::unique_ptr<RecoverySession> recovery_;
+    bool endingRun_ = false;
 };
 
 } // namespace parley::editor

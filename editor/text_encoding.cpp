@@ -1,4 +1,5 @@
 #include "editor/main_dialog.h"
+#include "editor/recovery_session.h"
 
 #include <array>
 
@@ -47,6 +48,8 @@ bool MainDialog::runEncodingMenuCommand(unsigned command) {
 
 void MainDialog::setCodePage(talktable::CodePage page) {
     document_.setCodePage(page);
+    if (recovery_)
+        recovery_->codePageChanged();
     if (!isRunning())
         return;
     for (std::size_t i = 0; i < Choices.size(); ++i) {

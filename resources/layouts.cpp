@@ -82,6 +82,17 @@ constexpr std::array goToControls{
     ControlLayout{NoControlId, ControlKind::Label, "Entry number:", 7, 10, 51, 8, Shown},
 };
 
+// The list of recovery copies takes the room; its buttons stay by the right edge.
+constexpr std::array recoverControls{
+    ControlLayout{NoControlId, ControlKind::Label,
+                  "Unsaved changes kept from this and earlier runs:", 7, 7, 230, 8, Shown},
+    ControlLayout{1040, ControlKind::ListView, "", 7, 18, 230, 115,
+                  Visible | TabStop | Border | ReportView | SingleSelection | NoSortHeader,
+                  AnchorAll},
+    ControlLayout{1041, ControlKind::PushButton, "&Restore", 243, 18, 50, 14, Default, TopRight},
+    ControlLayout{1042, ControlKind::PushButton, "Cancel", 243, 36, 50, 14, Button, TopRight},
+};
+
 constexpr std::array layouts{
     DialogLayout{100, "Parleybook", DialogFont, 8, 235, 55, Window, aboutControls},
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
@@ -90,6 +101,8 @@ constexpr std::array layouts{
     DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
     DialogLayout{131, "Find", DialogFont, 8, 227, 57, Window, findControls},
     DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},
+    DialogLayout{140, "Recover unsaved changes", DialogFont, 8, 300, 140, SizableWindow,
+                 recoverControls},
 };
 
 } // namespace

@@ -34,6 +34,8 @@ bool Application::onCommand(unsigned) {
     return false;
 }
 
+void Application::onRunEnding(RunEnding) {}
+
 bool enable3dControls() noexcept {
     return true;
 }

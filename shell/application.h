@@ -4,6 +4,12 @@ namespace parley::shell {
 
 class Dialog;
 
+// How the run is being ended from outside the program's windows.
+enum class RunEnding {
+    Signal,     // SIGTERM, SIGINT or SIGHUP: the process ends right after
+    SessionEnd, // the desktop's session is ending; what comes next is the session's
+};
+
 // The base of the program's one application object. Its constructor makes it the instance
 // that the windowing layer starts; the layer calls startUp() once after its own set-up and
 // runs no event loop of its own when that answers false.
@@ -27,6 +33,10 @@ public:
 
     // Shows the program's About box; the base has none.
     virtual void showAboutBox() {}
+
+    // The run is being ended from outside: keep what must be kept, now. Called on the event
+    // loop, also while a nested dialog runs. The base keeps nothing.
+    virtual void onRunEnding(RunEnding why);
 };
 
 // Kept for the start-up sequence; the toolkit draws its own controls, so it changes nothing.

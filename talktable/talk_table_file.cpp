@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
@@ -440,6 +441,50 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         result = save.commit();
     abandon();
     return result;
+}
+
+FileResult tableFileBytes(const EntryTable& table, std::string& bytes) {
+    const std::uint32_t count = table.entryCount();
+    std::uint64_t totalTextSize = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        totalTextSize += table.entryRecord(i).stringSize();
+    if (totalTextSize > MaxTextDataSize)
+        return FileResult::failure(
+            FileStatus::TooLarge, "The texts add up to " + std::to_string(totalTextSize) +
+                                      " bytes, more than the 4294967295 a talk table can address.");
+    const std::size_t recordsAt = HeaderSize;
+    const std::size_t textsAt = recordsAt + std::size_t{EntryRecord::Size} * count;
+    try {
+        bytes.resize(textsAt + static_cast<std::size_t>(totalTextSize));
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   "There is not enough memory for a copy of the table.");
+    } catch (const std::length_error&) {
+        bytes.clear();
+        return FileResult::failure(FileStatus::WriteFailed,
+                                   "There is not enough memory for a copy of the table.");
+    }
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    std::memset(out, 0, HeaderSize);
+    std::memcpy(out, Signature, sizeof Signature);
+    storeLittle32(out + CountAt, count);
+    storeLittle32(out + TextDataAt, static_cast<std::uint32_t>(textsAt));
+    // Fits in 32 bits: checked above.
+    std::uint32_t offset = 0;
+    std::size_t textAt = textsAt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EntryRecord record = table.entryRecord(i);
+        record.setStringOffset(offset);
+        std::memcpy(out + recordsAt + std::size_t{EntryRecord::Size} * i, record.bytes.data(),
+                    EntryRecord::Size);
+        const std::string_view text = table.entryTextBytes(i);
+        if (!text.empty())
+            std::memcpy(out + textAt, text.data(), text.size());
+        textAt += text.size();
+        offset += record.stringSize();
+    }
+    return FileResult::success();
 }
 
 } // namespace parley::talktable

@@ -65,4 +65,9 @@ private:
     std::uint64_t readFileSize_ = 0;
 };
 
+// The bytes writeFrom would write for `table`, byte for byte, in memory, without changing the
+// table (each record's stringOffset is set in the copy as a save sets it). Fails with TooLarge
+// as writeFrom does, and with WriteFailed when there is not enough memory for them.
+[[nodiscard]] FileResult tableFileBytes(const EntryTable& table, std::string& bytes);
+
 } // namespace parley::talktable

@@ -1,6 +1,7 @@
 #include "shell/qt/qt_windowing.h"
 
 #include "shell/qt/qt_dialog_window.h"
+#include "shell/qt/run_ending_watch.h"
 
 #include <QSettings>
 
@@ -12,7 +13,10 @@ QtWindowing::QtWindowing() {
     // no settings file can ever be read or created.
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    runEnding_ = std::make_unique<RunEndingWatch>();
 }
+
+QtWindowing::~QtWindowing() = default;
 
 std::unique_ptr<DialogWindow> QtWindowing::createDialogWindow(Dialog& dialog,
                                                               const resources::DialogLayout& layout,

@@ -29,7 +29,8 @@ public:
         Chmod,
         SetXattr,
         Unlink,
-        Lock, // flock
+        MakeFolder,
+        Lock,
     };
 
     FaultyFileSystem();

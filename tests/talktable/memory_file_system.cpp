@@ -337,6 +337,15 @@ int MemoryFileSystem::fremovexattr(int fd, const char* name) {
 
 int MemoryFileSystem::lstat(const char* path, struct stat* info) {
     const auto found = files_.find(path);
+    if (const auto folder = folders_.find(path);
+        found == files_.end() && folder != folders_.end()) {
+        *info = {};
+        info->st_mode = S_IFDIR | folder->second;
+        info->st_nlink = 2;
+        info->st_uid = ::geteuid();
+        info->st_gid = ::getegid();
+        return 0;
+    }
     if (found == files_.end()) {
         errno = ENOENT;
         return -1;
@@ -426,6 +435,15 @@ int MemoryFileSystem::readFolder(const char* path, std::vector<std::string>& nam
     return 0;
 }
 
+int MemoryFileSystem::mkdir(const char* path, mode_t mode) {
+    if (files_.count(path) != 0 || folders_.count(path) != 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    folders_[path] = mode & 07777;
+    return 0;
+}
+
 int MemoryFileSystem::flock(int fd, int operation) {
     OpenFile* file = find(fd);
     if (file == nullptr)
@@ -447,10 +465,6 @@ int MemoryFileSystem::flock(int fd, int operation) {
         }
     }
     file->lock = wanted;
-    return 0;
-}
-
-int MemoryFileSystem::mkdir(const char*, mode_t) {
     return 0;
 }
 

@@ -51,9 +51,9 @@ public:
     int readFolder(const char* path, std::vector<std::string>& names) override;
     // Locks of one descriptor conflict with those of any other on the same file, as flock's
     // do; a lock that cannot be had fails with EWOULDBLOCK even without LOCK_NB (nothing else
-    // runs to release it).
+    // runs to release it). A lock goes with its descriptor's close.
     int flock(int fd, int operation) override;
-    // Folders are only the parts of names, so making one always works.
+    // Folders made here are remembered (lstat describes them), though a file needs none.
     int mkdir(const char* path, mode_t mode) override;
 
 private:
@@ -83,6 +83,7 @@ private:
     void touch(Node& node) noexcept { node.modified = ++clock_; }
 
     std::map<std::string, std::shared_ptr<Node>> files_;
+    std::map<std::string, mode_t> folders_;
     std::map<int, OpenFile> open_;
     int nextFd_ = 3;
     ino_t nextNumber_ = 1;
