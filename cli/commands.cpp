@@ -127,7 +127,11 @@ int runExport(const Options& options) {
         else if (format == "csv")
             emit(options, exportCsv(*table, text));
         else
-            emit(options, exportPo(*table, text));
+            emit(options,
+                 exportPo(*table, text,
+                          {options.project.empty() ? poProjectOf(options.input) : options.project,
+                           options.language,
+                           {}}));
         return Success;
     });
 }

@@ -23,6 +23,8 @@ struct Options {
     std::string output;
     std::string base;
     std::string format;
+    std::string project;  // PO export: Project-Id-Version
+    std::string language; // PO export: Language
     std::optional<talktable::CodePage> page;
     bool strict = false;
     bool skipZeroTexts = false;

@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
     addEncoding(*exportCommand, options.page, "code page of the texts");
     exportCommand->add_flag("--skip-zero-texts", options.skipZeroTexts,
                             "CSV and PO: leave out entries whose text holds a zero byte");
+    exportCommand->add_option("--project", options.project,
+                              "PO: the header's Project-Id-Version (default: FILE's name "
+                              "without its extension)");
+    exportCommand->add_option("--language", options.language,
+                              "PO: the header's Language, as in pl or pt_BR (default: empty, a "
+                              "template)");
 
     CLI::App* importCommand = app.add_subcommand(
         "import", "Make a talk table from JSON, CSV or PO (PO and, if given, CSV into --base)");

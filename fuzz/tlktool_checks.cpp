@@ -11,8 +11,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace parley::fuzz {
 namespace {
@@ -124,22 +122,9 @@ std::string checkPoImportOn(std::string_view input) {
         table.appendBlankEntry();
         table.setEntryText(i, texts[i]);
     }
-    // libgettextpo reads files only: the input goes into one in memory.
-    const int fd = ::memfd_create("fuzz.po", 0);
-    if (fd < 0)
-        return {}; // not a rule of the importer
-    std::size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     bool accepted = false;
-    std::string problem =
-        refusedOr([&] { tlktool::importPo(path, CodePage::Windows1250, table); }, accepted);
-    ::close(fd);
+    std::string problem = refusedOr(
+        [&] { tlktool::importPoText(input, "in.po", CodePage::Windows1250, table); }, accepted);
     if (!problem.empty())
         return problem;
     if (table.entryCount() != 4)
