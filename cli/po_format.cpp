@@ -271,11 +271,14 @@ void importPoText(std::string_view text, const std::string& source, CodePage pag
     bool messageSeen = false;
     std::vector<std::uint32_t> stale;
     std::vector<std::uint32_t> lineOf(table.entryCount(), 0);
+    // The new texts in one arena, applied once the whole file is known to be good.
     struct Change {
         std::uint32_t entry;
-        std::string text;
+        std::size_t offset;
+        std::size_t size;
     };
     std::vector<Change> changes;
+    std::string arena;
     Unencodable unencodable;
     std::string expected;
     std::string withCrLf;
@@ -363,8 +366,10 @@ void importPoText(std::string_view text, const std::string& source, CodePage pag
         const std::string_view bytes = encodeExactlyInto(
             page, translation, entry, [&] { return source + ": entry " + idText; }, unencodable,
             scratch);
-        if (bytes != original && unencodable.empty())
-            changes.push_back({entry, std::string(bytes)});
+        if (bytes != original && unencodable.empty()) {
+            changes.push_back({entry, arena.size(), bytes.size()});
+            arena += bytes;
+        }
     });
     if (!read.ok)
         throw Failure(source + ": " + read.error);
@@ -375,7 +380,8 @@ void importPoText(std::string_view text, const std::string& source, CodePage pag
                       " (a translation of another version of the table?)");
     unencodable.throwIfAny(page);
     for (const Change& change : changes)
-        table.setEntryText(change.entry, change.text);
+        table.setEntryText(change.entry,
+                           std::string_view(arena).substr(change.offset, change.size));
 }
 
 } // namespace parley::tlktool

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 namespace parley::tlktool {
 namespace {
@@ -122,6 +122,71 @@ std::optional<CharacterCheck> checkForCharset(std::string_view name) {
             return CharacterCheck::None;
     return std::nullopt;
 }
+
+// The bytes that end a plain run inside a string: quote, backslash, line feed, and (where the
+// header's charset asks for a check) every byte of a non-ASCII character.
+struct RunStops {
+    bool unchecked[256] = {};
+    bool checked[256] = {};
+    constexpr RunStops() {
+        for (const char stop : {'"', '\\', '\n'}) {
+            unchecked[static_cast<unsigned char>(stop)] = true;
+            checked[static_cast<unsigned char>(stop)] = true;
+        }
+        for (int byte = 0x80; byte < 0x100; ++byte)
+            checked[byte] = true;
+    }
+};
+constexpr RunStops Stops;
+
+// The (domain, msgctxt, msgid) keys seen so far, for gettext's duplicate check: their bytes in
+// one arena, found through an open-addressing table of hashes.
+class KeySet {
+public:
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.length == Empty) {
+                slot = {hash, arena_.size(), key.size()};
+                arena_ += key;
+                ++count_;
+                return true;
+            }
+            if (slot.hash == hash &&
+                std::string_view(arena_).substr(slot.offset, slot.length) == key)
+                return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t Empty = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t length = Empty;
+    };
+
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.length == Empty)
+                continue;
+            std::size_t i = slot.hash & (slots_.size() - 1);
+            while (slots_[i].length != Empty)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::string arena_;
+    std::size_t count_ = 0;
+};
 
 class Reader {
 public:
@@ -279,9 +344,9 @@ private:
         text_.clear();
         for (;;) {
             // The plain run up to the next quote, backslash or line break in one piece.
+            const bool* stops = check_ == CharacterCheck::None ? Stops.unchecked : Stops.checked;
             const unsigned char* run = p_;
-            while (run < end_ && *run != '"' && *run != '\\' && *run != '\n' &&
-                   (*run < 0x80 || check_ == CharacterCheck::None))
+            while (run < end_ && !stops[*run])
                 ++run;
             text_.append(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(run - p_));
             p_ = run;
@@ -382,6 +447,12 @@ private:
     void lexKeyword(int first) {
         keyword_.assign(1, static_cast<char>(first));
         for (;;) {
+            // The plain run in one piece; a line join inside a keyword goes the slow way.
+            const unsigned char* run = p_;
+            while (run < end_ && *run < 0x80 && isKeywordPart(*run))
+                ++run;
+            keyword_.append(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(run - p_));
+            p_ = run;
             const int c = get(true);
             if (c < 0 || c >= 0x80 || !isKeywordPart(static_cast<unsigned char>(c))) {
                 unget(c);
@@ -443,12 +514,13 @@ private:
     // One or more strings of `kind`, joined into `into`.
     void strings(Token kind, std::string& into) {
         expect(kind);
-        into.clear();
-        do {
+        into.swap(text_); // the first string as it is, the others appended
+        next();
+        while (token_ == kind) {
             sameObsolete();
             into += text_;
             next();
-        } while (token_ == kind);
+        }
     }
 
     void comment() {
@@ -582,7 +654,7 @@ private:
         key_ += m.hasContext ? '\1' : '\0';
         appendKeyPart(m.context);
         key_ += m.msgid;
-        if (!seen_.insert(key_).second)
+        if (!seen_.insert(key_))
             throw Stop{m.line, "duplicate message definition"};
         ++count_;
         onMessage_(m);
@@ -627,7 +699,7 @@ private:
     std::string domain_ = "messages";
     PoMessage message_;
     std::string key_;
-    std::unordered_set<std::string> seen_;
+    KeySet seen_;
     std::size_t count_ = 0;
 };
 
