@@ -13,7 +13,7 @@ PARLEY_RUN_PACKAGES=(
 # (scripts/test).
 PARLEY_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format git nlohmann-json3-dev
+    clang libclang-rt-14-dev clang-format git nlohmann-json3-dev gettext gettext-doc
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
     xdg-utils shared-mime-info libglib2.0-bin x11-xkb-utils
 )
