@@ -234,10 +234,15 @@ private:
     // the header's charset asks. The position moves past the whole character.
     int get(bool check) {
         skipJoins();
-        if (p_ == end_)
+        if (p_ == end_) {
+            endSeen_ = true;
             return -1;
+        }
         const unsigned char c = *p_;
         last_ = p_;
+        // gettext looks past a backslash for a line feed, and meets the end there.
+        if (c == '\\' && p_ + 1 == end_)
+            endSeen_ = true;
         if (c == '\n') {
             ++p_;
             ++line_;
@@ -256,9 +261,10 @@ private:
         return 0x80; // any byte that no rule below takes for ASCII
     }
 
-    // Back to before the character get() just read.
+    // Back to before the character get() just read. Once the end has been met, gettext's
+    // reader drops a character given back, and so does this one.
     void unget(int c) {
-        if (c < 0)
+        if (c < 0 || endSeen_)
             return;
         if (c == '\n')
             --line_;
@@ -684,6 +690,7 @@ private:
     const std::function<void(const PoMessage&)>& onMessage_;
     std::size_t line_ = 1;
     std::size_t tokenLine_ = 1;
+    bool endSeen_ = false;
     CharacterCheck check_ = CharacterCheck::None;
     bool obsolete_ = false;
     bool previous_ = false;

@@ -196,4 +196,13 @@ std::string readingsDiffer(const GettextReading& ours, const GettextReading& get
     return {};
 }
 
+std::string checkPoReaderOn(std::string_view input) {
+    const GettextReading ours = readWithTlktool(input);
+    if (!ours.ok && ours.error.rfind("the file is ", 0) == 0)
+        return {};
+    if (input.substr(0, 3) == "\xEF\xBB\xBF")
+        input.remove_prefix(3);
+    return readingsDiffer(ours, readWithGettext(input));
+}
+
 } // namespace parley::fuzz

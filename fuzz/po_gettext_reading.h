@@ -27,4 +27,9 @@ struct GettextReading {
 // what differs.
 [[nodiscard]] std::string readingsDiffer(const GettextReading& ours, const GettextReading& gettext);
 
+// Reads `input` with both and answers readingsDiffer, but for what tlktool's reader does on
+// purpose: it reads past a UTF-8 byte-order mark (gettext is given the text without it), and
+// refuses text it names as UTF-16, UTF-32 or a compiled MO catalog.
+[[nodiscard]] std::string checkPoReaderOn(std::string_view input);
+
 } // namespace parley::fuzz

@@ -123,6 +123,13 @@ std::vector<std::string> hostileCases() {
         "#. tlktool: CR LF line breaks\r\nmsgctxt \"0\"\r\nmsgid \"a\\n\"\r\nmsgstr \"\"\r\n",
         Header + "msgid \"a\"\nmsgstr \"b\"\n\x1A",
         Header + "\0"s,
+        "#~\\", // gettext loses a backslash given back at the end
+        Header + "msgid \"a\"\nmsgstr \"b\"\n#~\\",
+        Header + "msgid \"a\"\nmsgstr[0\\",
+        Header + "msgid \"a\"\nmsgstr \"b\"\n\\",
+        "\xEF\xBB\xBF" + Header + "msgid \"a\"\nmsgstr \"b\"\n",
+        "\xEF\xBB" + Header,
+        Header + "\xEF\xBB\xBF",
     };
 }
 
@@ -146,8 +153,7 @@ std::string shown(std::string_view text) {
 }
 
 void expectAgreement(const std::string& text, const std::string& name) {
-    const std::string difference = readingsDiffer(readWithTlktool(text), readWithGettext(text));
-    EXPECT_EQ(difference, "") << name;
+    EXPECT_EQ(checkPoReaderOn(text), "") << name;
 }
 
 TEST(PoReader, AgreesWithGettextOnHostileCases) {
@@ -232,8 +238,7 @@ TEST(PoReader, AgreesWithGettextOnMutations) {
                 }
                 }
             }
-            const std::string difference =
-                readingsDiffer(readWithTlktool(text), readWithGettext(text));
+            const std::string difference = checkPoReaderOn(text);
             EXPECT_EQ(difference, "") << "mutant: " << shown(text);
             if (!difference.empty())
                 return;
