@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <malloc.h>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of live heap bytes (its allocator does not feed mallinfo2).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace parley::tlktool {
 namespace {
@@ -220,8 +226,20 @@ long residentKilobytes() {
     return -1;
 }
 
+// The bytes the heap holds in live allocations.
+std::size_t heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 // The reader keeps nothing from one import to the next: 10000 imports, of an accepted file
-// of multi-line texts and of refused ones, leave the resident memory where it was.
+// of multi-line texts and of refused ones, leave the heap and the resident memory where they
+// were (under AddressSanitizer, whose quarantine holds freed memory for a while, the heap
+// only).
 TEST_F(PoFormat, TenThousandImportsInOneProcessKeepMemoryFlat) {
     std::vector<testing::RecordBytes> records(50);
     std::vector<std::string> texts;
@@ -246,10 +264,16 @@ TEST_F(PoFormat, TenThousandImportsInOneProcessKeepMemoryFlat) {
     };
     importAll(500);
     const long before = residentKilobytes();
+    const std::size_t heapBefore = heapBytes();
     ASSERT_GT(before, 0);
     importAll(10000);
     const long after = residentKilobytes();
+    const std::size_t heapAfter = heapBytes();
+    EXPECT_LT(heapAfter, heapBefore + 64 * 1024)
+        << heapBefore << " bytes before, " << heapAfter << " after";
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(after - before, 1024) << before << " kB before, " << after << " kB after";
+#endif
     EXPECT_EQ(table->entryTextBytes(0), texts[0]);
 }
 
