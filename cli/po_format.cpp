@@ -351,8 +351,15 @@ void importPoText(std::string_view text, const std::string& source, CodePage pag
             stale.push_back(entry);
             return;
         }
-        exportedForm(originalPage, original, crLf, expected);
-        if (m.msgid != expected) {
+        // An ASCII text is its own UTF-8: compared without a copy.
+        bool same = false;
+        if (!crLf && isAscii(original)) {
+            same = m.msgid == original;
+        } else {
+            exportedForm(originalPage, original, crLf, expected);
+            same = m.msgid == expected;
+        }
+        if (!same) {
             stale.push_back(entry);
             return;
         }

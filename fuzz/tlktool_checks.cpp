@@ -117,8 +117,9 @@ std::string checkCsvImportOn(std::string_view input) {
 
 std::string checkPoImportOn(std::string_view input) {
     EntryTable& table = scratch(0);
-    const char* texts[] = {"Hello", "Two\nlines", "", "caf\xE9"};
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    const char* texts[] = {"Hello", "Two\nlines", "", "caf\xE9", "Cr\r\nlf"};
+    constexpr std::uint32_t Count = 5;
+    for (std::uint32_t i = 0; i < Count; ++i) {
         table.appendBlankEntry();
         table.setEntryText(i, texts[i]);
     }
@@ -127,9 +128,24 @@ std::string checkPoImportOn(std::string_view input) {
         [&] { tlktool::importPoText(input, "in.po", CodePage::Windows1250, table); }, accepted);
     if (!problem.empty())
         return problem;
-    if (table.entryCount() != 4)
+    if (table.entryCount() != Count)
         return "the original's entry count changed";
-    return tableRules(table);
+    if (std::string broken = tableRules(table); !broken.empty() || !accepted)
+        return broken;
+    // What it accepted exports, and the export's template imports back changing nothing.
+    const std::string pot = tlktool::exportPo(table, {CodePage::Windows1250, false});
+    const TableContent before = contentOf(table);
+    bool reaccepted = false;
+    if (std::string again =
+            refusedOr([&] { tlktool::importPoText(pot, "again.po", CodePage::Windows1250, table); },
+                      reaccepted);
+        !again.empty())
+        return again;
+    if (!reaccepted)
+        return "its own export is refused";
+    if (contentOf(table) != before)
+        return "importing its own export changes the table";
+    return {};
 }
 
 std::string checkJsonRoundTripOn(std::string_view bytes) {
