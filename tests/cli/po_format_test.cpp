@@ -104,6 +104,38 @@ TEST_F(PoFormat, HeaderNamesProjectDatesLanguageAndEncodings) {
     EXPECT_EQ(poProjectOf("-"), "talk-table");
 }
 
+// The writer hands its output over as it goes: pieces of about 64 KB, a long text in one of its
+// own, nothing at all when the export is refused.
+TEST_F(PoFormat, ExportIsWrittenInBoundedPieces) {
+    std::vector<std::string> texts(3000, std::string(100, 'a'));
+    texts[1500] = std::string(200000, 'b');
+    const auto table = load(writtenForm(std::vector<testing::RecordBytes>(texts.size()), texts));
+    std::vector<std::size_t> sizes;
+    std::string whole;
+    writePo(*table, {CodePage::Windows1252, false}, {"p", "", "2026-01-02 03:04+0000"},
+            [&](std::string_view piece) {
+                sizes.push_back(piece.size());
+                whole += piece;
+            });
+    EXPECT_EQ(whole,
+              exportPo(*table, {CodePage::Windows1252, false}, {"p", "", "2026-01-02 03:04+0000"}));
+    ASSERT_GT(sizes.size(), 4u);
+    std::size_t large = 0;
+    for (const std::size_t size : sizes) {
+        EXPECT_LT(size, 64 * 1024 + 200000 + 1000);
+        large += size > 64 * 1024 + 1000 ? 1 : 0;
+    }
+    EXPECT_EQ(large, 1u);
+
+    const auto zero =
+        load(writtenForm({{7, "", 0, 0, 0}, {7, "", 0, 0, 0}}, {"fine", std::string("a\0b", 3)}));
+    std::size_t pieces = 0;
+    EXPECT_THROW(
+        writePo(*zero, {CodePage::Windows1252, false}, {}, [&](std::string_view) { ++pieces; }),
+        Failure);
+    EXPECT_EQ(pieces, 0u);
+}
+
 TEST_F(PoFormat, CrLfTextsTravelAsPlainLineFeedsAndComeBackByteForByte) {
     const std::vector<std::string> texts = {"one\r\ntwo\r\n", "lone\rcr", "mixed\r\nand\nlf",
                                             "only\nlf\n",     "\r\n",     "end\r",
