@@ -79,10 +79,6 @@ std::string outputOf(const Options& options) {
     return options.output.empty() ? "-" : options.output;
 }
 
-void emit(const Options& options, std::string_view bytes) {
-    writeOutput(outputOf(options), bytes);
-}
-
 // The dump as git's textconv wants it: git stops the whole diff when a textconv fails, so a
 // file that cannot be dumped gives its reason as its text.
 int dumpForGit(const Options& options) {
@@ -175,8 +171,22 @@ int runExport(const Options& options) {
             exportJson(*table, page, *openOutput(outputOf(options)));
         else if (format == "csv")
             exportCsv(*table, text, *openOutput(outputOf(options)));
-        else
-            emit(options, exportPo(*table, text));
+        else {
+            const PoHeader header{options.project.empty() ? poProjectOf(options.input)
+                                                          : options.project,
+                                  options.language,
+                                  {}};
+            // Nothing is opened before writePo has checked every text it would refuse.
+            std::unique_ptr<OutputSink> sink;
+            writePo(*table, text, header, [&](std::string_view piece) {
+                if (!sink)
+                    sink = openOutput(outputOf(options));
+                sink->write(piece);
+            });
+            if (!sink)
+                sink = openOutput(outputOf(options));
+            sink->finish();
+        }
         return Success;
     });
 }

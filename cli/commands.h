@@ -23,6 +23,8 @@ struct Options {
     std::string output;
     std::string base;
     std::string format;
+    std::string project;  // PO export: Project-Id-Version
+    std::string language; // PO export: Language
     std::optional<talktable::CodePage> page;
     bool detectPage = false; // --encoding auto: the page the table's texts look like
     // check and stats against an original: the table, its code page, and the limits.

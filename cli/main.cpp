@@ -168,6 +168,12 @@ int main(int argc, char** argv) {
     addFormulaGuard(*exportCommand, options.formulaGuard,
                     "CSV: write a cell starting with = + - @ tab, CR or ' as it is (by default "
                     "it gets a leading ', so that a spreadsheet takes no text for a formula)");
+    exportCommand->add_option("--project", options.project,
+                              "PO: the header's Project-Id-Version (default: FILE's name "
+                              "without its extension)");
+    exportCommand->add_option("--language", options.language,
+                              "PO: the header's Language, as in pl or pt_BR (default: empty, a "
+                              "template)");
 
     CLI::App* importCommand = app.add_subcommand(
         "import", "Make a talk table from JSON, CSV or PO (PO and, if given, CSV into --base)");

@@ -1,17 +1,15 @@
 #include "cli/po_format.h"
 
-#include <gettext-po.h>
+#include "cli/po_reader.h"
 
-#include <cerrno>
-#include <csetjmp>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 namespace parley::tlktool {
 namespace {
+
+constexpr std::size_t PieceSize = 64 * 1024;
 
 void appendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
@@ -67,97 +65,161 @@ void appendPoString(std::string& out, std::string_view keyword, std::string_view
     }
 }
 
-// libgettextpo reports through callbacks; a fatal one must not return, so it jumps back to
-// the one place that reads the file. Only plain data lives between the two.
-struct ReadErrors {
-    std::jmp_buf fatal;
-    std::string first;
-};
-thread_local ReadErrors* currentErrors = nullptr;
-
-void note(int severity, const char* filename, std::size_t line, const char* text) {
-    if (currentErrors == nullptr)
-        return;
-    if (severity != PO_SEVERITY_WARNING && currentErrors->first.empty()) {
-        std::string message;
-        if (filename != nullptr)
-            message += filename;
-        if (line != static_cast<std::size_t>(-1) && line != 0)
-            message += ": line " + std::to_string(line);
-        message += std::string(message.empty() ? "" : ": ") + (text != nullptr ? text : "");
-        currentErrors->first = message;
+// True when the text has line breaks and every one is CR LF: no lone CR, no lone LF.
+bool everyBreakIsCrLf(std::string_view text) {
+    bool any = false;
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 2)) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
+            return false;
+        any = true;
     }
-    if (severity == PO_SEVERITY_FATAL_ERROR)
-        std::longjmp(currentErrors->fatal, 1);
+    return any;
 }
 
-void onError(int severity, po_message_t, const char* filename, std::size_t line, std::size_t, int,
-             const char* text) {
-    note(severity, filename, line, text);
+void crLfToLf(std::string& text) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from)
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n'))
+            text[to++] = text[from];
+    text.resize(to);
 }
 
-void onError2(int severity, po_message_t, const char* filename1, std::size_t line1, std::size_t,
-              int, const char* text1, po_message_t, const char*, std::size_t, std::size_t, int,
-              const char*) {
-    note(severity, filename1, line1, text1);
+// Every line feed that has no CR before it gets one.
+void lfToCrLf(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
 }
 
-const po_xerror_handler Handler = {onError, onError2};
-
-// Returns null, with errors.first set, when the file cannot be read or has errors.
-po_file_t readPoFile(const char* path, ReadErrors& errors) {
-    currentErrors = &errors;
-    if (setjmp(errors.fatal) != 0) {
-        currentErrors = nullptr;
-        return nullptr; // libgettextpo gave up; what it held is lost
-    }
-    errno = 0;
-    po_file_t file = po_file_read(path, &Handler);
-    const int error = errno;
-    currentErrors = nullptr;
-    if (file == nullptr && errors.first.empty())
-        errors.first = std::string("Cannot open file ") + path +
-                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
-    if (file != nullptr && !errors.first.empty()) {
-        po_file_free(file);
-        file = nullptr;
-    }
-    return file;
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-struct PoFileDeleter {
-    void operator()(po_file_t file) const noexcept { po_file_free(file); }
-};
-struct IteratorDeleter {
-    void operator()(po_message_iterator_t iterator) const noexcept {
-        po_message_iterator_free(iterator);
+// The text as the export wrote its msgid.
+void exportedForm(CodePage page, std::string_view bytes, bool crLf, std::string& out) {
+    if (isAscii(bytes))
+        out.assign(bytes);
+    else
+        out = talktable::decodeToUtf8(page, bytes);
+    if (crLf)
+        crLfToLf(out);
+}
+
+// A header value on one line: control bytes and bytes that are not UTF-8 become '_'.
+std::string headerValue(std::string_view text) {
+    std::string value;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        if (const std::optional<char32_t> c = talktable::readUtf8(text, at);
+            c && *c >= 0x20 && *c != 0x7F) {
+            value.append(text.substr(from, at - from));
+        } else {
+            value += '_';
+            at = c ? at : from + 1;
+        }
     }
-};
+    return value;
+}
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &parts);
+    return text;
+}
+
+// A header field's value as gettext's po_header_field finds it: the line that starts with
+// "Name:", without the blanks after the colon.
+std::optional<std::string> headerField(std::string_view header, std::string_view name) {
+    std::size_t at = 0;
+    while (at < header.size()) {
+        std::size_t end = header.find('\n', at);
+        if (end == std::string_view::npos)
+            end = header.size();
+        const std::string_view line = header.substr(at, end - at);
+        if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+            line[name.size()] == ':') {
+            std::string_view value = line.substr(name.size() + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            return std::string(value);
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool marked(std::string_view extractedComments) {
+    std::size_t at = 0;
+    while (at < extractedComments.size()) {
+        std::size_t end = extractedComments.find('\n', at);
+        if (end == std::string_view::npos)
+            end = extractedComments.size();
+        std::string_view line = extractedComments.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1); // a PO file saved with CR LF line ends
+        if (line == CrLfMarker)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
 
 } // namespace
 
-std::string exportPo(const EntryTable& table, const TextExportOptions& options) {
+std::string poProjectOf(const std::string& path) {
+    std::string name =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name.empty() || name == "-" ? "talk-table" : name;
+}
+
+void writePo(const EntryTable& table, const TextExportOptions& options, const PoHeader& header,
+             const std::function<void(std::string_view)>& write) {
+    // The zero texts are refused before anything goes out.
+    std::vector<std::uint32_t> zeroTexts;
+    if (!options.skipZeroTexts)
+        for (std::uint32_t i = 0; i < table.entryCount(); ++i)
+            if (table.entryTextBytes(i).find('\0') != std::string_view::npos)
+                zeroTexts.push_back(i);
+    throwIfZeroTexts(zeroTexts, "PO");
+
+    const std::string date = header.date.empty() ? utcNow() : header.date;
     std::string out;
     out += "# Talk table texts for translation, one message per entry with a text.\n"
            "# msgctxt is the entry number; the comment above it is the entry's misc name.\n"
+           "# \"";
+    out += CrLfMarker;
+    out += "\" marks a text whose line breaks are CR LF in the table.\n"
            "msgid \"\"\n"
            "msgstr \"\"\n"
+           "\"Project-Id-Version: ";
+    appendEscaped(out, headerValue(header.project.empty() ? "talk-table" : header.project));
+    out += "\\n\"\n\"POT-Creation-Date: " + date + "\\n\"\n\"PO-Revision-Date: " + date +
+           "\\n\"\n\"Last-Translator: \\n\"\n\"Language-Team: \\n\"\n\"Language: ";
+    appendEscaped(out, headerValue(header.language));
+    out += "\\n\"\n"
            "\"MIME-Version: 1.0\\n\"\n"
            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
            "\"Content-Transfer-Encoding: 8bit\\n\"\n"
            "\"X-Talk-Table-Encoding: ";
     out += talktable::codePageName(options.page);
     out += "\\n\"\n";
-    std::vector<std::uint32_t> zeroTexts;
+    std::string text;
     for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const std::string_view text = table.entryTextBytes(i);
-        if (text.empty())
+        const std::string_view bytes = table.entryTextBytes(i);
+        if (bytes.empty() || bytes.find('\0') != std::string_view::npos)
             continue;
-        if (text.find('\0') != std::string_view::npos) {
-            if (!options.skipZeroTexts)
-                zeroTexts.push_back(i);
-            continue;
-        }
         out += '\n';
         const std::string_view name = table.miscNameText(i);
         if (!name.empty()) {
@@ -165,112 +227,171 @@ std::string exportPo(const EntryTable& table, const TextExportOptions& options) 
             appendEscaped(out, talktable::decodeToUtf8(options.page, name));
             out += '\n';
         }
+        const bool crLf = everyBreakIsCrLf(bytes);
+        if (crLf) {
+            out += "#. ";
+            out += CrLfMarker;
+            out += '\n';
+        }
         out += "msgctxt \"" + std::to_string(i) + "\"\n";
-        appendPoString(out, "msgid", talktable::decodeToUtf8(options.page, text));
+        exportedForm(options.page, bytes, crLf, text);
+        appendPoString(out, "msgid", text);
         out += "msgstr \"\"\n";
+        if (out.size() >= PieceSize) {
+            write(out);
+            out.clear();
+        }
     }
-    throwIfZeroTexts(zeroTexts, "PO");
-    return out;
+    if (!out.empty())
+        write(out);
+}
+
+std::string exportPo(const EntryTable& table, const TextExportOptions& options,
+                     const PoHeader& header) {
+    std::string whole;
+    writePo(table, options, header, [&whole](std::string_view piece) { whole += piece; });
+    return whole;
+}
+
+std::string exportPo(const EntryTable& table, const TextExportOptions& options) {
+    return exportPo(table, options, PoHeader{});
 }
 
 PoImported importPo(const std::string& path, CodePage page, EntryTable& table) {
-    ReadErrors errors;
-    std::unique_ptr<std::remove_pointer_t<po_file_t>, PoFileDeleter> file(
-        readPoFile(path.c_str(), errors));
-    if (!file)
-        throw Failure(errors.first.empty() ? "Cannot read " + path : errors.first);
+    return importPoText(readWholeFile(path), path, page, table);
+}
 
+PoImported importPoText(std::string_view text, const std::string& source, CodePage page,
+                        EntryTable& table) {
     // Texts are compared and encoded as UTF-8: a file in another character set is refused
     // rather than read wrong. The msgids are compared with the original as the export
     // decoded it, which its header names; the translations go into `page`.
     CodePage originalPage = page;
-    // The header comes as a copy of its own, which the caller frees.
-    const std::unique_ptr<char, decltype(&std::free)> headerCopy(
-        const_cast<char*>(po_file_domain_header(file.get(), nullptr)), &std::free);
-    if (const char* header = headerCopy.get(); header != nullptr) {
-        if (char* exported = po_header_field(header, "X-Talk-Table-Encoding");
-            exported != nullptr) {
-            const std::optional<CodePage> named = talktable::codePageByName(exported);
-            const std::string name = exported;
-            std::free(exported);
+    bool headerSeen = false;
+    bool messageSeen = false;
+    std::vector<std::uint32_t> stale;
+    std::vector<std::uint32_t> lineOf(table.entryCount(), 0);
+    // The new texts in one arena, applied once the whole file is known to be good.
+    struct Change {
+        std::uint32_t entry;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<Change> changes;
+    // Per entry, whether a msgstr was written into it (even one of the original's own bytes).
+    std::vector<bool> translated(table.entryCount(), false);
+    std::string arena;
+    Unencodable unencodable;
+    std::string expected;
+    std::string withCrLf;
+    talktable::EncodedText scratch;
+
+    auto at = [&](std::size_t line) { return source + ": line " + std::to_string(line); };
+    auto takeHeader = [&](const PoMessage& m) {
+        if (messageSeen)
+            throw Failure(at(m.line) + ": the header (msgid \"\") comes after the first message");
+        headerSeen = true;
+        const std::string_view header = m.msgstr[0];
+        if (const std::optional<std::string> exported =
+                headerField(header, "X-Talk-Table-Encoding")) {
+            const std::optional<CodePage> named = talktable::codePageByName(*exported);
             if (!named)
-                throw Failure(path + ": unknown X-Talk-Table-Encoding \"" + name + "\"");
+                throw Failure(source + ": unknown X-Talk-Table-Encoding \"" + *exported + "\"");
             originalPage = *named;
         }
-        if (char* type = po_header_field(header, "Content-Type"); type != nullptr) {
-            const std::string value = lowerAscii(type);
-            std::free(type);
-            const std::size_t at = value.find("charset=");
-            if (at != std::string::npos) {
-                const std::string charset = value.substr(at + 8, value.find(';', at) - at - 8);
+        if (const std::optional<std::string> type = headerField(header, "Content-Type")) {
+            const std::string value = lowerAscii(*type);
+            const std::size_t charsetAt = value.find("charset=");
+            if (charsetAt != std::string::npos) {
+                const std::string charset =
+                    value.substr(charsetAt + 8, value.find(';', charsetAt) - charsetAt - 8);
                 if (charset != "utf-8" && charset != "ascii" && charset != "us-ascii" &&
                     charset != "charset")
-                    throw Failure(path + ": the file is in " + charset +
+                    throw Failure(source + ": the file is in " + charset +
                                   "; convert it to UTF-8 first (msgconv --to-code=UTF-8)");
             }
         }
-    }
-
-    std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, IteratorDeleter> messages(
-        po_message_iterator(file.get(), nullptr));
-    std::vector<std::uint32_t> stale;
-    std::vector<std::size_t> seen(table.entryCount(), 0);
-    std::vector<bool> translated(table.entryCount(), false);
-    struct Change {
-        std::uint32_t entry;
-        std::string text;
     };
-    std::vector<Change> changes;
-    Unencodable unencodable;
-    std::size_t number = 0;
-    while (po_message_t message = po_next_message(messages.get())) {
-        ++number;
-        if (po_message_is_obsolete(message))
-            continue;
-        const char* context = po_message_msgctxt(message);
-        const std::string_view msgid = po_message_msgid(message);
-        if (context == nullptr) {
-            if (msgid.empty())
-                continue; // the header
-            throw Failure(path + ": the message \"" + std::string(msgid.substr(0, 40)) +
+
+    const PoReadResult read = readPo(text, [&](const PoMessage& m) {
+        if (m.obsolete)
+            return;
+        if (m.domain != "messages")
+            throw Failure(at(m.line) + ": a message of the domain \"" + m.domain +
+                          "\"; tlktool reads the default domain only");
+        if (!m.hasContext) {
+            if (m.msgid.empty() && !headerSeen) {
+                takeHeader(m);
+                return;
+            }
+            throw Failure(source + ": the message \"" + m.msgid.substr(0, 40) +
                           "\" has no msgctxt with its entry number");
         }
-        const std::string_view idText = context;
+        messageSeen = true;
+        const std::string& idText = m.context;
         const std::optional<std::uint32_t> parsed = parseEntryNumber(idText);
         if (!parsed)
-            throw Failure(path + ": msgctxt \"" + std::string(idText) +
-                          "\" is not an entry number");
+            throw Failure(source + ": msgctxt \"" + idText + "\" is not an entry number");
         const std::uint32_t entry = *parsed;
         if (entry >= table.entryCount())
-            throw Failure(path + ": msgctxt " + std::string(idText) + " names no entry of the " +
+            throw Failure(source + ": msgctxt " + idText + " names no entry of the " +
                           std::to_string(table.entryCount()) + " in the original");
-        if (seen[entry] != 0)
-            throw Failure(path + ": entry " + std::string(idText) + " appears twice");
-        seen[entry] = number;
-        if (po_message_msgid_plural(message) != nullptr)
-            throw Failure(path + ": entry " + std::string(idText) + " has plural forms");
-        const std::string_view msgstr = po_message_msgstr(message);
-        if (msgid != talktable::decodeToUtf8(originalPage, table.entryTextBytes(entry))) {
+        if (lineOf[entry] != 0)
+            throw Failure(source + ": entry " + idText + " appears twice (lines " +
+                          std::to_string(lineOf[entry]) + " and " + std::to_string(m.line) + ")");
+        lineOf[entry] = static_cast<std::uint32_t>(m.line);
+        if (m.hasPlural)
+            throw Failure(source + ": entry " + idText + " has plural forms");
+        const std::string& msgstr = m.msgstr[0];
+        if (msgstr.find('\0') != std::string::npos)
+            throw Failure(at(m.msgstrLine) + ": entry " + idText +
+                          ": the msgstr holds a zero character, which a text cannot hold here");
+        const std::string_view original = table.entryTextBytes(entry);
+        const bool crLf = marked(m.extractedComments);
+        // A marked message comes from a text whose every break is CR LF, and no other.
+        if (crLf && !everyBreakIsCrLf(original)) {
             stale.push_back(entry);
-            continue;
+            return;
         }
-        if (msgstr.empty() || po_message_is_fuzzy(message))
-            continue;
+        // An ASCII text is its own UTF-8: compared without a copy.
+        bool same = false;
+        if (!crLf && isAscii(original)) {
+            same = m.msgid == original;
+        } else {
+            exportedForm(originalPage, original, crLf, expected);
+            same = m.msgid == expected;
+        }
+        if (!same) {
+            stale.push_back(entry);
+            return;
+        }
+        if (msgstr.empty() || m.fuzzy)
+            return;
+        std::string_view translation = msgstr;
+        if (crLf) {
+            lfToCrLf(msgstr, withCrLf);
+            translation = withCrLf;
+        }
         translated[entry] = true;
-        std::string bytes = encodeExactly(
-            page, msgstr, entry, [&] { return path + ": entry " + std::string(idText); },
-            unencodable);
-        if (bytes != table.entryTextBytes(entry))
-            changes.push_back({entry, std::move(bytes)});
-    }
+        const std::string_view bytes = encodeExactlyInto(
+            page, translation, entry, [&] { return source + ": entry " + idText; }, unencodable,
+            scratch);
+        if (bytes != original && unencodable.empty()) {
+            changes.push_back({entry, arena.size(), bytes.size()});
+            arena += bytes;
+        }
+    });
+    if (!read.ok)
+        throw Failure(source + ": " + read.error);
     if (!stale.empty())
-        throw Failure(path + ": the msgid of " + (stale.size() == 1 ? "entry " : "entries ") +
+        throw Failure(source + ": the msgid of " + (stale.size() == 1 ? "entry " : "entries ") +
                       entryList(stale) + " is not the original's text in " +
                       std::string(talktable::codePageName(originalPage)) +
                       " (a translation of another version of the table?)");
     unencodable.throwIfAny(page);
     for (const Change& change : changes)
-        table.setEntryText(change.entry, change.text);
+        table.setEntryText(change.entry,
+                           std::string_view(arena).substr(change.offset, change.size));
     return {originalPage, std::move(translated)};
 }
 

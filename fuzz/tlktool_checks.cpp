@@ -11,8 +11,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace parley::fuzz {
 namespace {
@@ -131,32 +129,35 @@ std::string checkCsvImportOn(std::string_view input) {
 
 std::string checkPoImportOn(std::string_view input) {
     EntryTable& table = scratch(0);
-    const char* texts[] = {"Hello", "Two\nlines", "", "caf\xE9"};
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    const char* texts[] = {"Hello", "Two\nlines", "", "caf\xE9", "Cr\r\nlf"};
+    constexpr std::uint32_t Count = 5;
+    for (std::uint32_t i = 0; i < Count; ++i) {
         table.appendBlankEntry();
         table.setEntryText(i, texts[i]);
     }
-    // libgettextpo reads files only: the input goes into one in memory.
-    const int fd = ::memfd_create("fuzz.po", 0);
-    if (fd < 0)
-        return {}; // not a rule of the importer
-    std::size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     bool accepted = false;
-    std::string problem =
-        refusedOr([&] { tlktool::importPo(path, CodePage::Windows1250, table); }, accepted);
-    ::close(fd);
+    std::string problem = refusedOr(
+        [&] { tlktool::importPoText(input, "in.po", CodePage::Windows1250, table); }, accepted);
     if (!problem.empty())
         return problem;
-    if (table.entryCount() != 4)
+    if (table.entryCount() != Count)
         return "the original's entry count changed";
-    return tableRules(table);
+    if (std::string broken = tableRules(table); !broken.empty() || !accepted)
+        return broken;
+    // What it accepted exports, and the export's template imports back changing nothing.
+    const std::string pot = tlktool::exportPo(table, {CodePage::Windows1250, false});
+    const TableContent before = contentOf(table);
+    bool reaccepted = false;
+    if (std::string again =
+            refusedOr([&] { tlktool::importPoText(pot, "again.po", CodePage::Windows1250, table); },
+                      reaccepted);
+        !again.empty())
+        return again;
+    if (!reaccepted)
+        return "its own export is refused";
+    if (contentOf(table) != before)
+        return "importing its own export changes the table";
+    return {};
 }
 
 std::string checkJsonRoundTripOn(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // libFuzzer entry point for one of tlktool's checks, chosen at build time: one program per
 // check, each with its own corpus.
 
+#include "fuzz/po_gettext_reading.h"
 #include "fuzz/tlktool_checks.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PARLEY_RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libicu-dev libcli11-dev libsimdjson-dev libgettextpo-dev
+    libicu-dev libcli11-dev libsimdjson-dev
     libuchardet-dev
 )
 # What the tests, the fuzz run, the format check and the real-window run need besides
@@ -15,6 +15,7 @@ PARLEY_RUN_PACKAGES=(
 PARLEY_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format git nlohmann-json3-dev
+    libgettextpo-dev gettext gettext-doc
     xvfb xdotool x11-utils openbox desktop-file-utils imagemagick
     xdg-utils shared-mime-info libglib2.0-bin x11-xkb-utils
     dpkg-dev file lintian appstream

@@ -15,6 +15,8 @@
 #include <functional>
 #include <grp.h>
 #include <random>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -360,7 +362,8 @@ TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named new file" : "unnamed new file");
         testing::writeFile(target, original);
-        int leftovers = 0;
+        // Each leftover once, however many rounds see it before a save clears it away.
+        std::set<std::string> leftovers;
         for (int round = 0; round < 25; ++round) {
             const pid_t child = ::fork();
             ASSERT_NE(child, -1);
@@ -381,11 +384,13 @@ TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
             const std::string now = testing::readFile(target);
             EXPECT_TRUE(now == original || now == expected || now == bigBytes)
                 << "round " << round << ": " << now.size() << " bytes";
-            leftovers += static_cast<int>(folder.names().size()) - 1;
+            for (const std::string& name : folder.names())
+                if (name != "table.tlk")
+                    leftovers.insert(name);
         }
         if (!named) {
             // Only the moment between naming the new file and the rename can leave one.
-            EXPECT_LE(leftovers, 2) << "unnamed new files should leave next to nothing";
+            EXPECT_LE(leftovers.size(), 2u) << "unnamed new files should leave next to nothing";
         }
         ASSERT_TRUE(save().ok());
         EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
