@@ -1,5 +1,7 @@
 #include "editor/document.h"
 
+#include "talktable/rollback_journal.h"
+
 #include "talktable/file_system.h"
 #include "talktable/talk_table_file.h"
 
@@ -21,8 +23,11 @@ void Document::setCurrentPath(std::string path) {
 }
 
 std::unique_ptr<talktable::TalkTableFile> Document::makeFile() const {
+    // An injected file system keeps the journal of writes in place too, in the usual folder.
     if (files_ != nullptr)
-        return std::make_unique<talktable::TalkTableFile>(*files_);
+        return std::make_unique<talktable::TalkTableFile>(
+            *files_,
+            talktable::RollbackJournal(*files_, talktable::RollbackJournal::standard().folder()));
     return std::make_unique<talktable::TalkTableFile>();
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view CannotOpenText = "Cannot open file";
 constexpr std::string_view ErrorCaption = "Error";
+constexpr std::string_view NoteCaption = "Parleybook";
 constexpr std::string_view ChangedOnDiskCaption = "File changed on disk";
 // After the path.
 constexpr std::string_view ChangedOnDiskText =
@@ -41,16 +42,24 @@ void MainDialog::openCommand() {
     openFile(*chosen);
 }
 
+void MainDialog::tellNote(const talktable::FileResult& result) {
+    if (!result.note().empty())
+        static_cast<void>(messageBox(result.note(), NoteCaption, shell::MessageExclamationOk));
+}
+
 void MainDialog::openFile(std::string_view path) {
     const std::string chosen(path);
     const std::unique_ptr<talktable::TalkTableFile> file = document_.makeFile();
-    if (!file->openForReading(chosen).ok()) {
+    const talktable::FileResult opening = file->openForReading(chosen);
+    if (!opening.ok()) {
         // The chosen path stays: the normal title and a later Save use it.
         document_.setCurrentPath(chosen);
         static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 
+    // A save of this file that was cut short has just had its old bytes put back.
+    tellNote(opening);
     // Noted before the read, so that a change made while it reads is one Save asks about.
     const talktable::FileLookup identity = talktable::identifyFile(document_.files(), chosen);
     // The title is kept so that a file refused after it opened leaves it as it was.
@@ -157,6 +166,7 @@ void MainDialog::writeCurrentFile() {
         static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
+    tellNote(opened);
 
     setTitle("Saving " + path + "...");
     const talktable::FileResult written = file->writeFrom(document_.table());

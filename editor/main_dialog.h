@@ -6,6 +6,7 @@
 #include "shell/dialog.h"
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
+#include "talktable/file_result.h"
 
 #include <cstdint>
 #include <memory>
@@ -113,6 +114,8 @@ public:
     // path becomes the current file, and a file that cannot be opened or read is refused with
     // a message. Also for a dropped file and the file named on the command line.
     void openFile(std::string_view path);
+    // What the file layer had to tell beyond success, such as a journal played back.
+    void tellNote(const talktable::FileResult& result);
     // The code page of the table's texts for the rest of the run: the list shows its texts in
     // it at once, and every later edit reads and writes in it; the bytes of the table stay as
     // they are. Before the run: the code page the window starts with. Windows-1252 by default.

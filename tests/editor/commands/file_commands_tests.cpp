@@ -2,7 +2,14 @@
 // where the file dialogs start and the title timer they share.
 
 #include "tests/editor/commands/editor_fixture.h"
+#include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
+
+#include "talktable/rollback_journal.h"
+#include "talktable/safe_save.h"
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <string>
 #include <vector>
@@ -260,6 +267,45 @@ TEST_F(FileCommandsTest, ATitleRestoreWithNoFileGivesThePrefixAlone) {
         window.startTitleTimer(10);
         ASSERT_TRUE(main.fireTimer(TitleTimerId));
         EXPECT_EQ(main.title(), "Duskmarch Parleybook V1.1 - ");
+    });
+}
+
+// A save in place that was cut short leaves a journal; the next Open or Save puts the old bytes
+// back first, and the editor says so.
+TEST_F(FileCommandsTest, AJournalPlayedBackAtOpenOrSaveIsSaidSo) {
+    constexpr const char* Linked = "/data/linked.tlk";
+    constexpr const char* Note =
+        "A save of /data/small.tlk was cut short; the file's old content was put back.";
+    const talktable::RollbackJournal journal(files,
+                                             talktable::RollbackJournal::standard().folder());
+    const auto tearASave = [&] {
+        testing::FaultyFileSystem faulty(files);
+        faulty.failOn(testing::FaultyFileSystem::Call::Write, EIO, 1); // after the first block
+        talktable::SafeSave save(faulty, journal);
+        ASSERT_TRUE(save.open(Small).ok());
+        EXPECT_TRUE(save.write(std::string(3u << 20, 'n')).fileDamaged());
+        ASSERT_FALSE(*files.file(Small) == smallTable()) << "torn";
+    };
+    // A second name makes every save of the file one in place.
+    ASSERT_EQ(files.linkat(AT_FDCWD, Small, AT_FDCWD, Linked, 0), 0);
+    run([&](FakeWindow& main) {
+        tearASave();
+        shell.answerMessage(shell::AnswerOk);
+        open(main, Small);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].text, Note);
+        EXPECT_EQ(rows(main).rowTexts(), SmallRows) << "the old content, whole";
+
+        tearASave();
+        shell.answerMessage(shell::AnswerYes); // another program's save changed it: save over it
+        shell.answerMessage(shell::AnswerOk);
+        main.click(SaveButtonId);
+        ASSERT_EQ(shell.messages.size(), 3u);
+        EXPECT_EQ(shell.messages[1].caption, "File changed on disk");
+        EXPECT_EQ(shell.messages[2].text, Note);
+        // Compared whole, never printed: a torn file holds megabytes.
+        EXPECT_TRUE(*files.file(Small) == smallTable()) << "then saved over it as ever";
+        EXPECT_TRUE(*files.file(Linked) == smallTable()) << "through both of its names";
     });
 }
 
