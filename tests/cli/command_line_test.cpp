@@ -451,11 +451,18 @@ TEST_F(CommandLine, OutputsOfASharedTextTableStreamInBoundedMemory) {
     // Of 20000 such records the JSON export is about 370 times the file (300 MB), the CSV
     // much the same. The table, loaded, is under 2 MB: the peak may not grow with the output.
     sharedTable("shared.tlk", 20000);
-    const long baseline = peakKilobytes(TLKTOOL_PATH " info shared.tlk >/dev/null");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory aside (256 MB by default) to catch its later use:
+    // without that quarantine the peak is the program's own.
+    const std::string measured = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:quarantine_size_mb=0\" ";
+#else
+    const std::string measured;
+#endif
+    const long baseline = peakKilobytes(measured + TLKTOOL_PATH " info shared.tlk >/dev/null");
     ASSERT_GT(baseline, 0);
     for (const char* to : {"json", "csv"}) {
         SCOPED_TRACE(to);
-        const long peak = peakKilobytes(std::string(TLKTOOL_PATH " export shared.tlk --to ") + to +
+        const long peak = peakKilobytes(measured + TLKTOOL_PATH " export shared.tlk --to " + to +
                                         " | wc -c >count");
         ASSERT_GT(peak, 0);
         EXPECT_GT(std::stoull(readFile(file("count"))), 250'000'000u);

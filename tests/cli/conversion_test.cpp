@@ -389,7 +389,7 @@ TEST_F(Conversions, BadCsvIsRefusedNamingTheLine) {
         {"text;id\n\"a\";\"b\n", "line 2, column 2: a quoted field is not closed"},
         {std::string("id,name,text\n0,a,b\0c\n", 21),
          "a binary file, not CSV text (a zero byte at"},
-        {std::string("i\0d\0,\0", 8),
+        {std::string("i\0d\0,\0", 6),
          "the file is in UTF-16 (little-endian); tlktool reads CSV in UTF-8 only"},
         {std::string("\xFF\xFEi\0d\0", 6),
          "the file is in UTF-16 (little-endian, with a byte-order mark)"},

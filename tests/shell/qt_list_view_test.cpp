@@ -305,6 +305,10 @@ TEST(ListView, AssistiveToolsSeeATableOfTheRowsWithItsHeadingsAndSelection) {
             ASSERT_EQ(headings.size(), 1);
             EXPECT_EQ(headings[0]->text(QAccessible::Name),
                       QString::fromStdString(list.columnHeading(c.column)));
+            // Qt makes a new header cell for each such question and keeps none of them; one
+            // registered is deleted with the cache's own call.
+            QAccessible::deleteAccessibleInterface(
+                QAccessible::registerAccessibleInterface(headings[0]));
         }
 
         // The selection both ways: the list's, as the tool reads it, and the tool's.
