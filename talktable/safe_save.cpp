@@ -398,16 +398,6 @@ SafeSave::~SafeSave() {
 
 namespace {
 
-// Makes the rename itself durable. Not every file system lets a folder be synced, and the new
-// file is complete either way, so this is best effort.
-void syncFolder(FileSystem& files, const std::string& folder) noexcept {
-    const int fd = files.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0)
-        return;
-    (void)files.fsync(fd);
-    (void)files.close(fd);
-}
-
 FileResult noFileOpen() {
     return FileResult::failure(FileStatus::WriteFailed, "No file is open for writing.");
 }
