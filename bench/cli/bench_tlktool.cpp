@@ -184,12 +184,9 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    if (!initializeBenchmarks(argc, argv, aggregatedRepetitions(10)))
-        return 1;
-
     // The folder goes with the fixture, on every way out of main.
-    auto f = std::make_unique<Fixture>();
-    if (!prepareBenchmarkFiles([&] { return prepare(*f); }))
+    const std::unique_ptr<Fixture> f = startBenchmarks(argc, argv, prepare);
+    if (!f)
         return 1;
     fixture = f.get();
 

@@ -154,11 +154,9 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    if (!initializeBenchmarks(argc, argv, aggregatedRepetitions(10)))
-        return 1;
-
-    auto f = std::make_unique<Fixture>();
-    if (!prepareBenchmarkFiles([&] { return prepare(*f); }))
+    // The folder goes with the fixture, on every way out of main.
+    const std::unique_ptr<Fixture> f = startBenchmarks(argc, argv, prepare);
+    if (!f)
         return 1;
     fixture = f.get();
 
