@@ -7,6 +7,7 @@
 
 #include "talktable/table_layout.h"
 #include "tests/cli/fixtures.h"
+#include "tests/cli/loaded_table.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ class Conversions : public ::testing::Test {
 protected:
     // The table a file loads as.
     std::unique_ptr<EntryTable> load(const std::string& bytes) {
-        writeFile(folder.file("in.tlk"), bytes);
-        auto table = std::make_unique<EntryTable>();
-        loadTable(folder.file("in.tlk"), *table);
-        return table;
+        return testing::loadedTable(folder, bytes);
     }
     // What a save of the table writes.
     std::string saved(EntryTable& table) {

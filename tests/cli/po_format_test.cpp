@@ -4,6 +4,7 @@
 #include "cli/support.h"
 
 #include "tests/cli/fixtures.h"
+#include "tests/cli/loaded_table.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ using testing::writtenForm;
 class PoFormat : public ::testing::Test {
 protected:
     std::unique_ptr<EntryTable> load(const std::string& bytes) {
-        writeFile(folder.file("in.tlk"), bytes);
-        auto table = std::make_unique<EntryTable>();
-        loadTable(folder.file("in.tlk"), *table);
-        return table;
+        return testing::loadedTable(folder, bytes);
     }
 
     TempFolder folder;
