@@ -212,12 +212,7 @@ int runCheckAgainstOriginal(const Options& options) {
     CodePage originalPage = CodePage::Windows1252;
     try {
         loadTable(options.original, *original);
-        // The original's page defaults to the translations' own choice.
-        const bool named = options.originalPage.has_value() || options.detectOriginalPage;
-        originalPage =
-            chosenPage(named ? options.originalPage : options.page,
-                       named ? options.detectOriginalPage : options.detectPage, *original,
-                       options.original, named ? "--original-encoding" : "--encoding");
+        originalPage = chosenOriginalPage(options, *original);
     } catch (const Failure& failure) {
         std::fprintf(options.err, "tlktool: the original: %s\n", failure.what());
         return Refused;

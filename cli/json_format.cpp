@@ -205,6 +205,24 @@ struct EntryFields {
     std::optional<std::array<std::uint8_t, EntryRecord::MiscNameSize>> area;
 };
 
+template <typename Out>
+void appendJsonEntry(Out& out, const EntryTable& table, std::uint32_t i, CodePage page) {
+    const EntryRecord& record = table.entryRecord(i);
+    out += "{\"id\": ";
+    out += std::to_string(i);
+    out += ", \"name\": ";
+    appendJsonString(out, page, record.miscName());
+    out += ", \"text\": ";
+    appendJsonString(out, page, table.entryTextBytes(i));
+    if (record.flags() != defaultFlags(record))
+        out += ", \"flags\": " + std::to_string(record.flags());
+    if (trailerOf(record) != 0)
+        out += ", \"trailer\": " + std::to_string(trailerOf(record));
+    if (!nameAreaAsWritten(record))
+        out += ", \"nameArea\": \"" + nameAreaHex(record) + "\"";
+    out += "}";
+}
+
 } // namespace
 
 void exportJson(const EntryTable& table, CodePage page, OutputSink& sink) {
@@ -215,20 +233,8 @@ void exportJson(const EntryTable& table, CodePage page, OutputSink& sink) {
     out += talktable::codePageName(page);
     out += "\",\n  \"entries\": [";
     for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const EntryRecord& record = table.entryRecord(i);
-        out += i == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ";
-        out += std::to_string(i);
-        out += ", \"name\": ";
-        appendJsonString(out, page, record.miscName());
-        out += ", \"text\": ";
-        appendJsonString(out, page, table.entryTextBytes(i));
-        if (record.flags() != defaultFlags(record))
-            out += ", \"flags\": " + std::to_string(record.flags());
-        if (trailerOf(record) != 0)
-            out += ", \"trailer\": " + std::to_string(trailerOf(record));
-        if (!nameAreaAsWritten(record))
-            out += ", \"nameArea\": \"" + nameAreaHex(record) + "\"";
-        out += "}";
+        out += i == 0 ? "\n    " : ",\n    ";
+        appendJsonEntry(out, table, i, page);
     }
     out += table.entryCount() > 0 ? "\n  ]\n}\n" : "]\n}\n";
     out.finish();
@@ -238,6 +244,12 @@ std::string exportJson(const EntryTable& table, CodePage page) {
     StringSink sink;
     exportJson(table, page, sink);
     return sink.take();
+}
+
+std::string jsonEntry(const EntryTable& table, std::uint32_t i, CodePage page) {
+    std::string out;
+    appendJsonEntry(out, table, i, page);
+    return out;
 }
 
 std::string jsonString(CodePage page, std::string_view bytes) {

@@ -24,6 +24,9 @@ void exportJson(const EntryTable& table, CodePage page, OutputSink& sink);
 // The bytes as a JSON string (quotes included), decoded as exportJson decodes a text.
 [[nodiscard]] std::string jsonString(CodePage page, std::string_view bytes);
 
+// Entry `i` as exportJson writes it: one object, its fields only where not the default.
+[[nodiscard]] std::string jsonEntry(const EntryTable& table, std::uint32_t i, CodePage page);
+
 // Replaces the table's content with the document's; `page` overrides the document's own
 // "encoding" when given. Throws Failure naming `source` with a line or entry on bad input.
 void importJson(std::string_view document, const std::string& source, std::optional<CodePage> page,

@@ -1,5 +1,6 @@
 #include "cli/json_text.h"
 
+#include "cli/backslash_escape.h"
 #include "talktable/code_page.h"
 
 #include <cstdio>
@@ -17,30 +18,14 @@ void appendJsonText(std::string& out, std::string_view utf8) {
             ++at;
             continue;
         }
-        switch (*character) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (*character < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(*character));
-                out += escape;
-            } else {
-                out.append(utf8.substr(start, at - start));
-            }
+        if (const std::string_view escape = backslashEscape(*character); !escape.empty()) {
+            out += escape;
+        } else if (*character < 0x20) {
+            char unicode[8];
+            std::snprintf(unicode, sizeof unicode, "\\u%04x", static_cast<unsigned>(*character));
+            out += unicode;
+        } else {
+            out.append(utf8.substr(start, at - start));
         }
     }
     out.push_back('"');

@@ -1,5 +1,6 @@
 #include "cli/page_choice.h"
 
+#include "cli/commands.h"
 #include "talktable/code_page_detection.h"
 
 namespace parley::tlktool {
@@ -16,6 +17,13 @@ CodePage chosenPage(std::optional<CodePage> page, bool detect, const EntryTable&
     throw Failure("cannot tell the code page of the texts of " + path + ": " +
                   talktable::describeGuess(guess) + "; say " + std::string(option) +
                   " windows-125x");
+}
+
+CodePage chosenOriginalPage(const Options& options, const EntryTable& original) {
+    const bool named = options.originalPage.has_value() || options.detectOriginalPage;
+    return chosenPage(named ? options.originalPage : options.page,
+                      named ? options.detectOriginalPage : options.detectPage, original,
+                      options.original, named ? "--original-encoding" : "--encoding");
 }
 
 } // namespace parley::tlktool

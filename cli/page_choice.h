@@ -15,4 +15,10 @@ namespace parley::tlktool {
                                   const EntryTable& table, const std::string& path,
                                   std::string_view option = "--encoding");
 
+struct Options;
+
+// The code page of the table given with `--original`: what `--original-encoding` chose, or
+// without it the translations' own `--encoding` choice. Throws Failure as chosenPage does.
+[[nodiscard]] CodePage chosenOriginalPage(const Options& options, const EntryTable& original);
+
 } // namespace parley::tlktool

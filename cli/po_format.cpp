@@ -1,5 +1,6 @@
 #include "cli/po_format.h"
 
+#include "cli/backslash_escape.h"
 #include "cli/po_reader.h"
 
 #include <ctime>
@@ -14,31 +15,15 @@ constexpr std::size_t PieceSize = 64 * 1024;
 void appendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                                      static_cast<char>('0' + ((byte >> 3) & 7)),
-                                      static_cast<char>('0' + (byte & 7))};
-                out.append(octal, sizeof octal);
-            } else {
-                out.push_back(c);
-            }
+        if (const std::string_view escape = backslashEscape(byte); !escape.empty()) {
+            out += escape;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                  static_cast<char>('0' + ((byte >> 3) & 7)),
+                                  static_cast<char>('0' + (byte & 7))};
+            out.append(octal, sizeof octal);
+        } else {
+            out.push_back(c);
         }
     }
 }

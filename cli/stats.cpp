@@ -142,11 +142,7 @@ int runStats(const Options& options) {
         if (!options.original.empty()) {
             original = std::make_unique<EntryTable>();
             loadTable(options.original, *original);
-            const bool named = options.originalPage.has_value() || options.detectOriginalPage;
-            originalPage =
-                chosenPage(named ? options.originalPage : options.page,
-                           named ? options.detectOriginalPage : options.detectPage, *original,
-                           options.original, named ? "--original-encoding" : "--encoding");
+            originalPage = chosenOriginalPage(options, *original);
         }
         std::string out;
         auto table = std::make_unique<EntryTable>();

@@ -326,21 +326,6 @@ bool diffAsText(const EntryTable& before, const EntryTable& after, CodePage page
     return differ || before.entryCount() != after.entryCount();
 }
 
-// The fields of one record, as the JSON export writes them (only where not the default).
-std::string jsonEntry(const EntryTable& table, std::uint32_t i, CodePage page) {
-    const EntryRecord& record = table.entryRecord(i);
-    std::string out = "{\"id\": " + std::to_string(i) +
-                      ", \"name\": " + jsonString(page, record.miscName()) +
-                      ", \"text\": " + jsonString(page, table.entryTextBytes(i));
-    if (record.flags() != defaultFlags(record))
-        out += ", \"flags\": " + std::to_string(record.flags());
-    if (trailerOf(record) != 0)
-        out += ", \"trailer\": " + std::to_string(trailerOf(record));
-    if (!nameAreaAsWritten(record))
-        out += ", \"nameArea\": \"" + nameAreaHex(record) + "\"";
-    return out + "}";
-}
-
 std::string oldAndNew(const std::string& before, const std::string& after) {
     return "{\"old\": " + before + ", \"new\": " + after + "}";
 }

@@ -138,4 +138,12 @@ PosixFileSystem& posixFileSystem() noexcept {
     return files;
 }
 
+void syncFolder(FileSystem& files, const std::string& folder) noexcept {
+    const int fd = files.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0)
+        return;
+    (void)files.fsync(fd);
+    (void)files.close(fd);
+}
+
 } // namespace parley::talktable

@@ -88,4 +88,8 @@ public:
 // The process-wide real file system that TalkTableFile() and SafeSave() use.
 [[nodiscard]] PosixFileSystem& posixFileSystem() noexcept;
 
+// Makes the names in `folder` durable (a rename or a new file). Not every file system lets a
+// folder be synced, and what was written is complete either way, so this is best effort.
+void syncFolder(FileSystem& files, const std::string& folder) noexcept;
+
 } // namespace parley::talktable

@@ -96,14 +96,6 @@ ssize_t readAllAt(FileSystem& files, int fd, char* data, std::size_t size, off_t
     return static_cast<ssize_t>(done);
 }
 
-void syncFolder(FileSystem& files, const std::string& folder) noexcept {
-    const int fd = files.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0)
-        return;
-    (void)files.fsync(fd);
-    (void)files.close(fd);
-}
-
 // Makes `folder` and the folders above it that are missing, private to the user.
 bool makeFolders(FileSystem& files, const std::string& folder) {
     for (std::size_t at = 1; at <= folder.size(); ++at) {

@@ -257,6 +257,15 @@ public:
         return true;
     }
 
+    // flush(), answering false also where there is no memory for it (error() then says why).
+    [[nodiscard]] bool tryFlush() noexcept {
+        try {
+            return flush();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
     [[nodiscard]] bool flush() {
         const std::size_t size = used_;
         used_ = 0;
@@ -397,16 +406,6 @@ SafeSave::~SafeSave() {
 }
 
 namespace {
-
-// Makes the rename itself durable. Not every file system lets a folder be synced, and the new
-// file is complete either way, so this is best effort.
-void syncFolder(FileSystem& files, const std::string& folder) noexcept {
-    const int fd = files.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0)
-        return;
-    (void)files.fsync(fd);
-    (void)files.close(fd);
-}
 
 FileResult noFileOpen() {
     return FileResult::failure(FileStatus::WriteFailed, "No file is open for writing.");
@@ -580,32 +579,31 @@ FileResult SafeSave::prepareInPlace(bool sized, std::uint64_t size) {
     return FileResult::success();
 }
 
-FileResult SafeSave::expectSize(std::uint64_t size) {
+FileResult SafeSave::readyToWrite(bool sized, std::uint64_t size) {
     State& state = *state_;
     if (state.way == SaveWay::Failed)
         return state.failure;
     if (state.way == SaveWay::Idle)
         return noFileOpen();
     if (state.way == SaveWay::InPlace && !state.prepared) {
-        FileResult prepared = prepareInPlace(true, size);
+        FileResult prepared = prepareInPlace(sized, size);
         if (!prepared.ok())
             return fail(std::move(prepared));
     }
-    state.expected = size;
+    return FileResult::success();
+}
+
+FileResult SafeSave::expectSize(std::uint64_t size) {
+    if (FileResult ready = readyToWrite(true, size); !ready.ok())
+        return ready;
+    state_->expected = size;
     return FileResult::success();
 }
 
 FileResult SafeSave::write(std::string_view bytes) {
+    if (FileResult ready = readyToWrite(false, 0); !ready.ok())
+        return ready;
     State& state = *state_;
-    if (state.way == SaveWay::Failed)
-        return state.failure;
-    if (state.way == SaveWay::Idle)
-        return noFileOpen();
-    if (state.way == SaveWay::InPlace && !state.prepared) {
-        FileResult prepared = prepareInPlace(false, 0);
-        if (!prepared.ok())
-            return fail(std::move(prepared));
-    }
     if (!state.writer)
         state.writer = std::make_unique<BlockWriter>(
             *files_, state.fd,
@@ -669,12 +667,7 @@ FileResult SafeSave::commitReplacing() {
                                    step + ": " + describe(error) + "." + Unchanged);
     };
     const int fd = state.fd;
-    bool flushed = false;
-    try {
-        flushed = state.writer->flush();
-    } catch (const std::bad_alloc&) {
-    }
-    if (!flushed)
+    if (!state.writer->tryFlush())
         return failed("Writing the new file failed", state.writer->error());
     if (files_->fsync(fd) != 0)
         return failed("Flushing the new file to disk failed", errno);
@@ -707,12 +700,7 @@ FileResult SafeSave::commitReplacing() {
 FileResult SafeSave::commitInPlace() {
     State& state = *state_;
     const int fd = state.fd;
-    bool flushed = false;
-    try {
-        flushed = state.writer->flush();
-    } catch (const std::bad_alloc&) {
-    }
-    if (!flushed)
+    if (!state.writer->tryFlush())
         return restoreInPlace("Writing the file failed", state.writer->error());
     // The final length last, once every new byte is in place.
     const std::uint64_t length = state.writer->written();

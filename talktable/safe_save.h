@@ -79,6 +79,9 @@ private:
     [[nodiscard]] bool takeOverAttributes(int fd, const std::string& target,
                                           const struct stat& old);
     [[nodiscard]] FileResult prepareInPlace(bool sized, std::uint64_t size);
+    // Success when bytes may be written now (an in-place save prepared, `sized` saying whether
+    // `size` is known); otherwise the failure the save stands at, or a new one.
+    [[nodiscard]] FileResult readyToWrite(bool sized, std::uint64_t size);
     [[nodiscard]] FileResult fail(FileResult failure);
     [[nodiscard]] FileResult restoreInPlace(const std::string& step, int error);
     [[nodiscard]] FileResult commitReplacing();

@@ -4,6 +4,7 @@
 #include "talktable/file_system.h"
 #include "talktable/page_buffer.h"
 #include "talktable/safe_save.h"
+#include "talktable/table_form.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +21,6 @@
 namespace parley::talktable {
 
 namespace {
-
-constexpr std::size_t CountAt = 12;
-constexpr std::size_t TextDataAt = 16;
-
-// A stringOffset is 32 bits, so the text data as a whole may not be longer than this.
-constexpr std::uint64_t MaxTextDataSize = std::numeric_limits<std::uint32_t>::max();
 
 // Reads ask for at least this much at a time while a file turns out longer than it said.
 constexpr std::size_t MinReadRoom = 4096;
@@ -311,7 +306,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     if (bytes.size() < HeaderSize)
         return notTalkTable("The file is only " + std::to_string(bytes.size()) +
                             " bytes long, shorter than the 20-byte header of a talk table.");
-    const std::uint32_t count = loadLittle32(bytes.data() + CountAt);
+    const std::uint32_t count = loadLittle32(bytes.data() + HeaderCountAt);
     if (count > MaxEntries)
         return notTalkTable("The file says it holds " + std::to_string(count) +
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
@@ -325,7 +320,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
                             " bytes, the file has " + std::to_string(bytes.size()) + ".");
 
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
-    const std::uint64_t textData = loadLittle32(bytes.data() + TextDataAt);
+    const std::uint64_t textData = loadLittle32(bytes.data() + HeaderTextDataAt);
     std::uint64_t totalTextSize = 0;
     std::uint64_t textsEnd = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -404,39 +399,19 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         abandon();
         return FileResult::failure(FileStatus::WriteFailed, "No file is open for writing.");
     }
-    const std::uint32_t count = table.count;
-    std::uint64_t totalTextSize = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        totalTextSize += table.records[i].stringSize();
-    if (totalTextSize > MaxTextDataSize) {
+    std::uint64_t size = 0;
+    if (FileResult sized = tableFormSize(table, size); !sized.ok()) {
         abandon();
-        return FileResult::failure(
-            FileStatus::TooLarge, "The texts add up to " + std::to_string(totalTextSize) +
-                                      " bytes, more than the 4294967295 a talk table can address.");
+        return sized;
     }
-    // Fits in 32 bits: checked above.
-    std::uint32_t offset = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        table.records[i].setStringOffset(offset);
-        offset += table.records[i].stringSize();
-    }
-
-    const std::uint64_t size =
-        HeaderSize + std::uint64_t{EntryRecord::Size} * count + totalTextSize;
-    unsigned char header[HeaderSize] = {};
-    std::memcpy(header, Signature, sizeof Signature);
-    storeLittle32(header + CountAt, count);
-    storeLittle32(header + TextDataAt,
-                  static_cast<std::uint32_t>(HeaderSize + std::size_t{EntryRecord::Size} * count));
+    setFormOffsets(table);
     SafeSave& save = *state->save;
     FileResult result = save.expectSize(size);
     if (result.ok())
-        result = save.write({reinterpret_cast<const char*>(header), sizeof header});
-    if (result.ok())
-        result = save.write(
-            {reinterpret_cast<const char*>(table.records), std::size_t{EntryRecord::Size} * count});
-    for (std::uint32_t i = 0; result.ok() && i < count; ++i)
-        result = save.write(table.entryTextBytes(i));
+        (void)writeTableForm(table, [&](std::string_view piece) {
+            result = save.write(piece);
+            return result.ok();
+        });
     if (result.ok())
         result = save.commit();
     abandon();
@@ -444,46 +419,24 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
 }
 
 FileResult tableFileBytes(const EntryTable& table, std::string& bytes) {
-    const std::uint32_t count = table.entryCount();
-    std::uint64_t totalTextSize = 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        totalTextSize += table.entryRecord(i).stringSize();
-    if (totalTextSize > MaxTextDataSize)
-        return FileResult::failure(
-            FileStatus::TooLarge, "The texts add up to " + std::to_string(totalTextSize) +
-                                      " bytes, more than the 4294967295 a talk table can address.");
-    const std::size_t recordsAt = HeaderSize;
-    const std::size_t textsAt = recordsAt + std::size_t{EntryRecord::Size} * count;
+    std::uint64_t size = 0;
+    if (FileResult sized = tableFormSize(table, size); !sized.ok())
+        return sized;
+    bytes.clear();
     try {
-        bytes.resize(textsAt + static_cast<std::size_t>(totalTextSize));
+        bytes.reserve(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-        bytes.clear();
         return FileResult::failure(FileStatus::WriteFailed,
                                    "There is not enough memory for a copy of the table.");
     } catch (const std::length_error&) {
-        bytes.clear();
         return FileResult::failure(FileStatus::WriteFailed,
                                    "There is not enough memory for a copy of the table.");
     }
-    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
-    std::memset(out, 0, HeaderSize);
-    std::memcpy(out, Signature, sizeof Signature);
-    storeLittle32(out + CountAt, count);
-    storeLittle32(out + TextDataAt, static_cast<std::uint32_t>(textsAt));
-    // Fits in 32 bits: checked above.
-    std::uint32_t offset = 0;
-    std::size_t textAt = textsAt;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        EntryRecord record = table.entryRecord(i);
-        record.setStringOffset(offset);
-        std::memcpy(out + recordsAt + std::size_t{EntryRecord::Size} * i, record.bytes.data(),
-                    EntryRecord::Size);
-        const std::string_view text = table.entryTextBytes(i);
-        if (!text.empty())
-            std::memcpy(out + textAt, text.data(), text.size());
-        textAt += text.size();
-        offset += record.stringSize();
-    }
+    // The room is there: appending cannot fail.
+    (void)writeTableForm(table, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
     return FileResult::success();
 }
 

@@ -6,6 +6,7 @@
 //   csv_import/csv_reader:  python3 opening the file as UTF-8 and iterating csv.reader over it,
 //                           timed inside python, so that the interpreter's start is left out.
 
+#include "bench/cli/benchmark_files.h"
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
 #include "bench/support/temp_folder.h"
@@ -101,21 +102,10 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    std::vector<std::string> defaults = interleavedRepetitions(10);
-    defaults.push_back("--benchmark_report_aggregates_only=true");
-    if (!initializeBenchmarks(argc, argv, defaults))
+    // The folder goes with the fixture, on every way out of main.
+    const std::unique_ptr<Fixture> f = startBenchmarks(argc, argv, prepare);
+    if (!f)
         return 1;
-
-    auto f = std::make_unique<Fixture>();
-    try {
-        if (!prepare(*f)) {
-            std::fprintf(stderr, "cannot prepare the benchmark files\n");
-            return 1;
-        }
-    } catch (const parley::tlktool::Failure& failure) {
-        std::fprintf(stderr, "cannot prepare the benchmark files: %s\n", failure.what());
-        return 1;
-    }
     fixture = f.get();
 
     const auto ms = benchmark::kMillisecond;

@@ -9,6 +9,7 @@
 // same JSON is also parsed by nlohmann::json (a DOM only, no table built) next to the import's
 // own reading (simdjson on demand, table built, nothing saved).
 
+#include "bench/cli/benchmark_files.h"
 #include "bench/support/benchmark_table.h"
 #include "bench/support/median_reporter.h"
 #include "bench/support/temp_folder.h"
@@ -183,20 +184,10 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    if (!initializeBenchmarks(argc, argv, aggregatedRepetitions(10)))
-        return 1;
-
     // The folder goes with the fixture, on every way out of main.
-    auto f = std::make_unique<Fixture>();
-    try {
-        if (!prepare(*f)) {
-            std::fprintf(stderr, "cannot prepare the benchmark files\n");
-            return 1;
-        }
-    } catch (const parley::tlktool::Failure& failure) {
-        std::fprintf(stderr, "cannot prepare the benchmark files: %s\n", failure.what());
+    const std::unique_ptr<Fixture> f = startBenchmarks(argc, argv, prepare);
+    if (!f)
         return 1;
-    }
     fixture = f.get();
 
     const auto ms = benchmark::kMillisecond;

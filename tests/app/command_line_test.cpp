@@ -22,6 +22,22 @@ struct Case {
     std::string_view errorHas = {}; // BadUsage: a part of the error
 };
 
+// The arguments as a failure names them, each in brackets.
+std::string shown(const std::vector<std::string_view>& arguments) {
+    std::string out;
+    for (std::string_view a : arguments)
+        out += "[" + std::string(a) + "]";
+    return out;
+}
+
+// The action, and for BadUsage that the error holds `errorHas`.
+void expectActionAndError(const CommandLine& parsed, Action action, std::string_view errorHas) {
+    EXPECT_EQ(parsed.action, action);
+    if (action == Action::BadUsage) {
+        EXPECT_NE(parsed.error.find(errorHas), std::string::npos) << parsed.error;
+    }
+}
+
 TEST(CommandLine, EachArgumentListAsksForOneThing) {
     const std::vector<Case> cases{
         {{}, Action::Run},
@@ -53,18 +69,12 @@ TEST(CommandLine, EachArgumentListAsksForOneThing) {
          "windows-1251"},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (std::string_view a : c.arguments)
-            shown += "[" + std::string(a) + "]";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(shown(c.arguments));
         const CommandLine parsed = parseCommandLine(c.arguments);
-        EXPECT_EQ(parsed.action, c.action);
+        expectActionAndError(parsed, c.action, c.errorHas);
         if (c.action == Action::Run) {
             EXPECT_EQ(parsed.file, c.file);
             EXPECT_EQ(parsed.codePage, c.codePage);
-        }
-        if (c.action == Action::BadUsage) {
-            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
         }
     }
 }
@@ -106,18 +116,12 @@ TEST(CommandLine, TheToolkitsOptionsArePassedOverWithTheirValues) {
         {{"--", "-reverse"}, Action::Run, "-reverse"},
     };
     for (const ToolkitCase& c : cases) {
-        std::string shown;
-        for (std::string_view a : c.arguments)
-            shown += "[" + std::string(a) + "]";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(shown(c.arguments));
         const CommandLine parsed = parseCommandLine(c.arguments);
-        EXPECT_EQ(parsed.action, c.action);
+        expectActionAndError(parsed, c.action, c.errorHas);
         if (c.action == Action::Run) {
             EXPECT_EQ(parsed.file, c.file);
             EXPECT_EQ(parsed.platform, c.platform);
-        }
-        if (c.action == Action::BadUsage) {
-            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
         }
     }
 }

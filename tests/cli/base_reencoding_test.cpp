@@ -1,6 +1,7 @@
 // import --base into another code page than the base's: what the import keeps of the base is
 // re-encoded, and what cannot be is refused or, when asked, kept byte for byte.
 #include "cli/base_reencoding.h"
+#include "tests/cli/program_run.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 namespace parley::tlktool {
 namespace {
 
+using testing::Outcome;
 using testing::readFile;
 using testing::RecordBytes;
+using testing::runProgram;
 using testing::TempFolder;
 using testing::writeFile;
 using testing::writtenForm;
@@ -104,12 +107,6 @@ TEST(BaseReencoding, TheRefusalListsTheEntriesAndTheNoteCountsThem) {
               "windows-1251 cannot hold, so they read differently): 0, 3");
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class ImportIntoAnotherPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,11 +122,7 @@ protected:
     std::string file(std::string_view name) const { return folder.file(name); }
 
     Outcome tlktool(const std::string& arguments) {
-        const std::string command = "cd " + folder.path() + " && " TLKTOOL_PATH " " + arguments +
-                                    " >" + file("stdout") + " 2>" + file("stderr");
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(file("stdout")),
-                readFile(file("stderr"))};
+        return runProgram(folder, TLKTOOL_PATH, arguments);
     }
 
     TempFolder folder;

@@ -1,4 +1,5 @@
 // The tlktool program itself: exit codes, messages and files of every command.
+#include "tests/cli/program_run.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 
 namespace parley::testing {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class CommandLine : public ::testing::Test {
 protected:
@@ -34,14 +29,7 @@ protected:
     // Runs tlktool with the arguments (words for the shell, already quoted where needed),
     // after the shell commands `before` (such as a ulimit) in the same shell.
     Outcome tlktool(const std::string& arguments, const std::string& before = {}) {
-        const std::string command = "cd " + folder.path() + " && " + before + TLKTOOL_PATH " " +
-                                    arguments + " >" + file("stdout") + " 2>" + file("stderr");
-        const int status = std::system(command.c_str());
-        Outcome run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = readFile(file("stdout"));
-        run.err = readFile(file("stderr"));
-        return run;
+        return runProgram(folder, TLKTOOL_PATH, arguments, before);
     }
 
     // The largest resident size, in KiB, of the shell that runs `command` in the folder and of

@@ -7,6 +7,7 @@
 
 #include "talktable/table_layout.h"
 #include "tests/cli/fixtures.h"
+#include "tests/cli/loaded_table.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,44 +20,16 @@ namespace {
 
 using talktable::AllCodePages;
 using talktable::codePageName;
+using testing::asMsgen;
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
-
-// The PO file with each msgstr a copy of its msgid (the header left alone).
-std::string translatedAsOriginal(const std::string& po) {
-    std::string out;
-    std::string msgid; // the msgid's strings, from the keyword on
-    bool inMsgid = false;
-    for (std::size_t at = 0; at < po.size();) {
-        const std::size_t end = po.find('\n', at);
-        const std::string line = po.substr(at, end - at);
-        at = end + 1;
-        if (line.rfind("msgid ", 0) == 0) {
-            msgid = line.substr(6) + "\n";
-            inMsgid = true;
-        } else if (inMsgid && line.rfind("\"", 0) == 0) {
-            msgid += line + "\n";
-        } else if (line == "msgstr \"\"" && msgid != "\"\"\n") {
-            out += "msgstr " + msgid;
-            inMsgid = false;
-            continue;
-        } else {
-            inMsgid = false;
-        }
-        out += line + "\n";
-    }
-    return out;
-}
 
 class Conversions : public ::testing::Test {
 protected:
     // The table a file loads as.
     std::unique_ptr<EntryTable> load(const std::string& bytes) {
-        writeFile(folder.file("in.tlk"), bytes);
-        auto table = std::make_unique<EntryTable>();
-        loadTable(folder.file("in.tlk"), *table);
-        return table;
+        return testing::loadedTable(folder, bytes);
     }
     // What a save of the table writes.
     std::string saved(EntryTable& table) {
@@ -216,7 +189,7 @@ TEST_F(Conversions, CsvAndPoImportsOfAnExportIntoTheOriginalChangeNothing) {
             {
                 const std::string po = exportPo(*load(fixture.bytes), options);
                 // A translation that keeps every text as it was.
-                const std::string translated = translatedAsOriginal(po);
+                const std::string translated = asMsgen(po);
                 EXPECT_EQ(translated.find("msgstr \"\"\n\n"), std::string::npos);
                 writeFile(folder.file("t.po"), translated);
                 const auto table = load(fixture.bytes);

@@ -86,4 +86,29 @@ std::vector<TableFixture> tableFixtures(bool withFullTable) {
     return fixtures;
 }
 
+std::string asMsgen(const std::string& po) {
+    std::string out;
+    std::string msgid;
+    bool inMsgid = false;
+    for (std::size_t at = 0; at < po.size();) {
+        const std::size_t end = po.find('\n', at);
+        const std::string line = po.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("msgid ", 0) == 0) {
+            msgid = line.substr(6) + "\n";
+            inMsgid = true;
+        } else if (inMsgid && line.rfind("\"", 0) == 0) {
+            msgid += line + "\n";
+        } else if (line == "msgstr \"\"" && msgid != "\"\"\n") {
+            out += "msgstr " + msgid;
+            inMsgid = false;
+            continue;
+        } else {
+            inMsgid = false;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 } // namespace parley::testing

@@ -14,4 +14,8 @@ struct TableFixture {
 // Small files; `withFullTable` adds a 120000-entry one.
 [[nodiscard]] std::vector<TableFixture> tableFixtures(bool withFullTable);
 
+// The PO text with every msgstr "" of a message replaced by a copy of its msgid, as msgen
+// does (the header left alone).
+[[nodiscard]] std::string asMsgen(const std::string& po);
+
 } // namespace parley::testing

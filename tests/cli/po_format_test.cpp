@@ -3,6 +3,8 @@
 #include "cli/po_format.h"
 #include "cli/support.h"
 
+#include "tests/cli/fixtures.h"
+#include "tests/cli/loaded_table.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace parley::tlktool {
 namespace {
 
+using testing::asMsgen;
 using testing::TempFolder;
 using testing::writeFile;
 using testing::writtenForm;
@@ -26,43 +29,13 @@ using testing::writtenForm;
 class PoFormat : public ::testing::Test {
 protected:
     std::unique_ptr<EntryTable> load(const std::string& bytes) {
-        writeFile(folder.file("in.tlk"), bytes);
-        auto table = std::make_unique<EntryTable>();
-        loadTable(folder.file("in.tlk"), *table);
-        return table;
+        return testing::loadedTable(folder, bytes);
     }
 
     TempFolder folder;
 };
 
 const std::string Header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
-
-// The PO text with every msgstr "" of a message replaced by a copy of its msgid, as msgen
-// does (the header left alone).
-std::string asMsgen(const std::string& po) {
-    std::string out;
-    std::string msgid;
-    bool inMsgid = false;
-    for (std::size_t at = 0; at < po.size();) {
-        const std::size_t end = po.find('\n', at);
-        const std::string line = po.substr(at, end - at);
-        at = end + 1;
-        if (line.rfind("msgid ", 0) == 0) {
-            msgid = line.substr(6) + "\n";
-            inMsgid = true;
-        } else if (inMsgid && line.rfind("\"", 0) == 0) {
-            msgid += line + "\n";
-        } else if (line == "msgstr \"\"" && msgid != "\"\"\n") {
-            out += "msgstr " + msgid;
-            inMsgid = false;
-            continue;
-        } else {
-            inMsgid = false;
-        }
-        out += line + "\n";
-    }
-    return out;
-}
 
 TEST_F(PoFormat, HeaderNamesProjectDatesLanguageAndEncodings) {
     const auto table = load(writtenForm({{7, "", 0, 0, 0}}, {"Hi"}));

@@ -1,6 +1,7 @@
 // tlktool's commands for translators: check --original, stats, the code page in info, and
 // --encoding auto; the program itself, run as a pipeline runs it.
 #include "talktable/code_page.h"
+#include "tests/cli/program_run.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@ namespace parley::testing {
 namespace {
 
 using talktable::CodePage;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string encoded(CodePage page, std::string_view utf8) {
     const talktable::EncodedText text = talktable::encodeUtf8Exactly(page, utf8);
@@ -71,14 +66,7 @@ protected:
     std::string file(std::string_view name) const { return folder.file(name); }
 
     Outcome tlktool(const std::string& arguments) {
-        const std::string command = "cd " + folder.path() + " && " TLKTOOL_PATH " " + arguments +
-                                    " >" + file("stdout") + " 2>" + file("stderr");
-        const int status = std::system(command.c_str());
-        Outcome run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = readFile(file("stdout"));
-        run.err = readFile(file("stderr"));
-        return run;
+        return runProgram(folder, TLKTOOL_PATH, arguments);
     }
 
     TempFolder folder;

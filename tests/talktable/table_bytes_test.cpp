@@ -45,6 +45,14 @@ TEST(TableFileBytes, AreTheBytesASaveWrites) {
              table.appendBlankEntry();
              table.setEntryText(1, "changed");
          }},
+        {"records in several pieces",
+         [](EntryTable& table) {
+             for (std::uint32_t i = 0; i < 1000; ++i) {
+                 table.appendBlankEntry();
+                 if (i % 3 != 0)
+                     table.setEntryText(i, "text " + std::to_string(i));
+             }
+         }},
         {"loaded out of order, shared, gaps, zeros inside, trailing bytes",
          [](EntryTable& table) {
              const std::string file = testing::talkTableBytes(
