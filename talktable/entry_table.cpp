@@ -119,47 +119,47 @@ LoadedTexts::LoadedTexts(PageBuffer fileBytes, std::size_t textDataAt, const uns
 }
 
 EntryTable::EntryTable()
-    : recordSlots(std::size_t{MaxEntries} * sizeof(EntryRecord)),
-      textSlots(std::size_t{MaxEntries} * sizeof(const char*)),
-      records(reinterpret_cast<EntryRecord*>(recordSlots.data())),
-      texts(reinterpret_cast<const char**>(textSlots.data())) {}
+    : recordSlots_(std::size_t{MaxEntries} * sizeof(EntryRecord)),
+      textSlots_(std::size_t{MaxEntries} * sizeof(const char*)),
+      records_(reinterpret_cast<EntryRecord*>(recordSlots_.data())),
+      texts_(reinterpret_cast<const char**>(textSlots_.data())) {}
 
 EntryTable::~EntryTable() {
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count_; ++i)
         releaseText(i);
 }
 
 EntryRecord& EntryTable::entryRecord(std::uint32_t index) noexcept {
-    return records[index];
+    return records_[index];
 }
 
 const EntryRecord& EntryTable::entryRecord(std::uint32_t index) const noexcept {
-    return records[index];
+    return records_[index];
 }
 
 const char* EntryTable::entryText(std::uint32_t index) const noexcept {
-    const char* text = texts[index];
+    const char* text = texts_[index];
     return text != nullptr ? text : EmptyText;
 }
 
 std::string_view EntryTable::entryTextBytes(std::uint32_t index) const noexcept {
-    const char* text = texts[index];
+    const char* text = texts_[index];
     if (text == nullptr)
         return {};
-    return {text, records[index].stringSize()};
+    return {text, records_[index].stringSize()};
 }
 
 std::string_view EntryTable::miscNameText(std::uint32_t index) const noexcept {
-    return records[index].miscName();
+    return records_[index].miscName();
 }
 
 void EntryTable::setMiscName(std::uint32_t index, std::string_view name) noexcept {
-    records[index].setMiscName(name);
+    records_[index].setMiscName(name);
 }
 
 void EntryTable::setEntryText(std::uint32_t index, std::string_view text) {
     setEntryTextBytes(index, text.substr(0, text.find('\0')));
-    records[index].refreshFlags();
+    records_[index].refreshFlags();
 }
 
 void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
@@ -169,34 +169,34 @@ void EntryTable::setEntryTextBytes(std::uint32_t index, std::string_view text) {
     // failed allocation changes nothing.
     const char* stored = text.empty() ? EmptyText : ownCopy(text.data(), text.size());
     releaseText(index);
-    texts[index] = stored;
-    EntryRecord& record = records[index];
+    texts_[index] = stored;
+    EntryRecord& record = records_[index];
     record.setStringSize(static_cast<std::uint32_t>(text.size()));
 }
 
 void EntryTable::appendBlankEntry() {
-    if (count >= MaxEntries)
+    if (count_ >= MaxEntries)
         return;
-    EntryRecord& record = records[count];
+    EntryRecord& record = records_[count_];
     record = EntryRecord{};
     record.bytes[EntryRecord::FlagsAt] = 7;
-    texts[count] = EmptyText;
-    ++count;
-    touchedSlots = std::max(touchedSlots, count);
+    texts_[count_] = EmptyText;
+    ++count_;
+    touchedSlots_ = std::max(touchedSlots_, count_);
 }
 
 void EntryTable::removeLastEntry() noexcept {
-    if (count == 0)
+    if (count_ == 0)
         return;
-    --count;
-    releaseText(count);
-    if (count % DiscardStep == 0)
+    --count_;
+    releaseText(count_);
+    if (count_ % DiscardStep == 0)
         discardUnusedSlots();
 }
 
 void EntryTable::removeAllEntries() noexcept {
-    while (count > 0)
-        releaseText(--count);
+    while (count_ > 0)
+        releaseText(--count_);
     discardUnusedSlots();
 }
 
@@ -208,17 +208,17 @@ std::string_view DetachedEntry::text() const noexcept {
 
 DetachedEntry EntryTable::detach(std::uint32_t index) noexcept {
     DetachedEntry entry;
-    entry.record_ = records[index];
-    const char* text = texts[index];
-    texts[index] = nullptr;
+    entry.record_ = records_[index];
+    const char* text = texts_[index];
+    texts_[index] = nullptr;
     entry.text_ = text;
     if (text == nullptr || text == EmptyText)
         return entry;
     if (inBlock(text)) {
         // The entry keeps the block alive; the table lets go of it with its last user.
-        entry.block_ = block;
-        if (--blockUsers == 0)
-            block.reset();
+        entry.block_ = block_;
+        if (--blockUsers_ == 0)
+            block_.reset();
     } else {
         entry.owned_.reset(const_cast<char*>(text));
     }
@@ -226,15 +226,15 @@ DetachedEntry EntryTable::detach(std::uint32_t index) noexcept {
 }
 
 void EntryTable::attach(std::uint32_t index, DetachedEntry&& entry) noexcept {
-    records[index] = entry.record_;
+    records_[index] = entry.record_;
     const char* text = entry.text_ != nullptr ? entry.text_ : EmptyText;
     if (entry.owned_) {
         text = entry.owned_.release();
     } else if (entry.block_) {
-        if (!block)
-            block = entry.block_;
-        if (block == entry.block_) {
-            ++blockUsers;
+        if (!block_)
+            block_ = entry.block_;
+        if (block_ == entry.block_) {
+            ++blockUsers_;
         } else {
             // The block of a file loaded before this one: the text gets its own copy, so that
             // the table refers to one block only.
@@ -243,25 +243,25 @@ void EntryTable::attach(std::uint32_t index, DetachedEntry&& entry) noexcept {
         entry.block_.reset();
     }
     entry.text_ = nullptr;
-    texts[index] = text;
+    texts_[index] = text;
 }
 
 DetachedEntry EntryTable::takeLastEntry() noexcept {
-    if (count == 0)
+    if (count_ == 0)
         return {};
-    --count;
-    DetachedEntry entry = detach(count);
-    if (count % DiscardStep == 0)
+    --count_;
+    DetachedEntry entry = detach(count_);
+    if (count_ % DiscardStep == 0)
         discardUnusedSlots();
     return entry;
 }
 
 void EntryTable::restoreEntry(DetachedEntry&& entry) noexcept {
-    if (count >= MaxEntries)
+    if (count_ >= MaxEntries)
         return;
-    attach(count, std::move(entry));
-    ++count;
-    touchedSlots = std::max(touchedSlots, count);
+    attach(count_, std::move(entry));
+    ++count_;
+    touchedSlots_ = std::max(touchedSlots_, count_);
 }
 
 DetachedEntries::DetachedEntries(DetachedEntries&& other) noexcept
@@ -335,59 +335,59 @@ void DetachedEntries::handedBack() noexcept {
 }
 
 DetachedEntries EntryTable::takeLastEntries(std::uint32_t n) {
-    n = std::min(n, count);
+    n = std::min(n, count_);
     DetachedEntries out;
     if (n == 0)
         return out;
     // Everything that can fail comes first.
     out.makeRoom(n);
-    const std::uint32_t first = count - n;
-    std::memcpy(out.records(), records + first, std::size_t{n} * sizeof(EntryRecord));
-    std::memcpy(out.texts(), texts + first, std::size_t{n} * sizeof(const char*));
+    const std::uint32_t first = count_ - n;
+    std::memcpy(out.records(), records_ + first, std::size_t{n} * sizeof(EntryRecord));
+    std::memcpy(out.texts(), texts_ + first, std::size_t{n} * sizeof(const char*));
     std::uint32_t users = 0;
-    for (std::uint32_t i = first; i < count; ++i) {
-        if (inBlock(texts[i]))
+    for (std::uint32_t i = first; i < count_; ++i) {
+        if (inBlock(texts_[i]))
             ++users;
-        texts[i] = nullptr;
+        texts_[i] = nullptr;
     }
     if (users > 0) {
         // The entries keep the block alive; the table lets go of it with its last user.
-        out.block_ = block;
+        out.block_ = block_;
         out.blockUsers_ = users;
-        blockUsers -= users;
-        if (blockUsers == 0)
-            block.reset();
+        blockUsers_ -= users;
+        if (blockUsers_ == 0)
+            block_.reset();
     }
-    count = first;
+    count_ = first;
     discardUnusedSlots();
     return out;
 }
 
 void EntryTable::restoreEntries(DetachedEntries&& entries) noexcept {
     const std::uint32_t n = entries.count_;
-    if (n == 0 || n > MaxEntries - count)
+    if (n == 0 || n > MaxEntries - count_)
         return;
-    std::memcpy(records + count, entries.records(), std::size_t{n} * sizeof(EntryRecord));
+    std::memcpy(records_ + count_, entries.records(), std::size_t{n} * sizeof(EntryRecord));
     const char* const* const from = entries.texts();
-    if (entries.block_ && block && block != entries.block_) {
+    if (entries.block_ && block_ && block_ != entries.block_) {
         // The block of a file loaded before this one: its texts get copies of their own, so
         // that the table refers to one block only.
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* text = from[i];
             if (entries.block_->contains(text))
-                text = ownCopy(text, records[count + i].stringSize());
-            texts[count + i] = text;
+                text = ownCopy(text, records_[count_ + i].stringSize());
+            texts_[count_ + i] = text;
         }
     } else {
-        std::memcpy(texts + count, from, std::size_t{n} * sizeof(const char*));
+        std::memcpy(texts_ + count_, from, std::size_t{n} * sizeof(const char*));
         if (entries.block_) {
-            if (!block)
-                block = entries.block_;
-            blockUsers += entries.blockUsers_;
+            if (!block_)
+                block_ = entries.block_;
+            blockUsers_ += entries.blockUsers_;
         }
     }
-    count += n;
-    touchedSlots = std::max(touchedSlots, count);
+    count_ += n;
+    touchedSlots_ = std::max(touchedSlots_, count_);
     entries.handedBack();
 }
 
@@ -400,7 +400,7 @@ void EntryTable::exchangeEntry(std::uint32_t index, DetachedEntry& entry) noexce
 DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& record,
                                        std::string_view text) {
     DetachedEntry before = detach(index);
-    records[index] = record;
+    records_[index] = record;
     try {
         setEntryText(index, text);
     } catch (...) {
@@ -411,41 +411,41 @@ DetachedEntry EntryTable::replaceEntry(std::uint32_t index, const EntryRecord& r
 }
 
 void EntryTable::releaseAllTexts() noexcept {
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count_; ++i)
         releaseText(i);
-    block.reset();
-    blockUsers = 0;
+    block_.reset();
+    blockUsers_ = 0;
 }
 
 void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32_t newCount,
                                    LoadedTexts&& loaded) noexcept {
     // The old entries' own texts go first; the old block stays until the new texts are in
     // place, then goes in one step.
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const char* text = texts[i];
-        texts[i] = nullptr;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const char* text = texts_[i];
+        texts_[i] = nullptr;
         if (text != nullptr && text != EmptyText && !inBlock(text))
             delete[] text;
     }
-    std::shared_ptr<PageBuffer> oldBlock = std::move(block);
-    const std::uint32_t oldCount = count;
+    std::shared_ptr<PageBuffer> oldBlock = std::move(block_);
+    const std::uint32_t oldCount = count_;
 
     // The records first: they may lie among the file's bytes that the texts move into.
     if (newCount > 0)
-        std::memcpy(records, fileRecords, std::size_t{EntryRecord::Size} * newCount);
+        std::memcpy(records_, fileRecords, std::size_t{EntryRecord::Size} * newCount);
     if (loaded.inPlace_) {
         char* const bytes = loaded.file_.data();
         std::size_t at = 0;
         for (std::uint32_t i = 0; i < newCount; ++i) {
-            const std::size_t size = records[i].stringSize();
+            const std::size_t size = records_[i].stringSize();
             if (size == 0) {
-                texts[i] = EmptyText;
+                texts_[i] = EmptyText;
                 continue;
             }
-            const std::size_t start = loaded.textDataAt_ + records[i].stringOffset();
+            const std::size_t start = loaded.textDataAt_ + records_[i].stringOffset();
             std::memmove(bytes + at, bytes + start, size);
             bytes[at + size] = '\0';
-            texts[i] = bytes + at;
+            texts_[i] = bytes + at;
             at += size + 1;
         }
         *loaded.block_ = std::move(loaded.file_);
@@ -454,41 +454,41 @@ void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32
         const auto* const offsets = reinterpret_cast<const std::size_t*>(loaded.offsets_.data());
         char* const bytes = loaded.block_->data();
         for (std::uint32_t i = 0; i < newCount; ++i)
-            texts[i] = records[i].stringSize() == 0 ? EmptyText : bytes + offsets[i];
+            texts_[i] = records_[i].stringSize() == 0 ? EmptyText : bytes + offsets[i];
         loaded.file_.reset();
         loaded.offsets_.reset();
     }
-    blockUsers = loaded.users_;
-    if (blockUsers > 0)
-        block = std::move(loaded.block_);
+    blockUsers_ = loaded.users_;
+    if (blockUsers_ > 0)
+        block_ = std::move(loaded.block_);
     loaded.block_.reset();
-    count = newCount;
-    touchedSlots = std::max(touchedSlots, count);
+    count_ = newCount;
+    touchedSlots_ = std::max(touchedSlots_, count_);
     oldBlock.reset();
     if (newCount + DiscardStep <= oldCount)
         discardUnusedSlots();
 }
 
 void EntryTable::releaseText(std::uint32_t index) noexcept {
-    const char* text = texts[index];
-    texts[index] = nullptr;
+    const char* text = texts_[index];
+    texts_[index] = nullptr;
     if (text == nullptr || text == EmptyText)
         return;
     if (inBlock(text)) {
         // The last entry to leave the block takes it along.
-        if (--blockUsers == 0)
-            block.reset();
+        if (--blockUsers_ == 0)
+            block_.reset();
         return;
     }
     delete[] text;
 }
 
 void EntryTable::discardUnusedSlots() noexcept {
-    if (touchedSlots <= count)
+    if (touchedSlots_ <= count_)
         return;
-    recordSlots.discardFrom(std::size_t{count} * sizeof(EntryRecord));
-    textSlots.discardFrom(std::size_t{count} * sizeof(const char*));
-    touchedSlots = count;
+    recordSlots_.discardFrom(std::size_t{count_} * sizeof(EntryRecord));
+    textSlots_.discardFrom(std::size_t{count_} * sizeof(const char*));
+    touchedSlots_ = count_;
 }
 
 } // namespace parley::talktable

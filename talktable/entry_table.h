@@ -123,7 +123,7 @@ public:
     EntryTable(const EntryTable&) = delete;
     EntryTable& operator=(const EntryTable&) = delete;
 
-    [[nodiscard]] std::uint32_t entryCount() const noexcept { return count; }
+    [[nodiscard]] std::uint32_t entryCount() const noexcept { return count_; }
 
     // Preconditions of every indexed operation: index < entryCount().
     [[nodiscard]] EntryRecord& entryRecord(std::uint32_t index) noexcept;
@@ -178,7 +178,7 @@ public:
 
     // Bytes of the block of loaded texts the table holds; 0 once no entry refers to it.
     [[nodiscard]] std::size_t loadedBlockBytes() const noexcept {
-        return block ? block->size() : 0;
+        return block_ ? block_->size() : 0;
     }
 
 private:
@@ -187,7 +187,7 @@ private:
     // Releases the text of slot index (which then holds none).
     void releaseText(std::uint32_t index) noexcept;
     [[nodiscard]] bool inBlock(const char* text) const noexcept {
-        return block && block->contains(text);
+        return block_ && block_->contains(text);
     }
     // Moves slot index's record and text out (the slot then holds no text), and back in.
     [[nodiscard]] DetachedEntry detach(std::uint32_t index) noexcept;
@@ -195,14 +195,14 @@ private:
     // The slots from `count` on are out of use: their pages go back to the system.
     void discardUnusedSlots() noexcept;
 
-    PageBuffer recordSlots;
-    PageBuffer textSlots;
-    EntryRecord* records;
-    const char** texts; // null: no text; else the block's, the shared empty one, or owned
-    std::shared_ptr<PageBuffer> block; // null while no entry refers to one
-    std::uint32_t blockUsers = 0;
-    std::uint32_t count = 0;
-    std::uint32_t touchedSlots = 0; // slots from here on unwritten since their pages went back
+    PageBuffer recordSlots_;
+    PageBuffer textSlots_;
+    EntryRecord* records_;
+    const char** texts_; // null: no text; else the block's, the shared empty one, or owned
+    std::shared_ptr<PageBuffer> block_; // null while no entry refers to one
+    std::uint32_t blockUsers_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint32_t touchedSlots_ = 0; // slots from here on unwritten since their pages went back
 };
 
 } // namespace parley::talktable

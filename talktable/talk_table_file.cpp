@@ -214,72 +214,73 @@ TalkTableFile::TalkTableFile(FileSystem& fileSystem)
     : TalkTableFile(fileSystem, RollbackJournal::standard()) {}
 
 TalkTableFile::TalkTableFile(FileSystem& fileSystem, RollbackJournal rollbackJournal)
-    : files(&fileSystem), journal(std::move(rollbackJournal)), state(std::make_unique<State>()) {}
+    : files_(&fileSystem), journal_(std::move(rollbackJournal)), state_(std::make_unique<State>()) {
+}
 
 TalkTableFile::~TalkTableFile() {
     abandon();
 }
 
 void TalkTableFile::abandon() noexcept {
-    if (state->fd >= 0)
-        (void)files->close(state->fd);
-    if (state->save)
-        state->save->abandon();
-    *state = State{};
+    if (state_->fd >= 0)
+        (void)files_->close(state_->fd);
+    if (state_->save)
+        state_->save->abandon();
+    *state_ = State{};
 }
 
 FileResult TalkTableFile::openForReading(const std::string& path) {
     abandon();
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = files->open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    const int fd = files_->open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) {
         const int error = errno;
         // A socket cannot be opened at all (ENXIO): say what it is rather than the system's
         // "No such device or address".
         struct stat named {};
-        if (error == ENXIO && files->lstat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode))
+        if (error == ENXIO && files_->lstat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode))
             return FileResult::failure(FileStatus::CannotOpen, kindOf(named.st_mode));
         return FileResult::failure(FileStatus::CannotOpen, describe(error));
     }
     struct stat info {};
-    if (files->fstat(fd, &info) != 0) {
+    if (files_->fstat(fd, &info) != 0) {
         const int error = errno;
-        (void)files->close(fd);
+        (void)files_->close(fd);
         return FileResult::failure(FileStatus::CannotOpen, describe(error));
     }
     if (!S_ISREG(info.st_mode)) {
-        (void)files->close(fd);
+        (void)files_->close(fd);
         return FileResult::failure(FileStatus::CannotOpen, kindOf(info.st_mode));
     }
-    const int flags = files->fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || files->fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int flags = files_->fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || files_->fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
-        (void)files->close(fd);
+        (void)files_->close(fd);
         return FileResult::failure(FileStatus::CannotOpen, describe(error));
     }
     // Read under the shared lock, so that no saver of ours writes the file meanwhile. A journal
     // that a cut-short save left is played back first, under the exclusive one.
-    const bool hot = journal.hotFor(info.st_dev, info.st_ino);
-    const LockOutcome lock = lockFile(*files, fd, hot ? LOCK_EX : LOCK_SH, LockWait);
+    const bool hot = journal_.hotFor(info.st_dev, info.st_ino);
+    const LockOutcome lock = lockFile(*files_, fd, hot ? LOCK_EX : LOCK_SH, LockWait);
     if (lock == LockOutcome::Busy) {
-        (void)files->close(fd);
+        (void)files_->close(fd);
         return FileResult::failure(FileStatus::Busy, "Another program is writing " + path +
                                                          "; open it again once it has finished.");
     }
     std::string note;
     if (hot && lock == LockOutcome::Locked)
-        note = recoverJournal(journal, *files, path, info, path);
-    state->mode = OpenMode::Reading;
-    state->fd = fd;
+        note = recoverJournal(journal_, *files_, path, info, path);
+    state_->mode = OpenMode::Reading;
+    state_->fd = fd;
     return FileResult::success().withNote(std::move(note));
 }
 
 FileResult TalkTableFile::readInto(EntryTable& table) {
-    if (state->mode != OpenMode::Reading) {
+    if (state_->mode != OpenMode::Reading) {
         abandon();
         return FileResult::failure(FileStatus::ReadFailed, "No file is open for reading.");
     }
-    const int fd = state->fd;
+    const int fd = state_->fd;
     FileResult result = readTable(fd, table);
     abandon();
     return result;
@@ -291,7 +292,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     // one that never ends, or one whose texts lie far apart, costs no more than what it claims.
     struct stat info {};
     std::uint64_t expected = 0;
-    if (files->fstat(fd, &info) == 0 && info.st_size > 0)
+    if (files_->fstat(fd, &info) == 0 && info.st_size > 0)
         expected = static_cast<std::uint64_t>(info.st_size);
     ReadBuffer bytes;
     auto readFailed = [](int error) {
@@ -301,7 +302,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         return FileResult::failure(FileStatus::ReadFailed, describe(error));
     };
 
-    if (!bytes.readUpTo(*files, fd, HeaderSize, expected))
+    if (!bytes.readUpTo(*files_, fd, HeaderSize, expected))
         return readFailed(errno);
     if (bytes.size() < HeaderSize)
         return notTalkTable("The file is only " + std::to_string(bytes.size()) +
@@ -312,7 +313,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
                             ".");
     const std::uint64_t recordsEnd = HeaderSize + std::uint64_t{EntryRecord::Size} * count;
-    if (!bytes.readUpTo(*files, fd, recordsEnd, expected))
+    if (!bytes.readUpTo(*files_, fd, recordsEnd, expected))
         return readFailed(errno);
     if (recordsEnd > bytes.size())
         return notTalkTable("The file ends inside its entry records: " + std::to_string(count) +
@@ -346,7 +347,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         return readFailed(ENOMEM);
     }
     std::uint64_t size = 0;
-    if (!bytes.readSpans(*files, fd, reinterpret_cast<const Span*>(spanRoom.data()), spanCount,
+    if (!bytes.readSpans(*files_, fd, reinterpret_cast<const Span*>(spanRoom.data()), spanCount,
                          std::max(textsEnd, recordsEnd), size))
         return readFailed(errno);
     spanRoom.reset();
@@ -382,20 +383,20 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
 FileResult TalkTableFile::openForWriting(const std::string& path) {
     abandon();
     try {
-        state->save = std::make_unique<SafeSave>(*files, journal);
+        state_->save = std::make_unique<SafeSave>(*files_, journal_);
     } catch (const std::bad_alloc&) {
         return FileResult::failure(FileStatus::CannotOpen, describe(ENOMEM));
     }
-    FileResult opened = state->save->open(path, TableRetry);
+    FileResult opened = state_->save->open(path, TableRetry);
     if (opened.ok())
-        state->mode = OpenMode::Writing;
+        state_->mode = OpenMode::Writing;
     else
         abandon();
     return opened;
 }
 
 FileResult TalkTableFile::writeFrom(EntryTable& table) {
-    if (state->mode != OpenMode::Writing) {
+    if (state_->mode != OpenMode::Writing) {
         abandon();
         return FileResult::failure(FileStatus::WriteFailed, "No file is open for writing.");
     }
@@ -405,7 +406,7 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         return sized;
     }
     setFormOffsets(table);
-    SafeSave& save = *state->save;
+    SafeSave& save = *state_->save;
     FileResult result = save.expectSize(size);
     if (result.ok())
         (void)writeTableForm(table, [&](std::string_view piece) {

@@ -58,9 +58,9 @@ private:
     void abandon() noexcept;
     [[nodiscard]] FileResult readTable(int fd, EntryTable& table);
 
-    FileSystem* files;
-    RollbackJournal journal;
-    std::unique_ptr<State> state;
+    FileSystem* files_;
+    RollbackJournal journal_;
+    std::unique_ptr<State> state_;
     unsigned char readHeader_[HeaderSize] = {};
     std::uint64_t readFileSize_ = 0;
 };
