@@ -1,0 +1,383 @@
+#include "editor/replace_text.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <array>
+#include <utility>
+
+namespace parley::editor {
+namespace {
+
+using talktable::CodePage;
+
+// A match that backtracks past this gives up with an error rather than freeze the window.
+constexpr std::uint32_t MatchLimit = 2'000'000;
+
+// Whole words: no word character on either side of the match, as the plain search checks.
+constexpr std::string_view WordStart = "(?<!\\w)(?:";
+constexpr std::string_view WordEnd = ")(?!\\w)";
+
+std::string pcreMessage(int code) {
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    const int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
+    if (length < 0)
+        return "error " + std::to_string(code);
+    return {reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)};
+}
+
+// The character that byte `offset` of UTF-8 text begins or falls in, counted from 1.
+std::size_t characterAt(std::string_view utf8, std::size_t offset) {
+    std::size_t characters = 1;
+    for (std::size_t i = 0; i < offset && i < utf8.size(); ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80)
+            ++characters;
+    return characters;
+}
+
+// Which bytes of each code page stand for a word character, as PCRE2 with Unicode properties
+// sees it, so that plain Whole words and the expressions' agree.
+const std::array<bool, 256>& wordBytes(CodePage page) {
+    using talktable::AllCodePages;
+    static const auto tables = [] {
+        std::array<std::array<bool, 256>, AllCodePages.size()> all{};
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* word =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\\w"), 2,
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_ANCHORED, &error, &offset, nullptr);
+        if (word == nullptr)
+            return all;
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(word, nullptr);
+        for (std::size_t p = 0; p < AllCodePages.size(); ++p) {
+            for (unsigned byte = 1; byte < 256; ++byte) {
+                std::string utf8;
+                talktable::appendUtf8(
+                    utf8, talktable::decodeByte(AllCodePages[p], static_cast<unsigned char>(byte)));
+                all[p][byte] = pcre2_match(word, reinterpret_cast<PCRE2_SPTR>(utf8.data()),
+                                           utf8.size(), 0, 0, data, nullptr) >= 0;
+            }
+        }
+        pcre2_match_data_free(data);
+        pcre2_code_free(word);
+        return all;
+    }();
+    for (std::size_t p = 0; p < AllCodePages.size(); ++p)
+        if (AllCodePages[p] == page)
+            return tables[p];
+    return tables[0];
+}
+
+} // namespace
+
+struct TextReplacer::Expression {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* data = nullptr;
+    pcre2_match_context* context = nullptr;
+    std::string replacement; // UTF-8
+
+    Expression() = default;
+    Expression(const Expression&) = delete;
+    Expression& operator=(const Expression&) = delete;
+    ~Expression() {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+        pcre2_code_free(code);
+    }
+};
+
+struct TextReplacer::FieldResult {
+    EntryReplacement::Outcome outcome = EntryReplacement::Outcome::NoMatch;
+    ReplaceRefusal refusal = ReplaceRefusal::Unholdable;
+    std::string error;
+    std::string bytes;
+};
+
+TextReplacer::TextReplacer(const ReplaceQuery& query, CodePage page) : query_(query), page_(page) {
+    if (query_.findText.empty())
+        return;
+    if (!query_.regularExpression) {
+        matcher_.emplace(query_.findText,
+                         query_.matchCase ? CaseFolding::exact() : CaseFolding::of(page_));
+        return;
+    }
+    const std::string pattern = talktable::decodeToUtf8(page_, query_.findText);
+    std::string compiled = pattern;
+    if (query_.wholeWords)
+        compiled = std::string(WordStart) + pattern + std::string(WordEnd);
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP;
+    if (!query_.matchCase)
+        options |= PCRE2_CASELESS;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    auto expression = std::make_unique<Expression>();
+    expression->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled.data()), compiled.size(),
+                                     options, &code, &offset, nullptr);
+    if (expression->code == nullptr) {
+        // The place in what the person typed, without the words' frame around it.
+        const std::size_t prefix = query_.wholeWords ? WordStart.size() : 0;
+        const std::size_t at = offset > prefix ? offset - prefix : 0;
+        error_ = pcreMessage(code) + " at character " + std::to_string(characterAt(pattern, at));
+        return;
+    }
+    // The compiler may fall short of memory for the fast form: the plain one then serves.
+    static_cast<void>(pcre2_jit_compile(expression->code, PCRE2_JIT_COMPLETE));
+    expression->data = pcre2_match_data_create_from_pattern(expression->code, nullptr);
+    expression->context = pcre2_match_context_create(nullptr);
+    if (expression->data == nullptr || expression->context == nullptr)
+        throw std::bad_alloc();
+    pcre2_set_match_limit(expression->context, MatchLimit);
+    expression->replacement = talktable::decodeToUtf8(page_, query_.replaceText);
+    expression_ = std::move(expression);
+}
+
+TextReplacer::~TextReplacer() = default;
+
+std::size_t TextReplacer::nextPlainMatch(std::string_view bytes, std::size_t from) const {
+    const std::size_t length = query_.findText.size();
+    const std::array<bool, 256>& word = wordBytes(page_);
+    const auto isWord = [&](std::size_t at) { return word[static_cast<unsigned char>(bytes[at])]; };
+    while (from < bytes.size()) {
+        const std::size_t found = matcher_->find(bytes.substr(from));
+        if (found == std::string_view::npos)
+            return found;
+        const std::size_t at = from + found;
+        const std::size_t end = at + length;
+        if (!query_.wholeWords ||
+            ((at == 0 || !isWord(at - 1)) && (end == bytes.size() || !isWord(end))))
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool TextReplacer::fieldMatches(std::string_view bytes) const {
+    if (matcher_)
+        return nextPlainMatch(bytes, 0) != std::string_view::npos;
+    const std::string subject = talktable::decodeToUtf8(page_, bytes);
+    const int found = pcre2_match(expression_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                  subject.size(), 0, 0, expression_->data, expression_->context);
+    return found != PCRE2_ERROR_NOMATCH;
+}
+
+bool TextReplacer::matches(std::string_view miscName, std::string_view text) const {
+    if (!valid())
+        return false;
+    if (fieldMatches(miscName))
+        return true;
+    return !query_.miscNamesOnly && fieldMatches(text.substr(0, text.find('\0')));
+}
+
+TextReplacer::FieldResult TextReplacer::replaceField(std::string_view bytes,
+                                                     std::size_t limit) const {
+    FieldResult result = matcher_ ? replacePlain(bytes, limit) : replaceRegex(bytes, limit);
+    using Outcome = EntryReplacement::Outcome;
+    if (result.outcome != Outcome::Replaced)
+        return result;
+    if (result.bytes.find('\0') != std::string::npos) {
+        result.outcome = Outcome::Refused;
+        result.refusal = ReplaceRefusal::ZeroByte;
+    } else if (result.bytes == bytes) {
+        result.outcome = Outcome::Unchanged;
+    }
+    return result;
+}
+
+TextReplacer::FieldResult TextReplacer::replacePlain(std::string_view bytes,
+                                                     std::size_t limit) const {
+    FieldResult result;
+    std::size_t copied = 0;
+    for (std::size_t at = nextPlainMatch(bytes, 0); at != std::string_view::npos;
+         at = nextPlainMatch(bytes, copied)) {
+        result.bytes.append(bytes.substr(copied, at - copied));
+        result.bytes.append(query_.replaceText);
+        copied = at + query_.findText.size();
+        result.outcome = EntryReplacement::Outcome::Replaced;
+        // Far too long already: no need to build the rest.
+        if (result.bytes.size() > limit) {
+            result.outcome = EntryReplacement::Outcome::Refused;
+            result.refusal = ReplaceRefusal::TextTooLong;
+            result.bytes.clear();
+            return result;
+        }
+    }
+    result.bytes.append(bytes.substr(copied));
+    return result;
+}
+
+TextReplacer::FieldResult TextReplacer::replaceRegex(std::string_view bytes,
+                                                     std::size_t limit) const {
+    using Outcome = EntryReplacement::Outcome;
+    FieldResult result;
+    const std::string subject = talktable::decodeToUtf8(page_, bytes);
+    const auto options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_EXTENDED |
+                         PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+    const auto* replacement = reinterpret_cast<PCRE2_SPTR>(expression_->replacement.data());
+    std::string output(subject.size() + expression_->replacement.size() + 16, '\0');
+    int done = 0;
+    PCRE2_SIZE length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        length = output.size();
+        done = pcre2_substitute(expression_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                subject.size(), 0, options, expression_->data, expression_->context,
+                                replacement, expression_->replacement.size(),
+                                reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+        if (done != PCRE2_ERROR_NOMEMORY)
+            break;
+        // `length` is the room it needs, its terminator counted. A character takes at most
+        // four bytes of UTF-8 and one of the code page: past that, it is too long for sure.
+        if (length > 4 * limit + 5) {
+            result.outcome = Outcome::Refused;
+            result.refusal = ReplaceRefusal::TextTooLong;
+            return result;
+        }
+        output.assign(length, '\0');
+    }
+    if (done == 0)
+        return result;
+    if (done < 0) {
+        result.outcome = Outcome::Failed;
+        result.error = pcreMessage(done);
+        switch (done) {
+        case PCRE2_ERROR_BADREPESCAPE:
+        case PCRE2_ERROR_BADREPLACEMENT:
+        case PCRE2_ERROR_REPMISSINGBRACE:
+        case PCRE2_ERROR_BADSUBSTITUTION:
+        case PCRE2_ERROR_NOSUBSTRING:
+            // Here `length` is the place in the replacement where it went wrong.
+            result.error += " in the replacement at character " +
+                            std::to_string(characterAt(expression_->replacement, length));
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+    output.resize(length);
+    talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page_, output);
+    if (encoded.status != talktable::EncodedText::Status::Ok) {
+        result.outcome = Outcome::Refused;
+        result.refusal = ReplaceRefusal::Unholdable;
+        return result;
+    }
+    result.outcome = Outcome::Replaced;
+    result.bytes = std::move(encoded.bytes);
+    return result;
+}
+
+EntryReplacement TextReplacer::replaceInEntry(std::string_view miscName,
+                                              std::string_view text) const {
+    using Outcome = EntryReplacement::Outcome;
+    EntryReplacement entry;
+    if (!valid())
+        return entry;
+    const std::size_t shownEnd = std::min(text.find('\0'), text.size());
+    const std::string_view shown = text.substr(0, shownEnd);
+    const std::string_view hidden = text.substr(shownEnd);
+
+    FieldResult name = replaceField(miscName, MaxReplacedMiscNameBytes);
+    FieldResult body;
+    if (!query_.miscNamesOnly)
+        body = replaceField(shown, MaxReplacedTextBytes);
+    if ((name.outcome == Outcome::Replaced && name.bytes.size() > MaxReplacedMiscNameBytes) ||
+        (name.outcome == Outcome::Refused && name.refusal == ReplaceRefusal::TextTooLong)) {
+        name.outcome = Outcome::Refused;
+        name.refusal = ReplaceRefusal::MiscNameTooLong;
+    }
+    if (body.outcome == Outcome::Replaced &&
+        body.bytes.size() + hidden.size() > MaxReplacedTextBytes) {
+        body.outcome = Outcome::Refused;
+        body.refusal = ReplaceRefusal::TextTooLong;
+    }
+
+    for (FieldResult* field : {&name, &body}) {
+        if (field->outcome == Outcome::Failed) {
+            entry.outcome = Outcome::Failed;
+            entry.error = field->error;
+            return entry;
+        }
+    }
+    for (FieldResult* field : {&name, &body}) {
+        if (field->outcome == Outcome::Refused) {
+            entry.outcome = Outcome::Refused;
+            entry.refusal = field->refusal;
+            return entry;
+        }
+    }
+    entry.miscNameChanged = name.outcome == Outcome::Replaced;
+    entry.textChanged = body.outcome == Outcome::Replaced;
+    if (entry.miscNameChanged || entry.textChanged) {
+        entry.outcome = Outcome::Replaced;
+        entry.miscName = entry.miscNameChanged ? std::move(name.bytes) : std::string(miscName);
+        entry.text =
+            entry.textChanged ? std::move(body.bytes) + std::string(hidden) : std::string(text);
+    } else if (name.outcome == Outcome::Unchanged || body.outcome == Outcome::Unchanged) {
+        entry.outcome = Outcome::Unchanged;
+    }
+    return entry;
+}
+
+ReplacePlan planReplacement(const talktable::EntryTable& table, const TextReplacer& replacer,
+                            std::optional<std::uint32_t> only) {
+    using Outcome = EntryReplacement::Outcome;
+    ReplacePlan plan;
+    if (!replacer.valid())
+        return plan;
+    std::uint32_t first = 0;
+    std::uint32_t end = table.entryCount();
+    if (only) {
+        if (*only >= end)
+            return plan;
+        first = *only;
+        end = *only + 1;
+    }
+    for (std::uint32_t index = first; index < end; ++index) {
+        EntryReplacement entry =
+            replacer.replaceInEntry(table.miscNameText(index), table.entryTextBytes(index));
+        switch (entry.outcome) {
+        case Outcome::NoMatch:
+            break;
+        case Outcome::Unchanged:
+            ++plan.unchanged;
+            break;
+        case Outcome::Refused:
+            plan.refused.push_back({index, entry.refusal});
+            break;
+        case Outcome::Failed:
+            plan.changes.clear();
+            plan.refused.clear();
+            plan.failedEntry = index;
+            plan.error = std::move(entry.error);
+            return plan;
+        case Outcome::Replaced: {
+            ReplacePlan::Change change{index, std::nullopt, std::nullopt};
+            if (entry.miscNameChanged)
+                change.miscName = std::move(entry.miscName);
+            if (entry.textChanged)
+                change.text = std::move(entry.text);
+            plan.changes.push_back(std::move(change));
+            break;
+        }
+        }
+    }
+    return plan;
+}
+
+std::optional<std::uint32_t> findReplaceEntry(const talktable::EntryTable& table,
+                                              const TextReplacer& replacer,
+                                              std::optional<std::uint32_t> from) {
+    const std::uint32_t count = table.entryCount();
+    if (!replacer.valid() || count == 0)
+        return std::nullopt;
+    if (from && *from >= count)
+        from.reset();
+    std::uint32_t index = from ? (*from + 1) % count : 0;
+    for (std::uint32_t looked = 0; looked < count; ++looked) {
+        if (replacer.matches(table.miscNameText(index), table.entryTextBytes(index)))
+            return index;
+        index = index + 1 == count ? 0 : index + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace parley::editor
