@@ -64,14 +64,15 @@ private:
 
 // Gives entry index its new misc name and text, keeping the rest of its record; answers the
 // entry as it was. Throws std::bad_alloc with the entry as it was.
-DetachedEntry replaceOne(EntryTable& table, const ReplacePlan::Change& change) {
+DetachedEntry replaceOne(EntryTable& table, const ReplacePlan& plan,
+                         const ReplacePlan::Change& change) {
     EntryRecord record = table.entryRecord(change.index);
-    if (change.miscName) {
-        record.setMiscName(*change.miscName);
+    if (const std::optional<std::string_view> name = plan.miscNameOf(change)) {
+        record.setMiscName(*name);
         record.refreshFlags();
     }
-    const std::string text =
-        change.text ? *change.text : std::string(table.entryTextBytes(change.index));
+    // The entry's own text, when it keeps it, stays alive in `before` below.
+    const std::string_view text = plan.textOf(change).value_or(table.entryTextBytes(change.index));
     // replaceEntry stores a text up to its first zero byte and sets flags byte 0; the whole
     // text and the record's own flags are put back over that.
     DetachedEntry before = table.replaceEntry(change.index, record, {});
@@ -99,7 +100,7 @@ std::unique_ptr<TableChange> applyReplacement(EntryTable& table, EntryRows& rows
     std::unique_ptr<TableChange> step;
     try {
         for (const ReplacePlan::Change& change : plan.changes) {
-            before.push_back(replaceOne(table, change));
+            before.push_back(replaceOne(table, plan, change));
             indexes.push_back(change.index);
         }
         // The allocation fails before the vectors move, if it does.

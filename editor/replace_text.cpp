@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -86,13 +87,6 @@ struct TextReplacer::Expression {
     }
 };
 
-struct TextReplacer::FieldResult {
-    EntryReplacement::Outcome outcome = EntryReplacement::Outcome::NoMatch;
-    ReplaceRefusal refusal = ReplaceRefusal::Unholdable;
-    std::string error;
-    std::string bytes;
-};
-
 TextReplacer::TextReplacer(const ReplaceQuery& query, CodePage page) : query_(query), page_(page) {
     if (query_.findText.empty())
         return;
@@ -168,52 +162,56 @@ bool TextReplacer::matches(std::string_view miscName, std::string_view text) con
     return !query_.miscNamesOnly && fieldMatches(text.substr(0, text.find('\0')));
 }
 
-TextReplacer::FieldResult TextReplacer::replaceField(std::string_view bytes,
-                                                     std::size_t limit) const {
-    FieldResult result = matcher_ ? replacePlain(bytes, limit) : replaceRegex(bytes, limit);
+void TextReplacer::replaceField(std::string_view bytes, std::size_t limit,
+                                FieldResult& into) const {
     using Outcome = EntryReplacement::Outcome;
-    if (result.outcome != Outcome::Replaced)
-        return result;
-    if (result.bytes.find('\0') != std::string::npos) {
-        result.outcome = Outcome::Refused;
-        result.refusal = ReplaceRefusal::ZeroByte;
-    } else if (result.bytes == bytes) {
-        result.outcome = Outcome::Unchanged;
+    into.outcome = Outcome::NoMatch;
+    into.bytes.clear();
+    if (matcher_)
+        replacePlain(bytes, limit, into);
+    else
+        replaceRegex(bytes, limit, into);
+    if (into.outcome != Outcome::Replaced)
+        return;
+    if (into.bytes.find('\0') != std::string::npos) {
+        into.outcome = Outcome::Refused;
+        into.refusal = ReplaceRefusal::ZeroByte;
+    } else if (into.bytes == bytes) {
+        into.outcome = Outcome::Unchanged;
     }
-    return result;
 }
 
-TextReplacer::FieldResult TextReplacer::replacePlain(std::string_view bytes,
-                                                     std::size_t limit) const {
-    FieldResult result;
+void TextReplacer::replacePlain(std::string_view bytes, std::size_t limit,
+                                FieldResult& into) const {
     std::size_t copied = 0;
-    for (std::size_t at = nextPlainMatch(bytes, 0); at != std::string_view::npos;
-         at = nextPlainMatch(bytes, copied)) {
-        result.bytes.append(bytes.substr(copied, at - copied));
-        result.bytes.append(query_.replaceText);
+    std::size_t at = nextPlainMatch(bytes, 0);
+    if (at == std::string_view::npos)
+        return;
+    for (; at != std::string_view::npos; at = nextPlainMatch(bytes, copied)) {
+        into.bytes.append(bytes.substr(copied, at - copied));
+        into.bytes.append(query_.replaceText);
         copied = at + query_.findText.size();
-        result.outcome = EntryReplacement::Outcome::Replaced;
         // Far too long already: no need to build the rest.
-        if (result.bytes.size() > limit) {
-            result.outcome = EntryReplacement::Outcome::Refused;
-            result.refusal = ReplaceRefusal::TextTooLong;
-            result.bytes.clear();
-            return result;
+        if (into.bytes.size() > limit) {
+            into.outcome = EntryReplacement::Outcome::Refused;
+            into.refusal = ReplaceRefusal::TextTooLong;
+            return;
         }
     }
-    result.bytes.append(bytes.substr(copied));
-    return result;
+    into.bytes.append(bytes.substr(copied));
+    into.outcome = EntryReplacement::Outcome::Replaced;
 }
 
-TextReplacer::FieldResult TextReplacer::replaceRegex(std::string_view bytes,
-                                                     std::size_t limit) const {
+void TextReplacer::replaceRegex(std::string_view bytes, std::size_t limit,
+                                FieldResult& into) const {
     using Outcome = EntryReplacement::Outcome;
-    FieldResult result;
-    const std::string subject = talktable::decodeToUtf8(page_, bytes);
+    into.subject = talktable::decodeToUtf8(page_, bytes);
+    const std::string& subject = into.subject;
     const auto options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_EXTENDED |
                          PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
     const auto* replacement = reinterpret_cast<PCRE2_SPTR>(expression_->replacement.data());
-    std::string output(subject.size() + expression_->replacement.size() + 16, '\0');
+    std::string& output = into.output;
+    output.resize(std::max(output.size(), subject.size() + expression_->replacement.size() + 16));
     int done = 0;
     PCRE2_SIZE length = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -227,17 +225,17 @@ TextReplacer::FieldResult TextReplacer::replaceRegex(std::string_view bytes,
         // `length` is the room it needs, its terminator counted. A character takes at most
         // four bytes of UTF-8 and one of the code page: past that, it is too long for sure.
         if (length > 4 * limit + 5) {
-            result.outcome = Outcome::Refused;
-            result.refusal = ReplaceRefusal::TextTooLong;
-            return result;
+            into.outcome = Outcome::Refused;
+            into.refusal = ReplaceRefusal::TextTooLong;
+            return;
         }
-        output.assign(length, '\0');
+        output.resize(length);
     }
     if (done == 0)
-        return result;
+        return;
     if (done < 0) {
-        result.outcome = Outcome::Failed;
-        result.error = pcreMessage(done);
+        into.outcome = Outcome::Failed;
+        into.error = pcreMessage(done);
         switch (done) {
         case PCRE2_ERROR_BADREPESCAPE:
         case PCRE2_ERROR_BADREPLACEMENT:
@@ -245,24 +243,68 @@ TextReplacer::FieldResult TextReplacer::replaceRegex(std::string_view bytes,
         case PCRE2_ERROR_BADSUBSTITUTION:
         case PCRE2_ERROR_NOSUBSTRING:
             // Here `length` is the place in the replacement where it went wrong.
-            result.error += " in the replacement at character " +
-                            std::to_string(characterAt(expression_->replacement, length));
+            into.error += " in the replacement at character " +
+                          std::to_string(characterAt(expression_->replacement, length));
             break;
         default:
             break;
         }
-        return result;
+        return;
     }
-    output.resize(length);
-    talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page_, output);
+    talktable::EncodedText encoded;
+    talktable::encodeUtf8Exactly(page_, std::string_view(output.data(), length), encoded);
     if (encoded.status != talktable::EncodedText::Status::Ok) {
-        result.outcome = Outcome::Refused;
-        result.refusal = ReplaceRefusal::Unholdable;
-        return result;
+        into.outcome = Outcome::Refused;
+        into.refusal = ReplaceRefusal::Unholdable;
+        return;
     }
-    result.outcome = Outcome::Replaced;
-    result.bytes = std::move(encoded.bytes);
-    return result;
+    into.outcome = Outcome::Replaced;
+    into.bytes = std::move(encoded.bytes);
+}
+
+void TextReplacer::replaceFields(std::string_view miscName, std::string_view text,
+                                 Fields& fields) const {
+    using Outcome = EntryReplacement::Outcome;
+    fields.outcome = Outcome::NoMatch;
+    fields.hiddenAt = std::min(text.find('\0'), text.size());
+    const std::string_view shown = text.substr(0, fields.hiddenAt);
+    const std::size_t hiddenSize = text.size() - fields.hiddenAt;
+    FieldResult& name = fields.name;
+    FieldResult& body = fields.body;
+
+    replaceField(miscName, MaxReplacedMiscNameBytes, name);
+    body.outcome = Outcome::NoMatch;
+    if (!query_.miscNamesOnly)
+        replaceField(shown, MaxReplacedTextBytes, body);
+    if ((name.outcome == Outcome::Replaced && name.bytes.size() > MaxReplacedMiscNameBytes) ||
+        (name.outcome == Outcome::Refused && name.refusal == ReplaceRefusal::TextTooLong)) {
+        name.outcome = Outcome::Refused;
+        name.refusal = ReplaceRefusal::MiscNameTooLong;
+    }
+    if (body.outcome == Outcome::Replaced &&
+        body.bytes.size() + hiddenSize > MaxReplacedTextBytes) {
+        body.outcome = Outcome::Refused;
+        body.refusal = ReplaceRefusal::TextTooLong;
+    }
+
+    for (FieldResult* field : {&name, &body}) {
+        if (field->outcome == Outcome::Failed) {
+            fields.outcome = Outcome::Failed;
+            fields.error = field->error;
+            return;
+        }
+    }
+    for (FieldResult* field : {&name, &body}) {
+        if (field->outcome == Outcome::Refused) {
+            fields.outcome = Outcome::Refused;
+            fields.refusal = field->refusal;
+            return;
+        }
+    }
+    if (name.outcome == Outcome::Replaced || body.outcome == Outcome::Replaced)
+        fields.outcome = Outcome::Replaced;
+    else if (name.outcome == Outcome::Unchanged || body.outcome == Outcome::Unchanged)
+        fields.outcome = Outcome::Unchanged;
 }
 
 EntryReplacement TextReplacer::replaceInEntry(std::string_view miscName,
@@ -271,50 +313,32 @@ EntryReplacement TextReplacer::replaceInEntry(std::string_view miscName,
     EntryReplacement entry;
     if (!valid())
         return entry;
-    const std::size_t shownEnd = std::min(text.find('\0'), text.size());
-    const std::string_view shown = text.substr(0, shownEnd);
-    const std::string_view hidden = text.substr(shownEnd);
-
-    FieldResult name = replaceField(miscName, MaxReplacedMiscNameBytes);
-    FieldResult body;
-    if (!query_.miscNamesOnly)
-        body = replaceField(shown, MaxReplacedTextBytes);
-    if ((name.outcome == Outcome::Replaced && name.bytes.size() > MaxReplacedMiscNameBytes) ||
-        (name.outcome == Outcome::Refused && name.refusal == ReplaceRefusal::TextTooLong)) {
-        name.outcome = Outcome::Refused;
-        name.refusal = ReplaceRefusal::MiscNameTooLong;
-    }
-    if (body.outcome == Outcome::Replaced &&
-        body.bytes.size() + hidden.size() > MaxReplacedTextBytes) {
-        body.outcome = Outcome::Refused;
-        body.refusal = ReplaceRefusal::TextTooLong;
-    }
-
-    for (FieldResult* field : {&name, &body}) {
-        if (field->outcome == Outcome::Failed) {
-            entry.outcome = Outcome::Failed;
-            entry.error = field->error;
-            return entry;
-        }
-    }
-    for (FieldResult* field : {&name, &body}) {
-        if (field->outcome == Outcome::Refused) {
-            entry.outcome = Outcome::Refused;
-            entry.refusal = field->refusal;
-            return entry;
-        }
-    }
-    entry.miscNameChanged = name.outcome == Outcome::Replaced;
-    entry.textChanged = body.outcome == Outcome::Replaced;
-    if (entry.miscNameChanged || entry.textChanged) {
-        entry.outcome = Outcome::Replaced;
-        entry.miscName = entry.miscNameChanged ? std::move(name.bytes) : std::string(miscName);
-        entry.text =
-            entry.textChanged ? std::move(body.bytes) + std::string(hidden) : std::string(text);
-    } else if (name.outcome == Outcome::Unchanged || body.outcome == Outcome::Unchanged) {
-        entry.outcome = Outcome::Unchanged;
-    }
+    Fields fields;
+    replaceFields(miscName, text, fields);
+    entry.outcome = fields.outcome;
+    entry.refusal = fields.refusal;
+    entry.error = std::move(fields.error);
+    if (entry.outcome != Outcome::Replaced)
+        return entry;
+    entry.miscNameChanged = fields.name.outcome == Outcome::Replaced;
+    entry.textChanged = fields.body.outcome == Outcome::Replaced;
+    entry.miscName = entry.miscNameChanged ? std::move(fields.name.bytes) : std::string(miscName);
+    entry.text = entry.textChanged
+                     ? std::move(fields.body.bytes) + std::string(text.substr(fields.hiddenAt))
+                     : std::string(text);
     return entry;
+}
+
+std::optional<std::string_view> ReplacePlan::miscNameOf(const Change& change) const {
+    if (!change.miscNameChanged)
+        return std::nullopt;
+    return std::string_view(bytes).substr(change.nameAt, change.nameSize);
+}
+
+std::optional<std::string_view> ReplacePlan::textOf(const Change& change) const {
+    if (!change.textChanged)
+        return std::nullopt;
+    return std::string_view(bytes).substr(change.textAt, change.textSize);
 }
 
 ReplacePlan planReplacement(const talktable::EntryTable& table, const TextReplacer& replacer,
@@ -331,31 +355,42 @@ ReplacePlan planReplacement(const talktable::EntryTable& table, const TextReplac
         first = *only;
         end = *only + 1;
     }
+    TextReplacer::Fields fields;
     for (std::uint32_t index = first; index < end; ++index) {
-        EntryReplacement entry =
-            replacer.replaceInEntry(table.miscNameText(index), table.entryTextBytes(index));
-        switch (entry.outcome) {
+        const std::string_view text = table.entryTextBytes(index);
+        replacer.replaceFields(table.miscNameText(index), text, fields);
+        switch (fields.outcome) {
         case Outcome::NoMatch:
             break;
         case Outcome::Unchanged:
             ++plan.unchanged;
             break;
         case Outcome::Refused:
-            plan.refused.push_back({index, entry.refusal});
+            plan.refused.push_back({index, fields.refusal});
             break;
         case Outcome::Failed:
             plan.changes.clear();
             plan.refused.clear();
+            plan.bytes.clear();
             plan.failedEntry = index;
-            plan.error = std::move(entry.error);
+            plan.error = std::move(fields.error);
             return plan;
         case Outcome::Replaced: {
-            ReplacePlan::Change change{index, std::nullopt, std::nullopt};
-            if (entry.miscNameChanged)
-                change.miscName = std::move(entry.miscName);
-            if (entry.textChanged)
-                change.text = std::move(entry.text);
-            plan.changes.push_back(std::move(change));
+            ReplacePlan::Change change{index};
+            if (fields.name.outcome == Outcome::Replaced) {
+                change.miscNameChanged = true;
+                change.nameAt = plan.bytes.size();
+                change.nameSize = fields.name.bytes.size();
+                plan.bytes += fields.name.bytes;
+            }
+            if (fields.body.outcome == Outcome::Replaced) {
+                change.textChanged = true;
+                change.textAt = plan.bytes.size();
+                plan.bytes += fields.body.bytes;
+                plan.bytes += text.substr(fields.hiddenAt);
+                change.textSize = plan.bytes.size() - change.textAt;
+            }
+            plan.changes.push_back(change);
             break;
         }
         }

@@ -79,11 +79,31 @@ public:
 
 private:
     struct Expression;
-    struct FieldResult;
+    // One field's result; its buffers are used again for the next entry.
+    struct FieldResult {
+        EntryReplacement::Outcome outcome = EntryReplacement::Outcome::NoMatch;
+        ReplaceRefusal refusal = ReplaceRefusal::Unholdable;
+        std::string error;
+        std::string bytes;
+        std::string subject; // an expression's: the field as UTF-8, and its result
+        std::string output;
+    };
+    struct Fields {
+        FieldResult name;
+        FieldResult body;
+        EntryReplacement::Outcome outcome = EntryReplacement::Outcome::NoMatch;
+        ReplaceRefusal refusal = ReplaceRefusal::Unholdable;
+        std::string error;
+        std::size_t hiddenAt = 0; // where the text's first zero byte is (its size without one)
+    };
+    friend struct ReplacePlan planReplacement(const talktable::EntryTable& table,
+                                              const TextReplacer& replacer,
+                                              std::optional<std::uint32_t> only);
 
-    [[nodiscard]] FieldResult replaceField(std::string_view bytes, std::size_t limit) const;
-    [[nodiscard]] FieldResult replacePlain(std::string_view bytes, std::size_t limit) const;
-    [[nodiscard]] FieldResult replaceRegex(std::string_view bytes, std::size_t limit) const;
+    void replaceFields(std::string_view miscName, std::string_view text, Fields& fields) const;
+    void replaceField(std::string_view bytes, std::size_t limit, FieldResult& into) const;
+    void replacePlain(std::string_view bytes, std::size_t limit, FieldResult& into) const;
+    void replaceRegex(std::string_view bytes, std::size_t limit, FieldResult& into) const;
     [[nodiscard]] bool fieldMatches(std::string_view bytes) const;
     // The next plain match from `from` on that Whole words allows, or npos.
     [[nodiscard]] std::size_t nextPlainMatch(std::string_view bytes, std::size_t from) const;
@@ -105,15 +125,27 @@ struct RefusedEntry {
 struct ReplacePlan {
     struct Change {
         std::uint32_t index;
-        std::optional<std::string> miscName; // set when the misc name changes
-        std::optional<std::string> text;     // every byte, set when the text changes
+        bool miscNameChanged = false;
+        bool textChanged = false;
+        // Where in `bytes` the new misc name and the new text (every byte of it) lie.
+        std::size_t nameAt = 0;
+        std::size_t nameSize = 0;
+        std::size_t textAt = 0;
+        std::size_t textSize = 0;
     };
     std::vector<Change> changes;
+    // The changed misc names and texts one after another: one buffer rather than one string
+    // each, as Replace all may change every entry.
+    std::string bytes;
     std::vector<RefusedEntry> refused;
     std::uint32_t unchanged = 0; // entries whose matches gave the same bytes again
     // Set when the expression failed on an entry: nothing is to change.
     std::optional<std::uint32_t> failedEntry;
     std::string error;
+
+    // The change's new misc name or text; nothing when it keeps its own.
+    [[nodiscard]] std::optional<std::string_view> miscNameOf(const Change& change) const;
+    [[nodiscard]] std::optional<std::string_view> textOf(const Change& change) const;
 };
 
 // The replacement in every entry of the table (or only in `only`), changing nothing yet.

@@ -206,10 +206,10 @@ TEST(ReplacePlan, ListsTheChangesAndTheRefusalsInOrder) {
     const ReplacePlan plan = planReplacement(table, dogs);
     ASSERT_EQ(plan.changes.size(), 4u);
     EXPECT_EQ(plan.changes[0].index, 0u);
-    EXPECT_EQ(plan.changes[0].miscName, "dog");
-    EXPECT_FALSE(plan.changes[0].text);
-    EXPECT_EQ(plan.changes[1].text, "a dog");
-    EXPECT_FALSE(plan.changes[1].miscName);
+    EXPECT_EQ(plan.miscNameOf(plan.changes[0]), "dog");
+    EXPECT_FALSE(plan.textOf(plan.changes[0]));
+    EXPECT_EQ(plan.textOf(plan.changes[1]), "a dog");
+    EXPECT_FALSE(plan.miscNameOf(plan.changes[1]));
     EXPECT_EQ(plan.changes[2].index, 3u);
     EXPECT_TRUE(plan.refused.empty());
 
