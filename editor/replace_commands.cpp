@@ -83,26 +83,25 @@ void MainDialog::replaceInSelected(shell::Dialog& prompt, const ReplaceQuery& qu
     const std::optional<std::uint32_t> selected = entryList_.selectedRow();
     if (selected && *selected < table.entryCount() &&
         replacer.matches(table.miscNameText(*selected), table.entryTextBytes(*selected))) {
-        const ReplacePlan plan = planReplacement(table, replacer, *selected);
-        if (plan.failedEntry) {
-            static_cast<void>(prompt.messageBox(expressionErrorText(plan.error, plan.failedEntry),
-                                                Caption, shell::MessageExclamationOk));
+        ReplaceResult result;
+        try {
+            result = replaceInTable(table, entryList_, replacer, *selected);
+        } catch (const std::bad_alloc&) {
+            static_cast<void>(
+                prompt.messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
             return;
         }
-        if (!plan.refused.empty())
-            static_cast<void>(prompt.messageBox(refusalsText(plan.refused, codePage()), Caption,
-                                                shell::MessageExclamationOk));
-        if (!plan.changes.empty()) {
-            std::unique_ptr<TableChange> step;
-            try {
-                step = applyReplacement(table, entryList_, plan);
-            } catch (const std::bad_alloc&) {
-                static_cast<void>(
-                    prompt.messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
-                return;
-            }
-            recordChange(std::move(step));
+        if (result.failedEntry) {
+            static_cast<void>(
+                prompt.messageBox(expressionErrorText(result.error, result.failedEntry), Caption,
+                                  shell::MessageExclamationOk));
+            return;
         }
+        if (!result.refused.empty())
+            static_cast<void>(prompt.messageBox(refusalsText(result.refused, codePage()), Caption,
+                                                shell::MessageExclamationOk));
+        if (result.step)
+            recordChange(std::move(result.step));
     }
     // Then on to the next entry that holds a match, as Find next goes.
     const std::optional<std::uint32_t> next = findReplaceEntry(table, replacer, selected);
@@ -123,38 +122,29 @@ void MainDialog::replaceInAll(shell::Dialog& prompt, const ReplaceQuery& query) 
                                             shell::MessageExclamationOk));
         return;
     }
-    talktable::EntryTable& table = document_.table();
-    ReplacePlan plan;
+    ReplaceResult result;
     try {
-        plan = planReplacement(table, replacer);
+        result = replaceInTable(document_.table(), entryList_, replacer);
     } catch (const std::bad_alloc&) {
         static_cast<void>(prompt.messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
     }
-    if (plan.failedEntry) {
-        static_cast<void>(prompt.messageBox(expressionErrorText(plan.error, plan.failedEntry),
+    if (result.failedEntry) {
+        static_cast<void>(prompt.messageBox(expressionErrorText(result.error, result.failedEntry),
                                             Caption, shell::MessageExclamationOk));
         return;
     }
-    if (plan.changes.empty() && plan.refused.empty() && plan.unchanged == 0) {
+    if (!result.step && result.refused.empty() && result.unchanged == 0) {
         static_cast<void>(prompt.messageBox(cannotFindText(query, codePage()), Caption,
                                             shell::MessageExclamationOk));
         return;
     }
-    if (!plan.changes.empty()) {
-        std::unique_ptr<TableChange> step;
-        try {
-            step = applyReplacement(table, entryList_, plan);
-        } catch (const std::bad_alloc&) {
-            static_cast<void>(
-                prompt.messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
-            return;
-        }
-        recordChange(std::move(step));
-    }
-    std::string text = "Replaced in " + entriesText(plan.changes.size()) + ".";
-    if (!plan.refused.empty())
-        text += "\n\n" + refusalsText(plan.refused, codePage());
+    const std::uint32_t changed = result.changed;
+    if (result.step)
+        recordChange(std::move(result.step));
+    std::string text = "Replaced in " + entriesText(changed) + ".";
+    if (!result.refused.empty())
+        text += "\n\n" + refusalsText(result.refused, codePage());
     static_cast<void>(prompt.messageBox(text, Caption, shell::MessageExclamationOk));
 }
 

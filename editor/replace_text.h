@@ -77,8 +77,6 @@ public:
     [[nodiscard]] EntryReplacement replaceInEntry(std::string_view miscName,
                                                   std::string_view text) const;
 
-private:
-    struct Expression;
     // One field's result; its buffers are used again for the next entry.
     struct FieldResult {
         EntryReplacement::Outcome outcome = EntryReplacement::Outcome::NoMatch;
@@ -96,11 +94,13 @@ private:
         std::string error;
         std::size_t hiddenAt = 0; // where the text's first zero byte is (its size without one)
     };
-    friend struct ReplacePlan planReplacement(const talktable::EntryTable& table,
-                                              const TextReplacer& replacer,
-                                              std::optional<std::uint32_t> only);
-
+    // replaceInEntry for many entries in a row: the result is left in `fields`, whose buffers
+    // serve again for the next entry. With Replaced, fields.name.bytes and fields.body.bytes
+    // hold the new misc name and the new text up to where the old one's zero byte was.
     void replaceFields(std::string_view miscName, std::string_view text, Fields& fields) const;
+
+private:
+    struct Expression;
     void replaceField(std::string_view bytes, std::size_t limit, FieldResult& into) const;
     void replacePlain(std::string_view bytes, std::size_t limit, FieldResult& into) const;
     void replaceRegex(std::string_view bytes, std::size_t limit, FieldResult& into) const;
@@ -120,38 +120,6 @@ struct RefusedEntry {
     std::uint32_t index;
     ReplaceRefusal refusal;
 };
-
-// What Replace all is to do: the entries to change, in order, and the ones it leaves.
-struct ReplacePlan {
-    struct Change {
-        std::uint32_t index;
-        bool miscNameChanged = false;
-        bool textChanged = false;
-        // Where in `bytes` the new misc name and the new text (every byte of it) lie.
-        std::size_t nameAt = 0;
-        std::size_t nameSize = 0;
-        std::size_t textAt = 0;
-        std::size_t textSize = 0;
-    };
-    std::vector<Change> changes;
-    // The changed misc names and texts one after another: one buffer rather than one string
-    // each, as Replace all may change every entry.
-    std::string bytes;
-    std::vector<RefusedEntry> refused;
-    std::uint32_t unchanged = 0; // entries whose matches gave the same bytes again
-    // Set when the expression failed on an entry: nothing is to change.
-    std::optional<std::uint32_t> failedEntry;
-    std::string error;
-
-    // The change's new misc name or text; nothing when it keeps its own.
-    [[nodiscard]] std::optional<std::string_view> miscNameOf(const Change& change) const;
-    [[nodiscard]] std::optional<std::string_view> textOf(const Change& change) const;
-};
-
-// The replacement in every entry of the table (or only in `only`), changing nothing yet.
-[[nodiscard]] ReplacePlan planReplacement(const talktable::EntryTable& table,
-                                          const TextReplacer& replacer,
-                                          std::optional<std::uint32_t> only = std::nullopt);
 
 // The next entry after `from`, round the end and back to `from` itself, that holds a match;
 // without `from` from the first entry on. Nothing when none does.

@@ -1,5 +1,6 @@
 // Matching and replacing in entries, without a toolkit: plain and expression forms, the code
 // page's limits, and the plan Replace all works from.
+#include "editor/replace_change.h"
 #include "editor/replace_text.h"
 
 #include <gtest/gtest.h>
@@ -192,39 +193,82 @@ talktable::EntryTable& tableOf(talktable::EntryTable& table,
     return table;
 }
 
-TEST(ReplacePlan, ListsTheChangesAndTheRefusalsInOrder) {
+// Rows that note what they were told.
+class NotedRows final : public EntryRows {
+public:
+    std::vector<std::string> log;
+
+    void appendEntryRows(std::uint32_t first, std::uint32_t count) override {
+        log.push_back("append " + std::to_string(first) + " " + std::to_string(count));
+    }
+    void deleteEntryRow(std::uint32_t index) override {
+        log.push_back("delete " + std::to_string(index));
+    }
+    void updateEntryRow(std::uint32_t index) override {
+        log.push_back("update " + std::to_string(index));
+    }
+    void hideEntryList() override { log.emplace_back("hide"); }
+    void showEntryList() override { log.emplace_back("show"); }
+    void selectEntryRow(std::uint32_t index) override {
+        log.push_back("select " + std::to_string(index));
+    }
+};
+
+std::vector<std::string> textsOf(const talktable::EntryTable& table) {
+    std::vector<std::string> texts;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i)
+        texts.push_back(std::string(table.miscNameText(i)) + "|" +
+                        std::string(table.entryTextBytes(i)));
+    return texts;
+}
+
+TEST(ReplaceInTable, ChangesWhatItCanAsOneStepAndListsTheRest) {
     talktable::EntryTable table;
     tableOf(table, {{"cat", "no"}, {"", "a cat"}, {"", "none"}, {"cat", "cat"}, {"", "cat"}});
-    const TextReplacer replacer(regex("cat", "\\x{4E2D}"), CodePage::Windows1252);
-    const ReplacePlan refused = planReplacement(table, replacer);
-    EXPECT_TRUE(refused.changes.empty());
+    const std::vector<std::string> before = textsOf(table);
+    NotedRows rows;
+    const TextReplacer unholdable(regex("cat", "\\x{4E2D}"), CodePage::Windows1252);
+    const ReplaceResult refused = replaceInTable(table, rows, unholdable);
+    EXPECT_EQ(refused.step, nullptr);
     ASSERT_EQ(refused.refused.size(), 4u);
     EXPECT_EQ(refused.refused[0].index, 0u);
     EXPECT_EQ(refused.refused[3].index, 4u);
+    EXPECT_EQ(textsOf(table), before);
+    EXPECT_TRUE(rows.log.empty());
 
     const TextReplacer dogs(plain("cat", "dog"), CodePage::Windows1252);
-    const ReplacePlan plan = planReplacement(table, dogs);
-    ASSERT_EQ(plan.changes.size(), 4u);
-    EXPECT_EQ(plan.changes[0].index, 0u);
-    EXPECT_EQ(plan.miscNameOf(plan.changes[0]), "dog");
-    EXPECT_FALSE(plan.textOf(plan.changes[0]));
-    EXPECT_EQ(plan.textOf(plan.changes[1]), "a dog");
-    EXPECT_FALSE(plan.miscNameOf(plan.changes[1]));
-    EXPECT_EQ(plan.changes[2].index, 3u);
-    EXPECT_TRUE(plan.refused.empty());
+    ReplaceResult done = replaceInTable(table, rows, dogs);
+    ASSERT_NE(done.step, nullptr);
+    EXPECT_EQ(done.changed, 4u);
+    EXPECT_EQ(done.step->name(), "replace in 4 entries");
+    const std::vector<std::string> after{"dog|no", "|a dog", "|none", "dog|dog", "|dog"};
+    EXPECT_EQ(textsOf(table), after);
+    EXPECT_EQ(rows.log, (std::vector<std::string>{"hide", "update 0", "update 1", "update 3",
+                                                  "update 4", "show"}));
+    done.step->undo(table, rows);
+    EXPECT_EQ(textsOf(table), before);
+    done.step->redo(table, rows);
+    EXPECT_EQ(textsOf(table), after);
+    done.step->undo(table, rows);
 
-    const ReplacePlan one = planReplacement(table, dogs, 4u);
-    ASSERT_EQ(one.changes.size(), 1u);
-    EXPECT_EQ(one.changes[0].index, 4u);
+    rows.log.clear();
+    const ReplaceResult one = replaceInTable(table, rows, dogs, 4u);
+    EXPECT_EQ(one.changed, 1u);
+    EXPECT_EQ(one.step->name(), "replace in entry 4");
+    EXPECT_EQ(rows.log, (std::vector<std::string>{"update 4"}));
+    one.step->undo(table, rows);
 
-    // One failure anywhere, even after entries it would change: nothing is to change.
+    // One failure anywhere, after entries it changed: every change goes back.
     tableOf(table, {{"", std::string(60, 'a') + "b"}});
+    const std::vector<std::string> longer = textsOf(table);
+    rows.log.clear();
     const TextReplacer failing(regex("cat|(a|aa)+$", "dog"), CodePage::Windows1252);
-    const ReplacePlan failed = planReplacement(table, failing);
+    const ReplaceResult failed = replaceInTable(table, rows, failing);
     EXPECT_EQ(failed.failedEntry, 5u);
     EXPECT_EQ(failed.error, "match limit exceeded");
-    EXPECT_TRUE(failed.changes.empty());
-    EXPECT_TRUE(failed.refused.empty());
+    EXPECT_EQ(failed.step, nullptr);
+    EXPECT_EQ(textsOf(table), longer);
+    EXPECT_TRUE(rows.log.empty());
 }
 
 TEST(FindReplaceEntry, GoesOnFromTheSelectedEntryRoundTheEnd) {
