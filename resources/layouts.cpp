@@ -83,9 +83,9 @@ constexpr std::array goToControls{
 };
 
 constexpr std::array replaceControls{
-    ControlLayout{1041, ControlKind::LineEdit, "", 57, 7, 130, 14,
+    ControlLayout{1041, ControlKind::LineEdit, "", 59, 7, 128, 14,
                   Visible | TabStop | Border | AutoHorizontalScroll},
-    ControlLayout{1042, ControlKind::LineEdit, "", 57, 25, 130, 14,
+    ControlLayout{1042, ControlKind::LineEdit, "", 59, 25, 128, 14,
                   Visible | TabStop | Border | AutoHorizontalScroll},
     ControlLayout{1043, ControlKind::CheckBox, "Match &case", 7, 45, 95, 10, Choice},
     ControlLayout{1044, ControlKind::CheckBox, "Misc names &only", 7, 58, 95, 10, Choice},
@@ -94,8 +94,8 @@ constexpr std::array replaceControls{
     ControlLayout{1047, ControlKind::PushButton, "&Replace", 194, 7, 56, 14, Default},
     ControlLayout{1048, ControlKind::PushButton, "Replace &all", 194, 25, 56, 14, Button},
     ControlLayout{1049, ControlKind::PushButton, "Close", 194, 43, 56, 14, Button},
-    ControlLayout{NoControlId, ControlKind::Label, "Find what:", 7, 10, 48, 8, Shown},
-    ControlLayout{NoControlId, ControlKind::Label, "Replace with:", 7, 28, 48, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Find what:", 7, 10, 50, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Replace with:", 7, 28, 50, 8, Shown},
 };
 
 constexpr std::array layouts{
