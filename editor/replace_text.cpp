@@ -96,23 +96,30 @@ TextReplacer::TextReplacer(const ReplaceQuery& query, CodePage page) : query_(qu
         return;
     }
     const std::string pattern = talktable::decodeToUtf8(page_, query_.findText);
-    std::string compiled = pattern;
-    if (query_.wholeWords)
-        compiled = std::string(WordStart) + pattern + std::string(WordEnd);
     std::uint32_t options = PCRE2_UTF | PCRE2_UCP;
     if (!query_.matchCase)
         options |= PCRE2_CASELESS;
     int code = 0;
     PCRE2_SIZE offset = 0;
     auto expression = std::make_unique<Expression>();
-    expression->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled.data()), compiled.size(),
+    // What the person typed is checked alone, so that the words' frame around it can neither
+    // hide a fault (an unpaired ")") nor move its place.
+    expression->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                                      options, &code, &offset, nullptr);
     if (expression->code == nullptr) {
-        // The place in what the person typed, without the words' frame around it.
-        const std::size_t prefix = query_.wholeWords ? WordStart.size() : 0;
-        const std::size_t at = offset > prefix ? offset - prefix : 0;
-        error_ = pcreMessage(code) + " at character " + std::to_string(characterAt(pattern, at));
+        error_ =
+            pcreMessage(code) + " at character " + std::to_string(characterAt(pattern, offset));
         return;
+    }
+    if (query_.wholeWords) {
+        const std::string framed = std::string(WordStart) + pattern + std::string(WordEnd);
+        pcre2_code_free(expression->code);
+        expression->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(framed.data()), framed.size(),
+                                         options, &code, &offset, nullptr);
+        if (expression->code == nullptr) {
+            error_ = pcreMessage(code);
+            return;
+        }
     }
     // The compiler may fall short of memory for the fast form: the plain one then serves.
     static_cast<void>(pcre2_jit_compile(expression->code, PCRE2_JIT_COMPLETE));

@@ -151,6 +151,8 @@ TEST(TextReplacer, ABadExpressionSaysWhereAndMatchesNothing) {
     const Bad bad[] = {
         {regex("ab(c", "x"), "missing closing parenthesis at character 5"},
         {with(regex("ab(c", "x"), WholeWords), "missing closing parenthesis at character 5"},
+        // The words' frame would pair it.
+        {with(regex("a)(b", "x"), WholeWords), "unmatched closing parenthesis at character 2"},
         // Characters, not bytes: the E acute is two bytes of UTF-8.
         {regex("\xE9*+?", "x"), "quantifier does not follow a repeatable item at character 4"},
         {regex("[z-a]", "x"), "range out of order in character class at character 4"},
