@@ -418,6 +418,13 @@ TEST_F(KeyboardTest, EachMenuItemRunsItsCommand) {
         choose(window, Qt::Key_E);
         EXPECT_TRUE(waitFor([&] { return editor.opened; }));
         EXPECT_EQ(editor.title, "Entry #3");
+        bool replaceOpened = false;
+        whenActive(isLayout(ReplaceLayout), [&](QWidget* prompt) {
+            replaceOpened = true;
+            QTest::keyClick(prompt, Qt::Key_Escape);
+        });
+        choose(window, Qt::Key_L);
+        EXPECT_TRUE(waitFor([&] { return replaceOpened; }));
     });
 }
 
