@@ -39,6 +39,19 @@ bool EntryEditDialog::onCommand(int controlId, shell::Notification notification)
 }
 
 void EntryEditDialog::okCommand() {
+    // What the code page cannot hold would become '?': asked before, never silently.
+    const shell::UnholdableText nameMarks = unholdableText(MiscNameBoxId);
+    const shell::UnholdableText textMarks = unholdableText(EntryTextBoxId);
+    if (const std::size_t count = nameMarks.count + textMarks.count; count > 0) {
+        const std::string question =
+            (textMarks.codePage.empty() ? nameMarks.codePage : textMarks.codePage) +
+            " cannot hold " +
+            (count == 1 ? std::string("1 character") : std::to_string(count) + " characters") +
+            " of this entry (underlined). Store " + (count == 1 ? "it" : "each of them") +
+            " as \"?\"?";
+        if (messageBox(question, "Editor", shell::MessageExclamationYesNo) != shell::AnswerYes)
+            return; // back to the boxes, as they are
+    }
     resultText_ = collapseLineBreaks(controlText(EntryTextBoxId, textReadCapacity_));
     const std::string name = controlText(MiscNameBoxId, MiscNameReadCapacity);
     if (record_ != nullptr)

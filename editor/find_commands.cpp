@@ -16,10 +16,11 @@ struct MenuItem {
     void (MainDialog::*handler)();
 };
 
-constexpr std::array<MenuItem, 5> KeyboardMenu{{
+constexpr std::array<MenuItem, 6> KeyboardMenu{{
     {"&Find...\tCtrl+F", FindMenuCommand, &MainDialog::findCommand},
     {"Find &next\tF3", FindNextMenuCommand, &MainDialog::findNextCommand},
     {"Find &previous\tShift+F3", FindPreviousMenuCommand, &MainDialog::findPreviousCommand},
+    {"Rep&lace...\tCtrl+H", ReplaceMenuCommand, &MainDialog::replaceCommand},
     {"&Go to entry...\tCtrl+G", GoToMenuCommand, &MainDialog::goToCommand},
     {"&Edit entry\tF2", EditEntryMenuCommand, &MainDialog::editCommand},
 }};
@@ -40,6 +41,7 @@ constexpr std::array<ButtonKey, 4> ButtonKeys{{
 
 void MainDialog::addKeyboardCommands() {
     lastFind_ = {}; // each run of the window starts with no search
+    lastReplace_ = {};
     if (hasSystemMenu()) {
         appendSystemMenuSeparator();
         for (const MenuItem& item : KeyboardMenu)

@@ -3,6 +3,7 @@
 #include "editor/document.h"
 #include "editor/entry_list.h"
 #include "editor/find_text.h"
+#include "editor/replace_text.h"
 #include "shell/dialog.h"
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
@@ -42,6 +43,7 @@ inline constexpr unsigned FindNextMenuCommand = 0x110;
 inline constexpr unsigned FindPreviousMenuCommand = 0x120;
 inline constexpr unsigned GoToMenuCommand = 0x130;
 inline constexpr unsigned EditEntryMenuCommand = 0x140;
+inline constexpr unsigned ReplaceMenuCommand = 0x150;
 // Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
 inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
@@ -101,6 +103,8 @@ public:
     void findCommand();
     void findNextCommand();
     void findPreviousCommand();
+    // Replace (window menu and Ctrl+H): its prompt stays open over the window.
+    void replaceCommand();
     void goToCommand();
     void undoCommand();
     void redoCommand();
@@ -177,6 +181,10 @@ private:
     bool runKeyboardMenuCommand(unsigned command);
     // The last search again, from the selected row on; "Cannot find" when nothing holds it.
     void findAgain(FindDirection direction);
+    // Replace's buttons: the selected entry's matches, then the next entry with one; every
+    // entry's matches in one step. Their messages are owned by the prompt.
+    void replaceInSelected(shell::Dialog& prompt, const ReplaceQuery& query);
+    void replaceInAll(shell::Dialog& prompt, const ReplaceQuery& query);
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
@@ -198,6 +206,8 @@ private:
     talktable::FileSystem* recoveryFiles_ = nullptr;
     std::unique_ptr<RecoverySession> recovery_;
     bool endingRun_ = false;
+    // What Replace last used in this run.
+    ReplaceQuery lastReplace_;
 };
 
 } // namespace parley::editor

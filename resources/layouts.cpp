@@ -93,6 +93,23 @@ constexpr std::array recoverControls{
     ControlLayout{1042, ControlKind::PushButton, "Cancel", 243, 36, 50, 14, Button, TopRight},
 };
 
+// Replace's prompt: the two texts, the four choices, its three buttons by the right edge.
+constexpr std::array replaceControls{
+    ControlLayout{1041, ControlKind::LineEdit, "", 59, 7, 128, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1042, ControlKind::LineEdit, "", 59, 25, 128, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1043, ControlKind::CheckBox, "Match &case", 7, 45, 95, 10, Choice},
+    ControlLayout{1044, ControlKind::CheckBox, "Misc names &only", 7, 58, 95, 10, Choice},
+    ControlLayout{1045, ControlKind::CheckBox, "&Whole words", 105, 45, 82, 10, Choice},
+    ControlLayout{1046, ControlKind::CheckBox, "Regular e&xpression", 105, 58, 82, 10, Choice},
+    ControlLayout{1047, ControlKind::PushButton, "&Replace", 194, 7, 56, 14, Default},
+    ControlLayout{1048, ControlKind::PushButton, "Replace &all", 194, 25, 56, 14, Button},
+    ControlLayout{1049, ControlKind::PushButton, "Close", 194, 43, 56, 14, Button},
+    ControlLayout{NoControlId, ControlKind::Label, "Find what:", 7, 10, 50, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Replace with:", 7, 28, 50, 8, Shown},
+};
+
 constexpr std::array layouts{
     DialogLayout{100, "Parleybook", DialogFont, 8, 235, 55, Window, aboutControls},
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
@@ -103,6 +120,7 @@ constexpr std::array layouts{
     DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},
     DialogLayout{140, "Recover unsaved changes", DialogFont, 8, 300, 140, SizableWindow,
                  recoverControls},
+    DialogLayout{141, "Replace", DialogFont, 8, 257, 75, Window, replaceControls},
 };
 
 } // namespace

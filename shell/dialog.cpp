@@ -167,6 +167,10 @@ void Dialog::acceptDroppedFiles(bool accept) {
         window_->acceptDroppedFiles(accept);
 }
 
+UnholdableText Dialog::unholdableText(int id) const {
+    return window_ ? window_->unholdableText(id) : UnholdableText{};
+}
+
 bool Dialog::setTextCodePage(unsigned windowsCodePage) {
     return window_ && window_->setTextCodePage(windowsCodePage);
 }

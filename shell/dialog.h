@@ -43,6 +43,8 @@ public:
     // At most capacity - 1 bytes of the control's text (capacity counts the terminator).
     [[nodiscard]] std::string controlText(int id, std::size_t capacity) const;
     void setControlText(int id, std::string_view text);
+    // The characters of a text box that the text code page cannot hold (see controlText).
+    [[nodiscard]] UnholdableText unholdableText(int id) const;
     // The control's text as an unsigned number, 0 when it is none (see parseControlNumber).
     [[nodiscard]] std::uint32_t controlNumber(int id) const;
     void setControlNumber(int id, std::uint32_t value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@ namespace parley::shell {
 enum class Notification {
     Clicked,       // a push button was pressed
     DoubleClicked, // a row of a list control was double-clicked
+};
+
+// The characters of a text box that the text code page cannot hold, and its name.
+struct UnholdableText {
+    std::size_t count = 0;
+    std::string codePage; // "windows-1252"
 };
 
 // Standard dialog end codes and control ids.

@@ -4,6 +4,7 @@
 #include "shell/events.h"
 #include "shell/list_control.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
     // The control's whole text (a multi-line box gives line breaks as CR LF).
     [[nodiscard]] virtual std::string controlText(int id) const = 0;
     virtual void setControlText(int id, std::string_view text) = 0;
+    // How many characters of a text box's text the text code page cannot hold (controlText
+    // gives each as '?'), and that code page's name. None for a window that holds only bytes.
+    [[nodiscard]] virtual UnholdableText unholdableText(int /*id*/) const { return {}; }
     virtual void setTitle(std::string_view title) = 0;
     [[nodiscard]] virtual std::string title() const = 0;
     virtual void showControl(int id, bool show) = 0;

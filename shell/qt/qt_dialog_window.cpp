@@ -12,7 +12,9 @@
 #include "shell/qt/qt_list_control.h"
 #include "shell/qt/table_text.h"
 #include "shell/qt/text_conversions.h"
+#include "shell/qt/unholdable_marks.h"
 #include "shell/qt/window_menu.h"
+#include "talktable/code_page.h"
 
 #include <QCheckBox>
 #include <QKeySequence>
@@ -26,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace parley::shell::qt {
 namespace {
@@ -85,6 +89,7 @@ void QtDialogWindow::buildControls(const resources::DialogLayout& layout) {
     QWidget* previousTabStop = nullptr;
     for (const resources::ControlLayout& controlLayout : layout.controls) {
         QWidget* control = createControl(controlLayout, *widget_, units);
+        markUnholdableCharacters(*control, controlLayout.kind);
         controls_.push_back({controlLayout.id, controlLayout.kind, control});
         widget_->watchKeys(*control);
         if (layout.style & resources::SizingFrame)
@@ -194,6 +199,23 @@ void QtDialogWindow::setControlText(int id, std::string_view text) {
     case ControlKind::ListView:
         break;
     }
+}
+
+UnholdableText QtDialogWindow::unholdableText(int id) const {
+    const Control* control = find(id);
+    if (control == nullptr)
+        return {};
+    UnholdableText result;
+    if (control->kind == ControlKind::LineEdit)
+        result.count = unholdableCount(static_cast<QLineEdit*>(control->widget)->text(), false);
+    else if (control->kind == ControlKind::MultiLineEdit)
+        result.count = unholdableCount(
+            static_cast<QPlainTextEdit*>(control->widget)->document()->toRawText(), true);
+    const std::optional<talktable::CodePage> page =
+        talktable::codePageByName("cp" + std::to_string(tableCodePage()));
+    if (page)
+        result.codePage = std::string(talktable::codePageName(*page));
+    return result;
 }
 
 bool QtDialogWindow::controlChecked(int id) const {

@@ -243,6 +243,8 @@ TEST(QtDialogUnits, ThePromptsLabelTheirTextBoxes) {
     const Case cases[] = {
         {131, 1008, "Find what:"},
         {132, 1013, "Entry number:"},
+        {141, 1041, "Find what:"},
+        {141, 1042, "Replace with:"},
     };
     for (const Case& c : cases) {
         RecordingDialog dialog(c.layout);

@@ -4,6 +4,7 @@
 
 #include "editor/find_dialog.h"
 #include "editor/main_dialog.h"
+#include "editor/replace_dialog.h"
 #include "resources/dialog_layout.h"
 #include "shell/application.h"
 #include "tests/editor/entries/entries_fixture.h"
@@ -382,10 +383,11 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
         QStringList texts;
         for (const QAction* action : menu->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_EQ(texts, (QStringList{"&Close", "-", "&Find...\tCtrl+F", "Find &next\tF3",
-                                      "Find &previous\tShift+F3", "&Go to entry...\tCtrl+G",
-                                      "&Edit entry\tF2", "-", "&Undo\tCtrl+Z", "&Redo", "-",
-                                      "Te&xt encoding", "-", "&About..."}))
+        EXPECT_EQ(texts,
+                  (QStringList{"&Close", "-", "&Find...\tCtrl+F", "Find &next\tF3",
+                               "Find &previous\tShift+F3", "Rep&lace...\tCtrl+H",
+                               "&Go to entry...\tCtrl+G", "&Edit entry\tF2", "-", "&Undo\tCtrl+Z",
+                               "&Redo", "-", "Te&xt encoding", "-", "&About..."}))
             << texts.join(" | ").toStdString();
     });
 }
@@ -416,6 +418,51 @@ TEST_F(KeyboardTest, EachMenuItemRunsItsCommand) {
         choose(window, Qt::Key_E);
         EXPECT_TRUE(waitFor([&] { return editor.opened; }));
         EXPECT_EQ(editor.title, "Entry #3");
+        bool replaceOpened = false;
+        whenActive(isLayout(ReplaceLayout), [&](QWidget* prompt) {
+            replaceOpened = true;
+            QTest::keyClick(prompt, Qt::Key_Escape);
+        });
+        choose(window, Qt::Key_L);
+        EXPECT_TRUE(waitFor([&] { return replaceOpened; }));
+    });
+}
+
+// Ctrl+H in the real window: the prompt's boxes and keys, Replace all's message over it, Esc
+// back to the list, and the step undone with Ctrl+Z.
+TEST_F(KeyboardTest, CtrlHReplacesEveryMatchThroughThePromptsKeys) {
+    run([&](QWidget* window) {
+        entries({{"a", "gate"}, {"b", "x"}, {"c", "the Gate"}});
+        Seen message;
+        std::string title;
+        bool focusInFind = false;
+        whenActive(isLayout(ReplaceLayout), [&](QWidget* prompt) {
+            title = prompt->windowTitle().toStdString();
+            auto* find = control<QLineEdit>(prompt, ReplaceFindBoxId);
+            focusInFind = QApplication::focusWidget() == find;
+            typeInto(find, QStringLiteral("gate"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            typeInto(qobject_cast<QLineEdit*>(QApplication::focusWidget()), QStringLiteral("door"));
+            answerMessage(message, shell::AnswerOk);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+            // The access key clicks its button a moment later, as a button shows its press.
+            EXPECT_TRUE(waitFor([&] { return message.opened; }));
+            // Offscreen, the closed message hands the focus back to no window.
+            activate(prompt);
+            QTest::keyClick(find, Qt::Key_Escape);
+        });
+        press(window, Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(title, "Replace");
+        EXPECT_TRUE(focusInFind);
+        EXPECT_TRUE(message.opened);
+        EXPECT_EQ(message.text, "Replaced in 2 entries.");
+        EXPECT_EQ(std::string(table.entryText(0)), "door");
+        EXPECT_EQ(std::string(table.entryText(2)), "the door");
+        expectListMatchesTable();
+        press(window, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(std::string(table.entryText(0)), "gate");
+        EXPECT_EQ(std::string(table.entryText(2)), "the Gate");
+        expectListMatchesTable();
     });
 }
 

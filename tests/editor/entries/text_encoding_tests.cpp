@@ -1,6 +1,7 @@
 // The code page of the table's texts, chosen in the window menu: the list shows the same bytes
 // anew, the editor reads and writes in it, and no byte changes unless an entry is edited.
 
+#include "editor/entry_edit_dialog.h"
 #include "editor/find_dialog.h"
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,15 @@ void typeText(QWidget* box, const QString& text) {
         QApplication::sendEvent(box, &press);
         QApplication::sendEvent(box, &release);
     }
+}
+
+// "windows-1250" for "&Central European (Windows-1250)".
+std::string pageName(const PageCase& p) {
+    const std::string text = p.menuText;
+    const std::size_t open = text.find('(');
+    std::string name = text.substr(open + 1, text.find(')') - open - 1);
+    name[0] = 'w';
+    return name;
 }
 
 QMenu* encodingMenu(QWidget* window) {
@@ -168,9 +181,14 @@ TEST_F(TextEncodingTest, EachCodePageRedecodesTheListAndIsTheEditorsUntilTheNext
                 typeText(textBox(editor), QString(QChar(p.typed)) + QChar(p.lacking));
                 typeText(nameBox(editor), QString(QChar(p.typed)));
             });
+            // The lacking letter is asked about before it becomes '?'.
+            Seen question;
+            answerMessage(question, shell::AnswerYes);
             clickRow(window, row);
             doubleClickRow(window, row);
             ASSERT_TRUE(parley::testing::waitFor([&] { return seen.opened; }));
+            EXPECT_EQ(question.text, pageName(p) + " cannot hold 1 character of this entry "
+                                                   "(underlined). Store it as \"?\"?");
             EXPECT_EQ(textShown, "a");
             EXPECT_EQ(boxDirection, direction);
             const std::string typed{static_cast<char>(p.typedByte), '?'};
@@ -216,6 +234,86 @@ TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
         EXPECT_TRUE(
             parley::testing::waitFor([&] { return mainDialog.entryList().selectedRow() == 1u; }));
         EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
+    });
+}
+
+// As they are typed, the characters the code page cannot hold are underlined and the box's
+// tooltip names the code page; OK with any of them left asks first, and No goes back to the
+// boxes as they were.
+TEST_F(TextEncodingTest, CharactersTheCodePageCannotHoldAreMarkedAndAskedAbout) {
+    const auto underlined = [](QPlainTextEdit* box) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const QTextLayout::FormatRange& range :
+             box->document()->firstBlock().layout()->formats())
+            if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+                ranges.emplace_back(range.start, range.length);
+        return ranges;
+    };
+    run([&](QWidget* window) {
+        table.appendBlankEntry();
+        table.setEntryText(0, "a");
+        mainDialog.entryList().rebuild();
+        Seen seen;
+        Seen refused;
+        Seen agreed;
+        std::vector<std::pair<int, int>> marks;
+        std::vector<std::pair<int, int>> unmarked;
+        QString textTip;
+        QString nameTip;
+        QString plainTip = QStringLiteral("unset");
+        bool stayed = false;
+        answerEditor(seen, Leave::OkButton, [&](QWidget* editor) {
+            QPlainTextEdit* text = textBox(editor);
+            text->selectAll();
+            typeText(text, QStringLiteral("Dzi\u0119kuj\u0119"));
+            marks = underlined(text);
+            textTip = text->toolTip();
+            typeText(nameBox(editor), QStringLiteral("\u0119"));
+            nameTip = nameBox(editor)->toolTip();
+            answerMessage(refused, shell::AnswerNo);
+            leave(editor, Leave::OkButton);
+            stayed = editor->isVisible() && refused.opened;
+            // Without the letters the box is as before: no marks, no tooltip.
+            QLineEdit* name = nameBox(editor);
+            name->selectAll();
+            typeText(name, QStringLiteral("n"));
+            plainTip = name->toolTip();
+            answerMessage(agreed, shell::AnswerYes);
+        });
+        clickRow(window, 0);
+        doubleClickRow(window, 0);
+        ASSERT_TRUE(parley::testing::waitFor([&] { return seen.opened; }));
+        EXPECT_EQ(marks, (std::vector<std::pair<int, int>>{{3, 1}, {7, 1}}));
+        EXPECT_TRUE(textTip.contains(QStringLiteral("windows-1252"))) << textTip.toStdString();
+        EXPECT_TRUE(nameTip.contains(QStringLiteral("windows-1252"))) << nameTip.toStdString();
+        EXPECT_TRUE(stayed) << "No leaves the editor open";
+        EXPECT_EQ(refused.text, "windows-1252 cannot hold 3 characters of this entry "
+                                "(underlined). Store each of them as \"?\"?");
+        EXPECT_EQ(plainTip, QString());
+        EXPECT_EQ(agreed.text, "windows-1252 cannot hold 2 characters of this entry "
+                               "(underlined). Store each of them as \"?\"?");
+        EXPECT_EQ(std::string(table.entryText(0)), "Dzi?kuj?");
+        EXPECT_EQ(table.miscNameText(0), "n");
+
+        // A code page that holds them marks nothing and asks nothing.
+        QAction* central = encodingItem(window, QStringLiteral("&Central European (Windows-1250)"));
+        ASSERT_NE(central, nullptr);
+        central->trigger();
+        Seen again;
+        UnexpectedModals unexpected(window, [](QWidget* modal) {
+            return modal->objectName() == QStringLiteral("layout-%1").arg(EntryEditLayout);
+        });
+        answerEditor(again, Leave::OkButton, [&](QWidget* editor) {
+            QPlainTextEdit* text = textBox(editor);
+            text->selectAll();
+            typeText(text, QStringLiteral("Dzi\u0119kuj\u0119"));
+            unmarked = underlined(text);
+        });
+        doubleClickRow(window, 0);
+        ASSERT_TRUE(parley::testing::waitFor([&] { return again.opened; }));
+        EXPECT_TRUE(unmarked.empty());
+        EXPECT_TRUE(unexpected.seen().isEmpty()) << unexpected.seen().join(", ").toStdString();
+        EXPECT_EQ(std::string(table.entryText(0)), "Dzi\xEAkuj\xEA");
     });
 }
 
