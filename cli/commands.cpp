@@ -68,19 +68,11 @@ template <typename Body> int guarded(const Options& options, int failureCode, Bo
     return failureCode;
 }
 
-std::unique_ptr<EntryTable> loaded(const std::string& path) {
+std::unique_ptr<EntryTable> loaded(const std::string& path,
+                                   talktable::TableLayout* layout = nullptr) {
     auto table = std::make_unique<EntryTable>();
-    loadTable(path, *table);
+    loadTable(path, *table, layout);
     return table;
-}
-
-// How the file just loaded into `table` lies, read from it again.
-talktable::TableLayout layoutOf(const std::string& path, const EntryTable& table) {
-    talktable::TableLayout layout;
-    const talktable::FileResult inspected = talktable::inspectLayout(path, table, layout);
-    if (!inspected.ok())
-        throw Failure("The file " + path + " could not be read again: " + inspected.reason());
-    return layout;
 }
 
 std::string outputOf(const Options& options) {
@@ -127,10 +119,10 @@ int dumpForGit(const Options& options) {
 
 int runInfo(const Options& options) {
     return guarded(options, Refused, [&] {
-        const auto table = loaded(options.input);
-        const std::string text =
-            describeTable(options.input, *table, layoutOf(options.input, *table)) +
-            "code page:     " + talktable::describeGuess(talktable::detectCodePage(*table)) + "\n";
+        talktable::TableLayout layout;
+        const auto table = loaded(options.input, &layout);
+        const std::string text = describeTable(options.input, *table, layout) + "code page:     " +
+                                 talktable::describeGuess(talktable::detectCodePage(*table)) + "\n";
         writeOutput("-", text);
         return Success;
     });
@@ -141,10 +133,10 @@ int runCheck(const Options& options) {
     auto table = std::make_unique<EntryTable>();
     for (const std::string& path : options.inputs) {
         try {
-            loadTable(path, *table);
+            talktable::TableLayout layout;
+            loadTable(path, *table, &layout);
             if (options.strict) {
-                const std::vector<std::string> findings =
-                    layoutFindings(*table, layoutOf(path, *table));
+                const std::vector<std::string> findings = layoutFindings(*table, layout);
                 if (!findings.empty()) {
                     std::string message = path + ": loads, but not in the written form: ";
                     for (std::size_t i = 0; i < findings.size(); ++i)

@@ -27,16 +27,19 @@ void StandardOutputSink::write(std::string_view chunk) {
 }
 
 void FileSink::write(std::string_view chunk) {
-    if (bytes_.size() - used_ < chunk.size())
-        bytes_.grow(std::max({2 * bytes_.size(), used_ + chunk.size(), std::size_t{1} << 20}));
-    std::memcpy(bytes_.data() + used_, chunk.data(), chunk.size());
-    used_ += chunk.size();
+    if (!opened_) {
+        openOutputFile(path_, save_);
+        opened_ = true;
+    }
+    checkOutputFile(path_, save_.write(chunk));
 }
 
 void FileSink::finish() {
-    writeOutput(path_, std::string_view(bytes_.data(), used_));
-    bytes_.reset();
-    used_ = 0;
+    if (!opened_) {
+        openOutputFile(path_, save_);
+        opened_ = true;
+    }
+    checkOutputFile(path_, save_.commit());
 }
 
 std::unique_ptr<OutputSink> openOutput(const std::string& path) {

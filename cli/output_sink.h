@@ -1,6 +1,6 @@
 #pragma once
 
-#include "talktable/page_buffer.h"
+#include "talktable/safe_save.h"
 
 #include <cstddef>
 #include <memory>
@@ -37,9 +37,8 @@ private:
     std::string bytes_;
 };
 
-// A file, written through the core's safe save: nothing on disk changes unless finish()
-// succeeds. The core's save takes the whole content at once, so the pieces are collected
-// until finish(); a save that takes its content in pieces needs only this class changed.
+// A file, written through the core's safe save as the pieces come: nothing on disk changes
+// unless finish() succeeds, and no more than the save's own buffer is held.
 class FileSink final : public OutputSink {
 public:
     explicit FileSink(std::string path) : path_(std::move(path)) {}
@@ -48,10 +47,10 @@ public:
 
 private:
     std::string path_;
-    // Pages that grow by remapping, so the collected bytes are neither copied nor touched
-    // twice as they grow.
-    talktable::PageBuffer bytes_;
-    std::size_t used_ = 0;
+    // Opened at the first piece, so that an output refused before it writes anything never
+    // touches the file; until commit the old file stays as it was.
+    talktable::SafeSave save_;
+    bool opened_ = false;
 };
 
 // "-" is standard output; any other name a file (a file named "-" is "./-").

@@ -1,5 +1,6 @@
 #include "cli/support.h"
 
+#include "talktable/safe_save.h"
 #include "talktable/talk_table_file.h"
 
 #include <cerrno>
@@ -31,38 +32,64 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// A rollback journal played back or set aside on the way is told, whatever else happens.
+void tellNote(const talktable::FileResult& result) {
+    if (!result.note().empty())
+        std::fprintf(stderr, "tlktool: %s\n", result.note().c_str());
+}
+
 } // namespace
 
-void loadTable(const std::string& path, EntryTable& table) {
+void loadTable(const std::string& path, EntryTable& table, talktable::TableLayout* layout) {
     talktable::TalkTableFile file;
     const talktable::FileResult opened = file.openForReading(path);
+    tellNote(opened);
     if (!opened.ok())
         throw Failure(withReason("Cannot open file " + path, opened.reason()));
     const talktable::FileResult read = file.readInto(table);
     if (!read.ok())
         throw Failure(talktable::readFailureText(path, read));
+    if (layout != nullptr)
+        *layout = talktable::layoutOf(file.readHeader(), file.readFileSize(), table);
 }
 
 namespace {
 
-// Opens `path` for the core's safe save and hands the open file to `write`, with one wording
-// for every failure of either step.
-template <typename Write> void saveThroughCore(const std::string& path, const Write& write) {
-    talktable::TalkTableFile file;
-    const talktable::FileResult opened = file.openForWriting(path);
+// Opens `path` for saving through `save` and hands it to `write`, with one wording for every
+// failure of either step.
+template <typename Save, typename Write>
+void saveThroughCore(const std::string& path, Save& save, const Write& write) {
+    const talktable::FileResult opened = save.open(path);
+    tellNote(opened);
     if (!opened.ok())
         throw Failure(opened.status() == talktable::FileStatus::CannotOpen
                           ? withReason("Cannot open file " + path + " for writing", opened.reason())
                           : talktable::writeFailureText(path, opened));
-    const talktable::FileResult written = write(file);
+    const talktable::FileResult written = write(save);
     if (!written.ok())
         throw Failure(talktable::writeFailureText(path, written));
 }
 
+// The table's own save, with its open named as SafeSave's.
+struct TableSave {
+    talktable::TalkTableFile file;
+    talktable::FileResult open(const std::string& path) { return file.openForWriting(path); }
+};
+
 } // namespace
 
+void openOutputFile(const std::string& path, talktable::SafeSave& save) {
+    saveThroughCore(path, save, [](talktable::SafeSave&) { return talktable::FileResult{}; });
+}
+
+void checkOutputFile(const std::string& path, const talktable::FileResult& result) {
+    if (!result.ok())
+        throw Failure(talktable::writeFailureText(path, result));
+}
+
 void saveTable(const std::string& path, EntryTable& table) {
-    saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeFrom(table); });
+    TableSave save;
+    saveThroughCore(path, save, [&](TableSave& opened) { return opened.file.writeFrom(table); });
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -110,7 +137,13 @@ void writeOutput(const std::string& path, std::string_view bytes) {
             throw Failure(withReason("Writing the output failed", std::strerror(errno)));
         return;
     }
-    saveThroughCore(path, [&](talktable::TalkTableFile& file) { return file.writeBytes(bytes); });
+    talktable::SafeSave save;
+    saveThroughCore(path, save, [&](talktable::SafeSave& opened) {
+        talktable::FileResult result = opened.expectSize(bytes.size());
+        if (result.ok())
+            result = opened.write(bytes);
+        return result.ok() ? opened.commit() : result;
+    });
 }
 
 std::string lowerAscii(std::string text) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "talktable/safe_save.h"
+
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
+#include "talktable/table_layout.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +24,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads through the core's reader, with the editor's wording when the file is refused.
-void loadTable(const std::string& path, EntryTable& table);
+// Loads through the core's reader, with the editor's wording when the file is refused; a
+// rollback journal played back on the way is told on standard error. With `layout`, also how
+// the file lays out its table, from the same read.
+void loadTable(const std::string& path, EntryTable& table,
+               talktable::TableLayout* layout = nullptr);
 // Saves through the core's writer (a new file that replaces the old one once complete).
 void saveTable(const std::string& path, EntryTable& table);
 
@@ -31,6 +37,10 @@ void saveTable(const std::string& path, EntryTable& table);
 // "-" writes standard output; a file is saved as a table is (saveTable), so a failure leaves
 // whatever was there before, and hard links, owner, mode and attributes stay.
 void writeOutput(const std::string& path, std::string_view bytes);
+// The two halves of a file output written in pieces through the core's safe save: opening it
+// (a failure throws with the same wording as writeOutput's), and a step's result.
+void openOutputFile(const std::string& path, talktable::SafeSave& save);
+void checkOutputFile(const std::string& path, const talktable::FileResult& result);
 
 // The text with A-Z as a-z, and every other byte as it is.
 [[nodiscard]] std::string lowerAscii(std::string text);

@@ -127,7 +127,8 @@ void MainDialog::saveCommand() {
     // Asked once; No writes nothing, and the table stays unsaved.
     if (document_.changedOnDisk() &&
         messageBox(document_.currentPath() + std::string(ChangedOnDiskText), ChangedOnDiskCaption,
-                   shell::MessageExclamationYesNo) != shell::AnswerYes)
+                   shell::MessageExclamationYesNo | shell::MessageDefaultSecond) !=
+            shell::AnswerYes)
         return;
     writeCurrentFile();
 }

@@ -1,5 +1,6 @@
 #include "fuzz/edit_save_check.h"
 
+#include "talktable/rollback_journal.h"
 #include "talktable/talk_table_file.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/memory_file_system.h"
@@ -18,6 +19,7 @@ namespace {
 using talktable::EntryRecord;
 using talktable::EntryTable;
 using talktable::FileResult;
+using talktable::RollbackJournal;
 using talktable::TalkTableFile;
 using Call = testing::FaultyFileSystem::Call;
 
@@ -25,6 +27,7 @@ constexpr std::uint32_t MaxModelEntries = 48;
 constexpr int MaxCommands = 256;
 const std::string TablePath = "t.tlk";
 const std::string SecondName = "second.tlk";
+const std::string JournalFolder = "/state/journal";
 
 // An entry as the format's rules make it: a blank one has flag 7, no name and no text; a
 // name keeps at most 22 bytes up to a zero; a text is kept up to a zero and sets the flag to
@@ -102,9 +105,9 @@ constexpr std::array Errors = {ENOSPC, EIO, EACCES, EDQUOT, EPERM, EROFS, EFBIG,
 
 struct World {
     testing::MemoryFileSystem memory;
+    RollbackJournal journal{memory, JournalFolder};
     std::vector<ModelEntry> model;
     std::vector<ModelEntry> saved; // the model as last saved
-    bool fileKnown = true;         // false once a save said it left the file damaged
     bool linked = false;
 };
 
@@ -113,9 +116,17 @@ EntryTable& emptied(EntryTable& table) {
     return table;
 }
 
+std::vector<std::string> journals(World& world) {
+    std::vector<std::string> names;
+    (void)world.memory.readFolder(JournalFolder.c_str(), names);
+    return names;
+}
+
 std::string checkFiles(World& world) {
     if (world.memory.openCount() != 0)
         return "a descriptor was left open";
+    if (!journals(world).empty())
+        return "a rollback journal was left behind: " + journals(world).front();
     const std::string* target = world.memory.file(TablePath);
     const std::size_t expected = (target != nullptr ? 1u : 0u) + (world.linked ? 1u : 0u);
     if (world.memory.fileCount() != expected)
@@ -147,7 +158,8 @@ std::string save(World& world, EntryTable& table, Program& program) {
 
     FileResult result = FileResult::success();
     {
-        TalkTableFile file(files);
+        // The journal meets the same faults as the file.
+        TalkTableFile file(files, RollbackJournal(files, JournalFolder));
         result = file.openForWriting(TablePath);
         if (result.ok())
             result = file.writeFrom(table);
@@ -159,11 +171,29 @@ std::string save(World& world, EntryTable& table, Program& program) {
         if (after == nullptr || *after != fileOf(world.model))
             return "a save that succeeded did not write the model's bytes";
         world.saved = world.model;
-        world.fileKnown = true;
     } else if (result.reason().empty()) {
         return "a failed save gave no reason";
     } else if (result.fileDamaged()) {
-        world.fileKnown = false;
+        // Left torn, a file written in place has a journal that gives it its old bytes back
+        // the next time it is opened; only a close that failed after the new bytes were
+        // flushed leaves none, and then the file holds them.
+        if (journals(world).empty()) {
+            if (after == nullptr || *after != fileOf(world.model))
+                return "a damaged save left neither its journal nor the new content: " +
+                       result.reason();
+            world.saved = world.model;
+        } else {
+            TalkTableFile file(world.memory, world.journal);
+            const FileResult opened = file.openForReading(TablePath);
+            const std::string* restored = world.memory.file(TablePath);
+            // Quiet when the file turned out to hold its old bytes still.
+            if (!opened.ok() ||
+                (!opened.note().empty() &&
+                 opened.note().find("old content was put back") == std::string::npos))
+                return "the journal of a damaged save was not played back: " + opened.note();
+            if (!before || restored == nullptr || *restored != *before)
+                return "the journal of a damaged save did not give the old bytes back";
+        }
     } else if (before.has_value() != (after != nullptr) || (before && *before != *after)) {
         return "a failed save changed the file without saying so: " + result.reason();
     }
@@ -171,10 +201,10 @@ std::string save(World& world, EntryTable& table, Program& program) {
 }
 
 std::string reload(World& world) {
-    if (world.memory.file(TablePath) == nullptr || !world.fileKnown)
+    if (world.memory.file(TablePath) == nullptr)
         return {};
     static EntryTable reloaded;
-    TalkTableFile file(world.memory);
+    TalkTableFile file(world.memory, world.journal);
     if (!file.openForReading(TablePath).ok() || !file.readInto(emptied(reloaded)).ok())
         return "a saved file could not be loaded";
     if (std::string problem = differences(reloaded, world.saved); !problem.empty())

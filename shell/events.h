@@ -20,6 +20,9 @@ inline constexpr int IdCancel = 2;
 // Message box styles (exclamation icon with OK, or with Yes and No) and answers.
 inline constexpr unsigned MessageExclamationOk = 48;
 inline constexpr unsigned MessageExclamationYesNo = 52;
+// Added to a style: the second button (No) is the default one, for a question whose safe answer
+// is No.
+inline constexpr unsigned MessageDefaultSecond = 0x100;
 inline constexpr int AnswerOk = 1;
 inline constexpr int AnswerYes = 6;
 inline constexpr int AnswerNo = 7;

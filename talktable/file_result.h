@@ -14,6 +14,7 @@ enum class FileStatus {
     TooLarge,     // the table cannot be written as a talk table (32-bit offsets)
     WriteFailed,  // the save failed: no room for the new content, or writing, flushing or
                   // replacing it failed
+    Busy,         // another program held the file's lock for longer than a save waits
 };
 
 // The outcome of one file step; a failure carries a reason that can be shown to a person.
@@ -34,6 +35,17 @@ public:
     [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
     // Only a save written in place can leave the file on disk neither old nor new.
     [[nodiscard]] bool fileDamaged() const noexcept { return damaged_; }
+    // Something a person should hear of whether or not the step worked: an earlier save's
+    // rollback journal that was played back or set aside on the way. Empty when none.
+    [[nodiscard]] const std::string& note() const noexcept { return note_; }
+    FileResult& withNote(std::string note) & {
+        note_ = std::move(note);
+        return *this;
+    }
+    [[nodiscard]] FileResult withNote(std::string note) && {
+        note_ = std::move(note);
+        return std::move(*this);
+    }
 
 private:
     FileResult(FileStatus status, std::string reason, bool damaged)
@@ -42,6 +54,7 @@ private:
     FileStatus status_ = FileStatus::Ok;
     std::string reason_;
     bool damaged_ = false;
+    std::string note_;
 };
 
 // "<lead>: <reason>", or the lead alone when there is no reason.
@@ -62,6 +75,9 @@ private:
 }
 [[nodiscard]] inline std::string writeFailureText(std::string_view path,
                                                   const FileResult& written) {
+    // Names the file and says what became of it on its own.
+    if (written.status() == FileStatus::Busy)
+        return written.reason();
     return withReason("The file " + std::string(path) + " could not be written", written.reason());
 }
 

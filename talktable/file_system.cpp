@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -121,6 +123,14 @@ int PosixFileSystem::readFolder(const char* path, std::vector<std::string>& name
     ::closedir(folder);
     errno = error;
     return error == 0 ? 0 : -1;
+}
+
+int PosixFileSystem::flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+
+int PosixFileSystem::mkdir(const char* path, mode_t mode) {
+    return ::mkdir(path, mode);
 }
 
 PosixFileSystem& posixFileSystem() noexcept {

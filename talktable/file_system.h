@@ -47,6 +47,10 @@ public:
     // opendir/readdir/closedir in one: the names in the folder, "." and ".." left out. Answers
     // 0, or -1 with errno set.
     virtual int readFolder(const char* path, std::vector<std::string>& names) = 0;
+    // flock(2): LOCK_SH, LOCK_EX or LOCK_UN, with LOCK_NB. Savers and readers of this program
+    // take it on the file itself, so that they never see or make a half-written one.
+    virtual int flock(int fd, int operation) = 0;
+    virtual int mkdir(const char* path, mode_t mode) = 0;
 };
 
 // The real file system. Stateless: one object serves any number of files.
@@ -77,9 +81,11 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    int flock(int fd, int operation) override;
+    int mkdir(const char* path, mode_t mode) override;
 };
 
-// The process-wide real file system that TalkTableFile() uses.
+// The process-wide real file system that TalkTableFile() and SafeSave() use.
 [[nodiscard]] PosixFileSystem& posixFileSystem() noexcept;
 
 } // namespace parley::talktable

@@ -36,8 +36,8 @@ PageBuffer::PageBuffer(std::size_t size) {
     const std::size_t mapped = pagesUp(size);
     if (mapped < size)
         throw std::bad_alloc();
-    void* bytes =
-        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* bytes = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (bytes == MAP_FAILED)
         throw std::bad_alloc();
     bytes_ = static_cast<char*>(bytes);

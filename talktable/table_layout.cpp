@@ -67,6 +67,24 @@ bool TableLayout::asWritten(std::uint32_t count) const noexcept {
            sharedTexts == 0 && overlappingTexts == 0 && gaps == 0 && trailingBytes == 0;
 }
 
+TableLayout layoutOf(const unsigned char (&header)[HeaderSize], std::uint64_t fileSize,
+                     const EntryTable& table) {
+    TableLayout layout;
+    std::memcpy(layout.signature.data(), header, layout.signature.size());
+    layout.unusedField = loadLittle32(header + 8);
+    layout.textDataOffset = loadLittle32(header + 16);
+    layout.fileSize = fileSize;
+
+    std::uint64_t textEnd = 0;
+    measureTexts(table, layout, textEnd);
+    const std::uint64_t recordsEnd =
+        HeaderSize + std::uint64_t{EntryRecord::Size} * table.entryCount();
+    const std::uint64_t end =
+        std::max(recordsEnd, textEnd > 0 ? layout.textDataOffset + textEnd : 0);
+    layout.trailingBytes = layout.fileSize > end ? layout.fileSize - end : 0;
+    return layout;
+}
+
 FileResult inspectLayout(FileSystem& files, const std::string& path, const EntryTable& table,
                          TableLayout& layout) {
     layout = TableLayout{};
@@ -89,18 +107,7 @@ FileResult inspectLayout(FileSystem& files, const std::string& path, const Entry
     if (got < HeaderSize || !sized)
         return FileResult::failure(FileStatus::ReadFailed,
                                    "The file changed or cannot be read again.");
-    std::memcpy(layout.signature.data(), header, layout.signature.size());
-    layout.unusedField = loadLittle32(header + 8);
-    layout.textDataOffset = loadLittle32(header + 16);
-    layout.fileSize = static_cast<std::uint64_t>(info.st_size);
-
-    std::uint64_t textEnd = 0;
-    measureTexts(table, layout, textEnd);
-    const std::uint64_t recordsEnd =
-        HeaderSize + std::uint64_t{EntryRecord::Size} * table.entryCount();
-    const std::uint64_t end =
-        std::max(recordsEnd, textEnd > 0 ? layout.textDataOffset + textEnd : 0);
-    layout.trailingBytes = layout.fileSize > end ? layout.fileSize - end : 0;
+    layout = layoutOf(header, static_cast<std::uint64_t>(info.st_size), table);
     return FileResult::success();
 }
 

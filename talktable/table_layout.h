@@ -32,8 +32,13 @@ struct TableLayout {
     [[nodiscard]] bool asWritten(std::uint32_t count) const noexcept;
 };
 
-// `table` must hold what TalkTableFile just loaded from `path`, its records as read. Fails
-// with CannotOpen or ReadFailed when the file cannot be looked at again.
+// The layout of a file that loaded into `table` (its records as read), from the header bytes
+// and length that TalkTableFile saw while reading it: nothing is read again.
+[[nodiscard]] TableLayout layoutOf(const unsigned char (&header)[HeaderSize],
+                                   std::uint64_t fileSize, const EntryTable& table);
+
+// `table` must hold what TalkTableFile just loaded from `path`, its records as read; the header
+// and length are read again. Fails with CannotOpen or ReadFailed when the file cannot be.
 [[nodiscard]] FileResult inspectLayout(FileSystem& files, const std::string& path,
                                        const EntryTable& table, TableLayout& layout);
 [[nodiscard]] FileResult inspectLayout(const std::string& path, const EntryTable& table,

@@ -2,81 +2,67 @@
 
 #include "talktable/entry_table.h"
 #include "talktable/file_result.h"
+#include "talktable/rollback_journal.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <sys/stat.h>
 
 namespace parley::talktable {
 
 class FileSystem;
 
 // Reads and writes whole "TLK V3.0" files in two steps, open then transfer, so that a caller
-// can show its status in between. Any other file a program writes (an export, say) goes
-// through the same safe save with writeBytes. Holds at most one open file, from a successful open
-// to the end of the transfer that follows it.
+// can show its status in between. Holds at most one open file, from a successful open to the
+// end of the transfer that follows it.
 //
-// Reading reads only what the header and records say the texts need, and checks it all before
-// the table changes: a refused file leaves the table's count, records and texts as they were.
-// Writing goes to a new file beside the target that replaces it only once every byte is on
-// disk, so a failed save leaves the old file whole. Where a new file could not take the old
-// one's place unchanged (hard links, an owner or group the saver cannot give, attributes or
-// ACLs that cannot be copied, a folder that refuses new files), the file is written in place:
-// room is reserved first and the old content is written back when a later step fails.
+// Reading reads the header, the records, and then only the byte ranges that the records say
+// hold texts, and checks it all before the table changes: a refused file leaves the table's
+// count, records and texts as they were. Writing goes through SafeSave (see there): a failed
+// save leaves the old file whole.
 class TalkTableFile {
 public:
     TalkTableFile();                           // on the real file system
-    explicit TalkTableFile(FileSystem& files); // on an injected one (tests)
+    explicit TalkTableFile(FileSystem& files); // on an injected one (tests), standard journal
+    TalkTableFile(FileSystem& files, RollbackJournal journal);
     ~TalkTableFile();
     TalkTableFile(const TalkTableFile&) = delete;
     TalkTableFile& operator=(const TalkTableFile&) = delete;
 
     // Fails with CannotOpen when the file cannot be opened for reading or is not a regular
-    // file (a FIFO or device is refused without blocking).
+    // file (a FIFO or device is refused without blocking), and with Busy when a saver of this
+    // program keeps writing it. A rollback journal that a cut-short save left is played back
+    // (or set aside) first, and the result's note() says so.
     [[nodiscard]] FileResult openForReading(const std::string& path);
     // Only right after a successful openForReading. Fails with ReadFailed or NotTalkTable,
     // leaving the table untouched; on success the table holds the file's entries.
     [[nodiscard]] FileResult readInto(EntryTable& table);
+    // What the last successful readInto saw besides the table (for layoutOf): the header's
+    // bytes and the file's length. Zero before any.
+    [[nodiscard]] const unsigned char (&readHeader() const noexcept)[HeaderSize] {
+        return readHeader_;
+    }
+    [[nodiscard]] std::uint64_t readFileSize() const noexcept { return readFileSize_; }
 
-    // A symbolic link is followed to the file it names, which is the one replaced or written.
-    // Fails with CannotOpen when the file can neither be replaced nor be written in place, and
-    // with WriteFailed when no new file can be made for a reason that writing in place would
-    // meet too (no space, quota, read-only file system, I/O error). Nothing on disk that the
-    // user owns has changed at that point.
+    // SafeSave::open, with its failures and note.
     [[nodiscard]] FileResult openForWriting(const std::string& path);
     // Only right after a successful openForWriting. Recomputes every stringOffset in the
-    // table and writes the whole table; fails with TooLarge (nothing written) or WriteFailed:
-    // the target as it was before, unless fileDamaged() says that a file written in place
-    // could not be given its old content back.
+    // table and writes the whole table; fails with TooLarge (nothing written) or as
+    // SafeSave::commit does.
     [[nodiscard]] FileResult writeFrom(EntryTable& table);
-    // Only right after a successful openForWriting. Writes exactly `bytes` as the whole file,
-    // as safely as writeFrom and with the same failures, TooLarge aside.
-    [[nodiscard]] FileResult writeBytes(std::string_view bytes);
 
 private:
     struct State;
-    struct Content;
 
-    // Closes whatever is open; a new file that has not replaced its target is removed.
+    // Closes whatever is open; a save not committed is given up.
     void abandon() noexcept;
     [[nodiscard]] FileResult readTable(int fd, EntryTable& table);
-    // A new file for replacing `target`: unnamed where the file system allows, else named
-    // beside it (kept in the state). -1 with errno set when neither can be made.
-    [[nodiscard]] int createNewFile(const std::string& target, mode_t mode);
-    [[nodiscard]] bool takeOverAttributes(int fd, const std::string& target,
-                                          const struct stat& old);
-    // Writes the content through whichever way openForWriting chose, then closes.
-    [[nodiscard]] FileResult writeOpened(const Content& content);
-    // The whole content at the open file's position.
-    [[nodiscard]] bool writeContent(const Content& content, int& error);
-    [[nodiscard]] FileResult writeReplacing(const Content& content);
-    [[nodiscard]] FileResult writeInPlace(const Content& content);
-    void syncFolder(const std::string& folder) noexcept;
 
     FileSystem* files;
+    RollbackJournal journal;
     std::unique_ptr<State> state;
+    unsigned char readHeader_[HeaderSize] = {};
+    std::uint64_t readFileSize_ = 0;
 };
 
 } // namespace parley::talktable

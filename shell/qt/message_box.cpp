@@ -25,7 +25,9 @@ int runMessageBox(QWidget* owner, std::string_view text, std::string_view captio
                     owner);
     box.setTextFormat(Qt::PlainText);
     // The first button is the default one, as on every classic message box; Esc answers No.
-    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setDefaultButton(
+        yesNo ? ((style & MessageDefaultSecond) != 0 ? QMessageBox::No : QMessageBox::Yes)
+              : QMessageBox::Ok);
     box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

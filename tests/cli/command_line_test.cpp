@@ -221,6 +221,37 @@ TEST_F(CommandLine, AnOutputWithASecondNameIsWrittenInPlaceAndARefusalLeavesIt) 
                            "file or directory\n");
 }
 
+// Two imports at once into one table with a second name (written in place): each waits for
+// the other's lock, and the table is one of the two after every round, never a mix.
+TEST_F(CommandLine, TwoImportsAtOnceNeverMixTheirTables) {
+    for (const char letter : {'a', 'b'}) {
+        std::vector<RecordBytes> records(20000, RecordBytes{7, "", 0, 60, 0});
+        writeFile(file(std::string(1, letter) + ".tlk"),
+                  writtenForm(records, std::vector<std::string>(20000, std::string(60, letter))));
+        const Outcome exported =
+            tlktool(std::string("export ") + letter + ".tlk --to json -o " + letter + ".json");
+        ASSERT_EQ(exported.status, 0) << exported.err;
+    }
+    const std::string first = readFile(file("a.tlk"));
+    const std::string second = readFile(file("b.tlk"));
+    writeFile(file("t.tlk"), "old");
+    ASSERT_EQ(::link(file("t.tlk").c_str(), file("u.tlk").c_str()), 0);
+    int mixed = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::string both = "cd " + folder.path() +
+                                 " && (" TLKTOOL_PATH " import a.json -o t.tlk & " TLKTOOL_PATH
+                                 " import b.json -o t.tlk & wait) 2>" +
+                                 file("stderr");
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        EXPECT_EQ(readFile(file("stderr")), "") << "round " << round;
+        const std::string now = readFile(file("t.tlk"));
+        if (now != first && now != second)
+            ++mixed;
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(readFile(file("u.tlk")), readFile(file("t.tlk")));
+}
+
 TEST_F(CommandLine, DiffPrintsTheChangedTextLines) {
     writeFile(file("changed.tlk"),
               writtenForm({{6, "Guard", 0, 0, 0}, {7, "", 0, 0, 0}}, {"Halt!\nWho is there?", ""}));

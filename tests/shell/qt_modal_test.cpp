@@ -40,7 +40,7 @@ constexpr std::string_view Filter = "Duskmarch TLK Files (*.tlk)|*.tlk|All Files
 
 struct BoxCase {
     unsigned style;
-    int press; // the answer whose button is pressed; 0: Esc
+    int press; // the answer whose button is pressed; 0: Esc; -1: Return (the default button)
     int expected;
 };
 
@@ -51,6 +51,10 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
         {MessageExclamationYesNo, AnswerYes, AnswerYes},
         {MessageExclamationYesNo, AnswerNo, AnswerNo},
         {MessageExclamationYesNo, 0, AnswerNo},
+        {MessageExclamationYesNo, -1, AnswerYes},
+        {MessageExclamationYesNo | MessageDefaultSecond, -1, AnswerNo},
+        {MessageExclamationYesNo | MessageDefaultSecond, AnswerYes, AnswerYes},
+        {MessageExclamationYesNo | MessageDefaultSecond, 0, AnswerNo},
     };
     for (const BoxCase& c : cases) {
         RecordingDialog dialog(MainLayout);
@@ -72,6 +76,8 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
                 EXPECT_EQ(message->standardButtons(), expectedButtons);
                 if (c.press == 0)
                     QTest::keyClick(box, Qt::Key_Escape);
+                else if (c.press == -1)
+                    QTest::keyClick(box, Qt::Key_Return);
                 else
                     answerMessageBox(box, c.press);
             });

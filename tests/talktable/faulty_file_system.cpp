@@ -193,4 +193,14 @@ int FaultyFileSystem::readFolder(const char* path, std::vector<std::string>& nam
     return inner_.readFolder(path, names);
 }
 
+int FaultyFileSystem::flock(int fd, int operation) {
+    if (fails(Call::Lock))
+        return -1;
+    return inner_.flock(fd, operation);
+}
+
+int FaultyFileSystem::mkdir(const char* path, mode_t mode) {
+    return inner_.mkdir(path, mode);
+}
+
 } // namespace parley::testing

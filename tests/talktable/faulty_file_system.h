@@ -29,6 +29,7 @@ public:
         Chmod,
         SetXattr,
         Unlink,
+        Lock, // flock
     };
 
     FaultyFileSystem();
@@ -72,6 +73,8 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    int flock(int fd, int operation) override;
+    int mkdir(const char* path, mode_t mode) override;
 
 private:
     bool fails(Call call);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/xattr.h>
 
 namespace parley::talktable {
@@ -98,6 +99,31 @@ TYPED_TEST(FileSystemContract, OpenCreatesExclusivelyAndFindsOnlyWhatExists) {
     char byte = 0;
     EXPECT_EQ(fs.read(fd, &byte, 1), -1);
     EXPECT_EQ(errno, EBADF);
+}
+
+// Locks belong to a descriptor: two descriptors of one file (its second name included) keep
+// each other out as two programs would, and closing one lets go of its lock.
+TYPED_TEST(FileSystemContract, LocksOfOneFileKeepOtherDescriptorsOut) {
+    FileSystem& fs = this->fs();
+    const int first = this->create("l", "locked");
+    ASSERT_EQ(fs.linkat(AT_FDCWD, this->path("l").c_str(), AT_FDCWD, this->path("m").c_str(), 0),
+              0);
+    const int second = fs.open(this->path("m").c_str(), O_RDONLY, 0);
+    ASSERT_GE(second, 0);
+    const int other = this->create("o", "another file");
+    EXPECT_EQ(fs.flock(first, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(fs.flock(second, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(fs.flock(second, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(fs.flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(fs.flock(first, LOCK_UN), 0);
+    EXPECT_EQ(fs.flock(second, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(fs.flock(first, LOCK_SH | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(fs.close(second), 0);
+    EXPECT_EQ(fs.flock(first, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(fs.close(first), 0);
+    EXPECT_EQ(fs.close(other), 0);
 }
 
 TYPED_TEST(FileSystemContract, PositionedCallsLeaveThePositionAlone) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/falloc.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -422,6 +423,34 @@ int MemoryFileSystem::readFolder(const char* path, std::vector<std::string>& nam
                  name.find('/', prefix.size()) == std::string::npos)
             names.push_back(name.substr(prefix.size()));
     }
+    return 0;
+}
+
+int MemoryFileSystem::flock(int fd, int operation) {
+    OpenFile* file = find(fd);
+    if (file == nullptr)
+        return -1;
+    const int wanted = operation & ~LOCK_NB;
+    if (wanted == LOCK_UN) {
+        file->lock = 0;
+        return 0;
+    }
+    if (wanted != LOCK_SH && wanted != LOCK_EX) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (const auto& [other, open] : open_) {
+        if (other != fd && open.node == file->node && open.lock != 0 &&
+            (wanted == LOCK_EX || open.lock == LOCK_EX)) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+    }
+    file->lock = wanted;
+    return 0;
+}
+
+int MemoryFileSystem::mkdir(const char*, mode_t) {
     return 0;
 }
 

@@ -49,6 +49,12 @@ public:
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int readFolder(const char* path, std::vector<std::string>& names) override;
+    // Locks of one descriptor conflict with those of any other on the same file, as flock's
+    // do; a lock that cannot be had fails with EWOULDBLOCK even without LOCK_NB (nothing else
+    // runs to release it).
+    int flock(int fd, int operation) override;
+    // Folders are only the parts of names, so making one always works.
+    int mkdir(const char* path, mode_t mode) override;
 
 private:
     struct Node {
@@ -66,6 +72,7 @@ private:
         std::shared_ptr<Node> node;
         std::size_t position = 0;
         int flags = 0;
+        int lock = 0; // 0, LOCK_SH or LOCK_EX
     };
 
     OpenFile* find(int fd);

@@ -1,3 +1,4 @@
+#include "talktable/table_layout.h"
 #include "talktable/talk_table_file.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
@@ -5,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -268,29 +271,113 @@ TEST(Reading, WhatIsNotARegularFileIsRefusedAtOnce) {
     ::close(listening);
 }
 
-// A sparse gigabyte behind a header that needs a few bytes: only those are read.
-TEST(Reading, HugeFileIsReadOnlyAsFarAsItsTextsReach) {
+// A sparse file far larger than what its header and records name: only the named bytes are
+// read, wherever they lie.
+TEST(Reading, HugeFileIsReadOnlyWhereItsTextsAre) {
+    constexpr std::uint64_t FarText = std::uint64_t{15} << 28; // 3.75 GiB
     struct Case {
         const char* name;
         std::string head;
+        std::uint64_t fileSize;
+        std::uint64_t textAt; // where "Hi" is put, 0 for nowhere
         std::uint64_t needed;
     };
     const std::vector<Case> cases = {
-        {"no entries", talkTableBytes({}, "", 20), 20},
-        {"one text after the records", talkTableBytes({{7, "", 0, 2, 0}}, "Hi", 60), 62},
-        {"a text a megabyte further", talkTableBytes({{7, "", 1 << 20, 2, 0}}, "", 60),
-         60 + (1 << 20) + 2},
+        {"no entries", talkTableBytes({}, "", 20), 1u << 30, 0, 20},
+        {"one text after the records", talkTableBytes({{7, "", 0, 2, 0}}, "Hi", 60), 1u << 30, 0,
+         62},
+        {"a text a megabyte further", talkTableBytes({{7, "", 1 << 20, 2, 0}}, "", 60), 1u << 30,
+         60 + (1 << 20), 62},
+        {"one text at 3.75 GiB of 5 GiB",
+         talkTableBytes({{7, "", static_cast<std::uint32_t>(FarText - 60), 2, 0}}, "", 60),
+         std::uint64_t{5} << 30, FarText, 62},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileToRead in(c.head);
-        ASSERT_EQ(::truncate(in.path.c_str(), off_t{1} << 30), 0);
+        ASSERT_EQ(::truncate(in.path.c_str(), static_cast<off_t>(c.fileSize)), 0);
+        if (c.textAt != 0) {
+            const int fd = ::open(in.path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "Hi", 2, static_cast<off_t>(c.textAt)), 2);
+            ::close(fd);
+        }
         ASSERT_TRUE(in.file.openForReading(in.path).ok());
         const FileResult result = in.file.readInto(in.table);
         ASSERT_TRUE(result.ok()) << result.reason();
         EXPECT_EQ(in.files.bytesRead(), c.needed);
         EXPECT_EQ(in.files.openCount(), 0u);
+        if (c.needed == 62) {
+            EXPECT_EQ(in.table.entryTextBytes(0), "Hi");
+        }
+        EXPECT_LE(in.table.loadedBlockBytes(), 4096u);
     }
+}
+
+// The peak memory of a load of that far text, in a process of its own: what the text costs,
+// not what its place does.
+TEST(Reading, FarTextCostsWhatTheTextCosts) {
+    constexpr std::uint64_t FarText = std::uint64_t{15} << 28;
+    FileToRead in(
+        talkTableBytes({{7, "", static_cast<std::uint32_t>(FarText - 60), 3, 0}}, "", 60));
+    ASSERT_EQ(::truncate(in.path.c_str(), off_t{5} << 30), 0);
+    {
+        const int fd = ::open(in.path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "far", 3, static_cast<off_t>(FarText)), 3);
+        ::close(fd);
+    }
+    auto peakKiB = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        long kib = -1;
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                break;
+        if (status != nullptr)
+            std::fclose(status);
+        return kib;
+    };
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const long before = peakKiB();
+        TalkTableFile file;
+        const bool loaded = file.openForReading(in.path).ok() && file.readInto(in.table).ok() &&
+                            in.table.entryTextBytes(0) == "far";
+        const long grown = peakKiB() - before;
+        ::_exit(!loaded ? 2 : grown < 0 || grown > 32 * 1024 ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not loaded, 3: the peak grew by more than 32 MiB";
+}
+
+// The read itself tells how the file lays out its table, as a second look at the file would.
+TEST(Reading, TheReadAlsoTellsHowTheFileLaysOutItsTable) {
+    const std::string bytes =
+        talkTableBytes({{7, "", 3, 3, 0}, {7, "", 0, 3, 0}}, "bbbaaa!" + std::string(50, 'x'), 100,
+                       std::string_view("TLK V9.9\7\0\0\0", 12));
+    FileToRead in(bytes);
+    ASSERT_TRUE(in.file.openForReading(in.path).ok());
+    ASSERT_TRUE(in.file.readInto(in.table).ok());
+    EXPECT_EQ(in.files.bytesRead(), 20u + 80u + 6u); // the header, the records, the texts
+    const TableLayout seen = layoutOf(in.file.readHeader(), in.file.readFileSize(), in.table);
+    TableLayout again;
+    ASSERT_TRUE(inspectLayout(in.path, in.table, again).ok());
+    EXPECT_EQ(std::string(seen.signature.data(), 8), "TLK V9.9");
+    EXPECT_EQ(seen.unusedField, 7u);
+    EXPECT_EQ(seen.textDataOffset, 100u);
+    EXPECT_EQ(seen.fileSize, bytes.size());
+    EXPECT_EQ(seen.outOfOrder, 1u);
+    EXPECT_EQ(seen.trailingBytes, 51u);
+    EXPECT_FALSE(seen.asWritten(2));
+    EXPECT_FALSE(again.asWritten(2));
+    EXPECT_EQ(seen.signature, again.signature);
+    EXPECT_EQ(seen.fileSize, again.fileSize);
+    EXPECT_EQ(seen.trailingBytes, again.trailingBytes);
+    EXPECT_EQ(seen.outOfOrder, again.outOfOrder);
 }
 
 } // namespace

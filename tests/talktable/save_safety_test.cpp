@@ -1,14 +1,16 @@
 #include "talktable/file_size_signal.h"
-#include "talktable/talk_table_file.h"
+#include "talktable/safe_save.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,17 +23,30 @@ namespace {
 using Call = testing::FaultyFileSystem::Call;
 using testing::FaultyFileSystem;
 
-// A target file with known bytes, and a table large enough that saving it takes several
+// The rest of a save opened on `save`: its length, then `bytes` in pieces of `piece` bytes, as
+// a producer of output hands them over, then the commit.
+FileResult writeInPieces(SafeSave& save, std::string_view bytes, std::size_t piece = 4096) {
+    FileResult result = save.expectSize(bytes.size());
+    for (std::size_t at = 0; result.ok() && at < bytes.size(); at += piece)
+        result = save.write(bytes.substr(at, piece));
+    return result.ok() ? save.commit() : result;
+}
+
+// Bytes that are no talk table, each block unlike the others.
+std::string patternBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4093) % 251);
+    return bytes;
+}
+
+// A target file with known bytes, and a content large enough that saving it takes several
 // writes, none of which may reach the target unless the save as a whole succeeds.
 class SaveSafety : public ::testing::Test {
 protected:
     void SetUp() override {
         original = testing::writtenForm({{7, "old", 0, 0, 0}, {6, "", 0, 0, 9}}, {"old", "file"});
         testing::writeFile(target, original);
-        for (std::uint32_t i = 0; i < 20000; ++i) {
-            table.appendBlankEntry();
-            table.setEntryText(i, "entry text " + std::to_string(i));
-        }
     }
 
     void expectTargetIntact() const {
@@ -39,20 +54,18 @@ protected:
         EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
     }
 
-    // What a save of `table` writes, made on an untroubled file system.
-    std::string savedBytes() {
-        const std::string path = reference.file("reference.tlk");
-        TalkTableFile file;
-        EXPECT_TRUE(file.openForWriting(path).ok());
-        EXPECT_TRUE(file.writeFrom(table).ok());
-        return testing::readFile(path);
+    FileResult save(FileSystem& files, std::string_view bytes) {
+        SafeSave saving(files);
+        if (FileResult opened = saving.open(target); !opened.ok())
+            return opened;
+        return writeInPieces(saving, bytes);
     }
 
+    testing::StateFolder state;
     testing::TempFolder folder;
-    testing::TempFolder reference;
     const std::string target = folder.file("table.tlk");
     std::string original;
-    EntryTable table;
+    const std::string content = patternBytes(3u << 20);
 };
 
 TEST_F(SaveSafety, FailuresDuringTheSaveKeepTheOldFileAndAreReported) {
@@ -71,9 +84,7 @@ TEST_F(SaveSafety, FailuresDuringTheSaveKeepTheOldFileAndAreReported) {
         SCOPED_TRACE(fault.name);
         FaultyFileSystem files;
         files.failOn(fault.call, fault.error, fault.skip);
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        const FileResult result = file.writeFrom(table);
+        const FileResult result = save(files, content);
         EXPECT_EQ(result.status(), FileStatus::WriteFailed);
         EXPECT_NE(result.reason().find(std::strerror(fault.error)), std::string::npos)
             << result.reason();
@@ -83,21 +94,19 @@ TEST_F(SaveSafety, FailuresDuringTheSaveKeepTheOldFileAndAreReported) {
 }
 
 TEST_F(SaveSafety, ShortAndInterruptedWritesStillWriteEveryByte) {
-    const std::string expected = savedBytes();
     FaultyFileSystem files;
     files.chopWrites(4093);
-    TalkTableFile file(files);
-    ASSERT_TRUE(file.openForWriting(target).ok());
-    ASSERT_TRUE(file.writeFrom(table).ok());
-    EXPECT_TRUE(testing::readFile(target) == expected);
+    ASSERT_TRUE(save(files, content).ok());
+    EXPECT_TRUE(testing::readFile(target) == content);
 }
 
-TEST_F(SaveSafety, SaveUsesFewLargeWrites) {
+TEST_F(SaveSafety, SmallPiecesGoOutInFewLargeWrites) {
     FaultyFileSystem files;
-    TalkTableFile file(files);
-    ASSERT_TRUE(file.openForWriting(target).ok());
-    ASSERT_TRUE(file.writeFrom(table).ok());
+    SafeSave saving(files);
+    ASSERT_TRUE(saving.open(target).ok());
+    ASSERT_TRUE(writeInPieces(saving, content, 150).ok());
     EXPECT_LE(files.writeCalls(), 4);
+    EXPECT_TRUE(testing::readFile(target) == content);
 }
 
 TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
@@ -124,10 +133,10 @@ TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
                 FaultyFileSystem files;
                 if (inPlace)
                     files.failOn(Call::CreateNew, EACCES);
-                TalkTableFile file(files);
+                SafeSave saving(files);
                 code = 4;
-                if (file.openForWriting(target).ok()) {
-                    const FileResult result = file.writeFrom(table);
+                if (saving.open(target).ok()) {
+                    const FileResult result = writeInPieces(saving, content);
                     const bool reported =
                         result.status() == FileStatus::WriteFailed &&
                         result.reason().find(std::strerror(EFBIG)) != std::string::npos;
@@ -144,50 +153,13 @@ TEST_F(SaveSafety, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     }
 }
 
-TEST_F(SaveSafety, OversizedTextsAreRefusedBeforeAnythingIsWritten) {
-    // The records claim sizes whose sum does not fit 32 bits; the check must come before any
-    // text is touched, so the texts themselves need not be that large.
-    const std::vector<std::vector<std::uint32_t>> sizeSets = {
-        {0x80000000u, 0x80000000u}, // a 32-bit sum would wrap to exactly 0
-        {0xFFFFFFFFu, 1},
-        {0x60000000u, 0x60000000u, 0x60000000u},
-    };
-    for (const bool inPlace : {false, true}) {
-        for (const auto& sizes : sizeSets) {
-            SCOPED_TRACE(inPlace ? "written in place" : "replaced");
-            FaultyFileSystem files;
-            if (inPlace)
-                files.failOn(Call::CreateNew, EACCES);
-            EntryTable huge;
-            for (std::uint32_t i = 0; i < sizes.size(); ++i) {
-                huge.appendBlankEntry();
-                huge.entryRecord(i).setStringSize(sizes[i]);
-                huge.entryRecord(i).setStringOffset(100 + i);
-            }
-            TalkTableFile file(files);
-            ASSERT_TRUE(file.openForWriting(target).ok());
-            const FileResult result = file.writeFrom(huge);
-            EXPECT_EQ(result.status(), FileStatus::TooLarge);
-            EXPECT_FALSE(result.reason().empty());
-            for (std::uint32_t i = 0; i < sizes.size(); ++i)
-                EXPECT_EQ(huge.entryRecord(i).stringOffset(), 100 + i);
-            EXPECT_EQ(files.writeCalls(), 0);
-            EXPECT_EQ(files.openCount(), 0u);
-            expectTargetIntact();
-        }
-    }
-}
-
 TEST_F(SaveSafety, FolderThatRefusesNewFilesIsWrittenInPlace) {
-    const std::string expected = savedBytes();
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
     FaultyFileSystem files;
     files.failOn(Call::CreateNew, EACCES);
-    TalkTableFile file(files);
-    ASSERT_TRUE(file.openForWriting(target).ok());
-    ASSERT_TRUE(file.writeFrom(table).ok());
-    EXPECT_TRUE(testing::readFile(target) == expected);
+    ASSERT_TRUE(save(files, content).ok());
+    EXPECT_TRUE(testing::readFile(target) == content);
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -204,9 +176,7 @@ TEST_F(SaveSafety, FailuresWhileWritingInPlaceAreStillReported) {
         FaultyFileSystem files;
         files.failOn(Call::CreateNew, EACCES);
         files.failOn(call, error);
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        const FileResult result = file.writeFrom(table);
+        const FileResult result = save(files, content);
         EXPECT_EQ(result.status(), FileStatus::WriteFailed);
         EXPECT_NE(result.reason().find(std::strerror(error)), std::string::npos);
         EXPECT_EQ(files.openCount(), 0u);
@@ -217,11 +187,12 @@ TEST_F(SaveSafety, TargetThatCanNeitherBeReplacedNorWrittenIsNotOpened) {
     FaultyFileSystem files;
     files.failOn(Call::CreateNew, EACCES);
     files.failOn(Call::OpenExisting, EROFS);
-    TalkTableFile file(files);
-    const FileResult result = file.openForWriting(target);
+    SafeSave saving(files);
+    const FileResult result = saving.open(target);
     EXPECT_EQ(result.status(), FileStatus::CannotOpen);
     EXPECT_NE(result.reason().find(std::strerror(EROFS)), std::string::npos);
-    EXPECT_EQ(file.writeFrom(table).status(), FileStatus::WriteFailed);
+    EXPECT_EQ(saving.write(content).status(), FileStatus::WriteFailed);
+    EXPECT_EQ(saving.commit().status(), FileStatus::WriteFailed);
     expectTargetIntact();
     EXPECT_EQ(files.openCount(), 0u);
 }
@@ -229,8 +200,8 @@ TEST_F(SaveSafety, TargetThatCanNeitherBeReplacedNorWrittenIsNotOpened) {
 TEST_F(SaveSafety, FileThatMayNotBeWrittenIsNotReplaced) {
     FaultyFileSystem files;
     files.failOn(Call::Access, EACCES);
-    TalkTableFile file(files);
-    const FileResult result = file.openForWriting(target);
+    SafeSave saving(files);
+    const FileResult result = saving.open(target);
     EXPECT_EQ(result.status(), FileStatus::CannotOpen);
     EXPECT_EQ(result.reason(), std::strerror(EACCES));
     expectTargetIntact();
@@ -238,14 +209,13 @@ TEST_F(SaveSafety, FileThatMayNotBeWrittenIsNotReplaced) {
 }
 
 TEST_F(SaveSafety, MissingFolderCannotBeOpened) {
-    TalkTableFile file;
-    EXPECT_EQ(file.openForWriting(folder.file("absent/table.tlk")).status(),
-              FileStatus::CannotOpen);
+    SafeSave saving;
+    EXPECT_EQ(saving.open(folder.file("absent/table.tlk")).status(), FileStatus::CannotOpen);
     expectTargetIntact();
 }
 
 TEST_F(SaveSafety, SymbolicLinksAreSavedThroughAndStayLinks) {
-    const std::string expected = savedBytes();
+    const std::string& expected = content;
     testing::TempFolder links;
     const std::string direct = links.file("direct.tlk");
     const std::string chained = links.file("chained.tlk");
@@ -257,9 +227,7 @@ TEST_F(SaveSafety, SymbolicLinksAreSavedThroughAndStayLinks) {
     for (const std::string& link : {direct, chained, dangling}) {
         SCOPED_TRACE(link);
         testing::writeFile(target, original);
-        TalkTableFile file;
-        ASSERT_TRUE(file.openForWriting(link).ok());
-        ASSERT_TRUE(file.writeFrom(table).ok());
+        ASSERT_TRUE(saveBytes(link, content).ok());
         struct stat info {};
         ASSERT_EQ(::lstat(link.c_str(), &info), 0);
         EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -275,9 +243,7 @@ TEST_F(SaveSafety, SavedFileKeepsTheOldPermissionBits) {
     for (const mode_t mode : {mode_t{0600}, mode_t{0664}, mode_t{0751}}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
-        TalkTableFile file;
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        ASSERT_TRUE(file.writeFrom(table).ok());
+        ASSERT_TRUE(saveBytes(target, content).ok());
         struct stat info {};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
@@ -317,10 +283,7 @@ TEST_F(SaveSafety, NoRoomOrBrokenDiskAtAnyStepLeavesTheFileAsItWas) {
         else if (fault.skip == 1 && fault.call == Call::CreateNew)
             files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
         files.failOn(fault.call, fault.error, fault.call == Call::CreateNew ? 0 : fault.skip);
-        TalkTableFile file(files);
-        FileResult result = file.openForWriting(target);
-        if (result.ok())
-            result = file.writeFrom(table);
+        const FileResult result = save(files, content);
         EXPECT_EQ(result.status(), FileStatus::WriteFailed);
         EXPECT_NE(result.reason().find(std::strerror(fault.error)), std::string::npos)
             << result.reason();
@@ -345,9 +308,7 @@ TEST_F(SaveSafety, FailingStepWhileWritingInPlacePutsTheOldBytesBack) {
         FaultyFileSystem files;
         files.failOn(Call::CreateNew, EACCES);
         files.failOnce(call, EIO, skip);
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        const FileResult result = file.writeFrom(table);
+        const FileResult result = save(files, content);
         EXPECT_EQ(result.status(), FileStatus::WriteFailed);
         EXPECT_NE(result.reason().find(std::strerror(EIO)), std::string::npos);
         EXPECT_NE(result.reason().find("unchanged"), std::string::npos) << result.reason();
@@ -361,9 +322,7 @@ TEST_F(SaveSafety, InPlaceWriteThatCannotBeUndoneSaysTheFileIsDamaged) {
     FaultyFileSystem files;
     files.failOn(Call::CreateNew, EACCES);
     files.failOn(Call::Write, EIO, 1); // the new content and then the old one
-    TalkTableFile file(files);
-    ASSERT_TRUE(file.openForWriting(target).ok());
-    const FileResult result = file.writeFrom(table);
+    const FileResult result = save(files, content);
     EXPECT_EQ(result.status(), FileStatus::WriteFailed);
     EXPECT_TRUE(result.fileDamaged());
     EXPECT_NE(result.reason().find("damaged"), std::string::npos) << result.reason();
@@ -385,14 +344,12 @@ TEST_F(SaveSafety, FullFileSystemNeverTearsTheFile) {
 
     const std::string full = mountPoint.file("table.tlk");
     const std::string filler = mountPoint.file("filler");
-    EntryTable small;
-    small.appendBlankEntry();
-    small.setEntryText(0, std::string(30000, 's'));
+    const std::string small(30060, 's');
     for (const bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "hard-linked, written in place" : "replaced");
         ::unlink(filler.c_str());
         ::unlink(mountPoint.file("second").c_str());
-        const std::string before = std::string(100000, 'x') + savedBytes().substr(0, 1000);
+        const std::string before = std::string(100000, 'x') + content.substr(0, 1000);
         testing::writeFile(full, before);
         if (hardLinked) {
             ASSERT_EQ(::link(full.c_str(), mountPoint.file("second").c_str()), 0);
@@ -406,10 +363,7 @@ TEST_F(SaveSafety, FullFileSystemNeverTearsTheFile) {
             }
             ::close(fd);
         }
-        TalkTableFile file;
-        FileResult result = file.openForWriting(full);
-        if (result.ok())
-            result = file.writeFrom(table);
+        const FileResult result = saveBytes(full, content);
         EXPECT_EQ(result.status(), FileStatus::WriteFailed);
         EXPECT_NE(result.reason().find(std::strerror(ENOSPC)), std::string::npos)
             << result.reason();
@@ -417,11 +371,76 @@ TEST_F(SaveSafety, FullFileSystemNeverTearsTheFile) {
         EXPECT_TRUE(testing::readFile(full) == before);
 
         if (hardLinked) {
-            ASSERT_TRUE(file.openForWriting(full).ok());
-            ASSERT_TRUE(file.writeFrom(small).ok());
-            EXPECT_EQ(testing::readFile(full).size(), 20u + 40u + 30000u);
+            ASSERT_TRUE(saveBytes(full, small).ok());
+            EXPECT_TRUE(testing::readFile(full) == small);
         }
     }
+}
+
+TEST_F(SaveSafety, AnotherSaverHoldingTheFileRefusesTheSaveAndChangesNothing) {
+    const std::string second = folder.file("second.tlk");
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "written in place" : "replaced");
+        if (hardLinked) {
+            ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+        }
+        const int other = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        SafeSave saving;
+        saving.waitForOtherSavers(std::chrono::milliseconds(50));
+        const FileResult result = saving.open(target);
+        EXPECT_EQ(result.status(), FileStatus::Busy);
+        EXPECT_EQ(result.reason(),
+                  "Another program is writing " + target + "; the file is unchanged.");
+        EXPECT_EQ(writeFailureText(target, result), result.reason());
+        EXPECT_EQ(saving.commit().status(), FileStatus::WriteFailed);
+        EXPECT_TRUE(testing::readFile(target) == original);
+        // Once the other lets go, the save goes through.
+        ::close(other);
+        ASSERT_TRUE(saveBytes(target, content).ok());
+        EXPECT_TRUE(testing::readFile(target) == content);
+        testing::writeFile(target, original);
+    }
+    ::unlink(second.c_str());
+}
+
+// Output made as it goes: no length up front, and the producer may give up halfway or meet a
+// failing write; either way the old file stays, in place or replaced.
+TEST_F(SaveSafety, OutputGivenUpOrFailingHalfwayLeavesTheOldFile) {
+    const std::string second = folder.file("second.tlk");
+    for (const bool hardLinked : {false, true}) {
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(std::string(hardLinked ? "in place" : "replaced") +
+                         (failing ? ", a write fails" : ", given up"));
+            ::unlink(second.c_str());
+            testing::writeFile(target, original);
+            if (hardLinked) {
+                ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+            }
+            FaultyFileSystem files;
+            if (failing)
+                files.failOnce(Call::Write, EIO, 1); // once the first block is in
+            {
+                SafeSave saving(files);
+                ASSERT_TRUE(saving.open(target).ok());
+                FileResult result = FileResult::success();
+                const std::size_t end = failing ? content.size() : content.size() / 2;
+                for (std::size_t at = 0; result.ok() && at < end; at += 65536)
+                    result = saving.write(std::string_view(content).substr(at, 65536));
+                EXPECT_EQ(result.ok(), !failing) << result.reason();
+                if (failing) {
+                    EXPECT_NE(result.reason().find("unchanged"), std::string::npos)
+                        << result.reason();
+                    EXPECT_EQ(saving.commit().reason(), result.reason());
+                }
+            }
+            EXPECT_TRUE(testing::readFile(target) == original);
+            EXPECT_EQ(files.openCount(), 0u);
+            EXPECT_EQ(state.journals(), std::vector<std::string>{});
+        }
+    }
+    ::unlink(second.c_str());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // mode, ACLs and extended attributes, and the folder free of stray files, whoever saves and
 // whenever the save is cut short.
 
-#include "talktable/talk_table_file.h"
+#include "talktable/safe_save.h"
 #include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
 
@@ -92,31 +92,19 @@ protected:
         ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
         original = testing::writtenForm({{6, "old", 0, 0, 0}}, {"the file as it was"});
         testing::writeFile(target, original);
-        for (std::uint32_t i = 0; i < 300; ++i) {
-            table.appendBlankEntry();
-            table.setEntryText(i, "saved text " + std::to_string(i));
-        }
-        const std::string path = reference.file("reference.tlk");
-        TalkTableFile file;
-        ASSERT_TRUE(file.openForWriting(path).ok());
-        ASSERT_TRUE(file.writeFrom(table).ok());
-        expected = testing::readFile(path);
+        for (std::uint32_t i = 0; i < 300; ++i)
+            expected += "saved text " + std::to_string(i) + "\n";
     }
 
-    FileResult save(FileSystem& files) {
-        TalkTableFile file(files);
-        if (FileResult opened = file.openForWriting(target); !opened.ok())
-            return opened;
-        return file.writeFrom(table);
-    }
+    FileResult save(FileSystem& files) { return saveBytes(target, expected, files); }
     FileResult save() { return save(posixFileSystem()); }
 
+    // Open to everyone too: the children below write their journals there.
+    testing::StateFolder state{0777};
     testing::TempFolder folder;
-    testing::TempFolder reference;
     const std::string target = folder.file("table.tlk");
     std::string original;
     std::string expected;
-    EntryTable table;
 };
 
 TEST_F(Surroundings, HardLinkedFileIsWrittenInPlaceAndEveryNameSeesTheSave) {
@@ -206,9 +194,7 @@ TEST_F(Surroundings, AclsAndExtendedAttributesStayAsTheyWere) {
         const auto attributes = attributesOf(path);
         const mode_t mode = statOf(path).st_mode & 07777;
 
-        TalkTableFile file;
-        ASSERT_TRUE(file.openForWriting(path).ok());
-        ASSERT_TRUE(file.writeFrom(table).ok());
+        ASSERT_TRUE(saveBytes(path, expected).ok());
         EXPECT_TRUE(testing::readFile(path) == expected);
         EXPECT_EQ(attributesOf(path), attributes);
         EXPECT_EQ(statOf(path).st_mode & 07777, mode);
@@ -241,8 +227,8 @@ TEST_F(Surroundings, WhatCannotBeGivenToANewFileMeansWritingInPlace) {
     }
 }
 
-// Bytes that are no table at all take the same way as a table: a hard link is written in
-// place, attributes and mode stay, and a failing step leaves the old content with every name.
+// Bytes of any kind and length: a hard link is written in place, attributes and mode stay,
+// and a failing step leaves the old content with every name.
 TEST_F(Surroundings, AnyBytesAreSavedWithTheSameCare) {
     std::string large(3u << 20, '\0');
     for (std::size_t i = 0; i < large.size(); ++i)
@@ -294,9 +280,11 @@ TEST_F(Surroundings, AnyBytesAreSavedWithTheSameCare) {
             files.failOnce(c.fault, c.error);
         else if (c.fault != Call::None)
             files.failOn(c.fault, c.error);
-        TalkTableFile file(files);
-        ASSERT_TRUE(file.openForWriting(target).ok());
-        const FileResult result = file.writeBytes(c.bytes);
+        SafeSave saving(files);
+        ASSERT_TRUE(saving.open(target).ok());
+        FileResult result = saving.write(c.bytes);
+        if (result.ok())
+            result = saving.commit();
         EXPECT_EQ(files.openCount(), 0u);
         if (c.fault == Call::None) {
             ASSERT_TRUE(result.ok()) << result.reason();
@@ -335,8 +323,8 @@ TEST_F(Surroundings, AbandonedSaveLeavesNoTraceAndTheOldFile) {
         if (named)
             files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
         {
-            TalkTableFile file(files);
-            ASSERT_TRUE(file.openForWriting(target).ok());
+            SafeSave saving(files);
+            ASSERT_TRUE(saving.open(target).ok());
             EXPECT_EQ(folder.names().size(), named ? 2u : 1u);
         }
         EXPECT_TRUE(testing::readFile(target) == original);
@@ -365,19 +353,9 @@ TEST_F(Surroundings, LeftoversOfKilledSavesGoWithTheNextSave) {
 // A save killed at a random moment, again and again: the target is always one whole table,
 // old or new, and whatever a killed save left is gone after the next one.
 TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
-    EntryTable big;
-    for (std::uint32_t i = 0; i < 20000; ++i) {
-        big.appendBlankEntry();
-        big.setEntryText(i, std::string(100, static_cast<char>('a' + i % 26)));
-    }
     std::string bigBytes;
-    {
-        const std::string path = reference.file("big.tlk");
-        TalkTableFile file;
-        ASSERT_TRUE(file.openForWriting(path).ok());
-        ASSERT_TRUE(file.writeFrom(big).ok());
-        bigBytes = testing::readFile(path);
-    }
+    for (std::uint32_t i = 0; i < 20000; ++i)
+        bigBytes += std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
     std::mt19937 random(20261222);
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named new file" : "unnamed new file");
@@ -391,9 +369,7 @@ TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
                 if (named)
                     files.failOn(Call::CreateUnnamed, EOPNOTSUPP);
                 for (bool odd = false;; odd = !odd) {
-                    TalkTableFile file(files);
-                    if (!file.openForWriting(target).ok() ||
-                        !file.writeFrom(odd ? table : big).ok())
+                    if (!saveBytes(target, odd ? expected : bigBytes, files).ok())
                         ::_exit(1);
                 }
             }

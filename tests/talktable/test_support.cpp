@@ -33,6 +33,31 @@ std::vector<std::string> TempFolder::names() const {
     return result;
 }
 
+StateFolder::StateFolder(mode_t mode) {
+    if (const char* previous = std::getenv("XDG_STATE_HOME")) {
+        previous_ = previous;
+        hadPrevious_ = true;
+    }
+    std::filesystem::permissions(folder_.path(), static_cast<std::filesystem::perms>(mode));
+    ::setenv("XDG_STATE_HOME", folder_.path().c_str(), 1);
+}
+
+StateFolder::~StateFolder() {
+    if (hadPrevious_)
+        ::setenv("XDG_STATE_HOME", previous_.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+}
+
+std::vector<std::string> StateFolder::journals() const {
+    std::vector<std::string> result;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(journalFolder(), missing))
+        result.push_back(entry.path().filename().string());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

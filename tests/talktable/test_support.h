@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace parley::testing {
@@ -25,6 +26,28 @@ public:
 
 private:
     std::string path_;
+};
+
+// XDG_STATE_HOME pointed at a fresh folder for as long as this lives, so that the rollback
+// journals of saves in place start from none and stay apart from other tests'. `mode` lets
+// processes of other users use it.
+class StateFolder {
+public:
+    explicit StateFolder(mode_t mode = 0700);
+    ~StateFolder();
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+
+    // The journals there, sorted.
+    [[nodiscard]] std::vector<std::string> journals() const;
+    [[nodiscard]] std::string journalFolder() const {
+        return folder_.path() + "/parleybook/journal";
+    }
+
+private:
+    TempFolder folder_;
+    std::string previous_;
+    bool hadPrevious_ = false;
 };
 
 [[nodiscard]] std::string readFile(const std::string& path);

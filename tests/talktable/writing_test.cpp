@@ -1,7 +1,10 @@
 #include "talktable/talk_table_file.h"
+#include "tests/talktable/faulty_file_system.h"
 #include "tests/talktable/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace parley::talktable {
 namespace {
@@ -129,6 +132,46 @@ TEST(Writing, LoadedZeroBytesInsideATextAreWrittenWhole) {
     EXPECT_STREQ(table.entryText(0), "x");
     ASSERT_TRUE(save(table, folder.file("zero.tlk")).ok());
     EXPECT_EQ(testing::readFile(folder.file("zero.tlk")), original);
+}
+
+TEST(Writing, OversizedTextsAreRefusedBeforeAnythingIsWritten) {
+    using Call = testing::FaultyFileSystem::Call;
+    TempFolder folder;
+    const std::string target = folder.file("table.tlk");
+    const std::string original = testing::writtenForm({{7, "old", 0, 0, 0}}, {"old"});
+    testing::writeFile(target, original);
+    // The records claim sizes whose sum does not fit 32 bits; the check must come before any
+    // text is touched, so the texts themselves need not be that large.
+    const std::vector<std::vector<std::uint32_t>> sizeSets = {
+        {0x80000000u, 0x80000000u}, // a 32-bit sum would wrap to exactly 0
+        {0xFFFFFFFFu, 1},
+        {0x60000000u, 0x60000000u, 0x60000000u},
+    };
+    for (const bool inPlace : {false, true}) {
+        for (const auto& sizes : sizeSets) {
+            SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+            testing::FaultyFileSystem files;
+            if (inPlace)
+                files.failOn(Call::CreateNew, EACCES);
+            EntryTable huge;
+            for (std::uint32_t i = 0; i < sizes.size(); ++i) {
+                huge.appendBlankEntry();
+                huge.entryRecord(i).setStringSize(sizes[i]);
+                huge.entryRecord(i).setStringOffset(100 + i);
+            }
+            TalkTableFile file(files);
+            ASSERT_TRUE(file.openForWriting(target).ok());
+            const FileResult result = file.writeFrom(huge);
+            EXPECT_EQ(result.status(), FileStatus::TooLarge);
+            EXPECT_FALSE(result.reason().empty());
+            for (std::uint32_t i = 0; i < sizes.size(); ++i)
+                EXPECT_EQ(huge.entryRecord(i).stringOffset(), 100 + i);
+            EXPECT_EQ(files.writeCalls(), 0);
+            EXPECT_EQ(files.openCount(), 0u);
+            EXPECT_TRUE(testing::readFile(target) == original);
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"table.tlk"});
+        }
+    }
 }
 
 } // namespace

@@ -52,7 +52,7 @@ protected:
         const testing::MessageSeen& asked = shell.messages.back();
         EXPECT_EQ(asked.caption, "File changed on disk");
         EXPECT_EQ(asked.text, Question);
-        EXPECT_EQ(asked.style, shell::MessageExclamationYesNo);
+        EXPECT_EQ(asked.style, shell::MessageExclamationYesNo | shell::MessageDefaultSecond);
     }
 };
 
