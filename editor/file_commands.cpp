@@ -90,6 +90,8 @@ void MainDialog::onShown() {
     // Opened from the running window, so that its titles and messages are Open's own.
     if (std::optional<std::string> file = std::exchange(startFile_, std::nullopt))
         openFile(*file);
+    if (std::optional<std::string> original = std::exchange(startOriginal_, std::nullopt))
+        static_cast<void>(openOriginal(*original, startOriginalPage_.value_or(codePage())));
 }
 
 void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {

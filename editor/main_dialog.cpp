@@ -8,7 +8,8 @@
 namespace parley::editor {
 
 MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
-    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()) {}
+    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()),
+      original_(document_) {}
 
 MainDialog::~MainDialog() = default;
 
@@ -18,6 +19,7 @@ bool MainDialog::onInitDialog() {
     addKeyboardCommands();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
+        appendOriginalMenuItems();
         appendSystemMenuSeparator();
         appendEncodingMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
@@ -66,6 +68,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
     if (runKeyboardMenuCommand(event.command & 0xFFF0u))
         return;
     if (runHistoryMenuCommand(event.command & 0xFFF0u))
+        return;
+    if (runOriginalMenuCommand(event.command & 0xFFF0u))
         return;
     defaultHandling(event);
 }

@@ -30,6 +30,7 @@ public:
     std::vector<std::string> log;
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
+    void deleteColumn(int index) override;
     void setCellSource(const shell::ListCellSource* source) override;
     void deleteAllRows() override;
     int insertRow(int index, std::string_view firstCell) override;
@@ -47,6 +48,8 @@ public:
 
     // -1 for none.
     [[nodiscard]] int selectedRow() const noexcept { return selected_; }
+    // The source's note on a cell, as a tooltip shows it; empty for none.
+    [[nodiscard]] std::string cellNote(int row, int column) const;
     // All rows as "cell0|cell1|cell2".
     [[nodiscard]] std::vector<std::string> rowTexts() const;
 

@@ -385,6 +385,9 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
         EXPECT_EQ(texts, (QStringList{"&Close", "-", "&Find...\tCtrl+F", "Find &next\tF3",
                                       "Find &previous\tShift+F3", "&Go to entry...\tCtrl+G",
                                       "&Edit entry\tF2", "-", "&Undo\tCtrl+Z", "&Redo", "-",
+                                      "Open &original...", "C&lose original",
+                                      "Nex&t untranslated\tCtrl+U",
+                                      "Pre&vious untranslated\tCtrl+Shift+U", "-",
                                       "Te&xt encoding", "-", "&About..."}))
             << texts.join(" | ").toStdString();
     });
