@@ -43,6 +43,8 @@ public:
     // At most capacity - 1 bytes of the control's text (capacity counts the terminator).
     [[nodiscard]] std::string controlText(int id, std::size_t capacity) const;
     void setControlText(int id, std::string_view text);
+    // An edit box's text as UTF-8, not in the table's code page.
+    void setControlTextUtf8(int id, std::string_view utf8);
     // The control's text as an unsigned number, 0 when it is none (see parseControlNumber).
     [[nodiscard]] std::uint32_t controlNumber(int id) const;
     void setControlNumber(int id, std::uint32_t value);

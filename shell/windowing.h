@@ -28,6 +28,9 @@ public:
     // The control's whole text (a multi-line box gives line breaks as CR LF).
     [[nodiscard]] virtual std::string controlText(int id) const = 0;
     virtual void setControlText(int id, std::string_view text) = 0;
+    // An edit box's text given as UTF-8 (a text of another table, in a code page of its own);
+    // line breaks as in setControlText.
+    virtual void setControlTextUtf8(int id, std::string_view utf8) = 0;
     virtual void setTitle(std::string_view title) = 0;
     [[nodiscard]] virtual std::string title() const = 0;
     virtual void showControl(int id, bool show) = 0;

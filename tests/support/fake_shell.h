@@ -115,6 +115,8 @@ public:
     void focusFirstControl() override;
     std::string controlText(int id) const override;
     void setControlText(int id, std::string_view text) override;
+    // Kept as given, read back through controlText().
+    void setControlTextUtf8(int id, std::string_view utf8) override { setControlText(id, utf8); }
     void setTitle(std::string_view title) override;
     std::string title() const override { return title_; }
     void showControl(int id, bool show) override;

@@ -119,7 +119,10 @@ TEST_F(OriginalTest, AnEditChangesTheStateItShows) {
         entries({{"", "Yes"}});
         ASSERT_TRUE(window.openOriginal(Original, CodePage::Windows1252));
         EXPECT_EQ(window.original().stateOf(0), EntryState::Untranslated);
-        answerEditor(std::nullopt, "Tak");
+        shell.answerDialog(EntryEditOriginalLayout, [](FakeWindow& editor) {
+            editor.setControlText(EntryTextBoxId, "Tak");
+            editor.click(EntryEditOkId);
+        });
         window.editEntry(0);
         EXPECT_EQ(window.original().stateOf(0), EntryState::Translated);
         EXPECT_EQ(rows(main).cellNote(0, OriginalColumn),
@@ -257,6 +260,45 @@ TEST_F(OriginalTest, NoUntranslatedEntrySaysSoAndKeepsTheSelection) {
             main.chooseMenuItem(CloseOriginalMenuCommand);
         });
     }
+}
+
+// With an original open the entry editor shows its misc name and text above the text box;
+// without one it is the editor as ever.
+TEST_F(OriginalTest, TheEntryEditorShowsTheOriginalsNameAndTextOnlyWhileOneIsOpen) {
+    files.setFile(Original, tableFile({{"greet", "Hello\nworld"}}));
+    run([&](FakeWindow&) {
+        entries({{"greet", "Witaj"}, {"", "past the original"}});
+        ASSERT_TRUE(window.openOriginal(Original, CodePage::Windows1252));
+        struct Seen {
+            std::string name, text, box;
+        };
+        std::vector<Seen> seen;
+        for (int i = 0; i < 2; ++i)
+            shell.answerDialog(EntryEditOriginalLayout, [&](FakeWindow& editor) {
+                seen.push_back({editor.controlText(OriginalMiscNameBoxId),
+                                editor.controlText(OriginalTextBoxId),
+                                editor.controlText(EntryTextBoxId)});
+                editor.click(EntryEditOkId);
+            });
+        window.editEntry(0);
+        window.editEntry(1);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].name, "greet");
+        EXPECT_EQ(seen[0].text, "Hello\r\nworld");
+        EXPECT_EQ(seen[0].box, "Witaj");
+        EXPECT_EQ(seen[1].name, "");
+        EXPECT_EQ(seen[1].text, "");
+        EXPECT_EQ(seen[1].box, "past the original");
+
+        window.closeOriginalCommand();
+        Shown plain;
+        answerEditor(std::nullopt, std::nullopt, EntryEditOkId, &plain);
+        window.editEntry(0);
+        EXPECT_TRUE(plain.opened);
+        EXPECT_EQ(shell.dialogsRun, (std::vector<int>{EntryEditOriginalLayout,
+                                                      EntryEditOriginalLayout, EntryEditLayout}));
+        EXPECT_FALSE(window.document().unsaved()) << "unchanged entries stay unchanged";
+    });
 }
 
 // The original's code page is its own: the same bytes read as other characters.
