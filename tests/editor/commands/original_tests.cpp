@@ -301,6 +301,24 @@ TEST_F(OriginalTest, TheEntryEditorShowsTheOriginalsNameAndTextOnlyWhileOneIsOpe
     });
 }
 
+// The states compare characters: another code page for the table's texts reads its bytes
+// anew, while the original keeps its own.
+TEST_F(OriginalTest, ChangingTheTablesCodePageComparesItsTextsAnew) {
+    files.setFile(Original, tableFile({{"", "\xA8"}})); // Ø in windows-1257
+    run([&](FakeWindow& main) {
+        entries({{"", "\xD8"}}); // Ø in windows-1252, Ų in windows-1257
+        ASSERT_TRUE(window.openOriginal(Original, CodePage::Windows1257));
+        EXPECT_EQ(window.original().stateOf(0), EntryState::Untranslated);
+        window.setCodePage(CodePage::Windows1257);
+        EXPECT_EQ(window.original().stateOf(0), EntryState::Translated);
+        EXPECT_EQ(window.original().codePage(), CodePage::Windows1257);
+        window.setCodePage(CodePage::Windows1252);
+        EXPECT_EQ(window.original().stateOf(0), EntryState::Untranslated);
+        EXPECT_EQ(rows(main).cellNote(0, OriginalColumn),
+                  entryStateToolTip(EntryState::Untranslated));
+    });
+}
+
 // The original's code page is its own: the same bytes read as other characters.
 TEST_F(OriginalTest, TheOriginalIsReadInItsOwnCodePage) {
     files.setFile(Original, tableFile({{"\xC0", "\xC0\xE8"}}));
