@@ -6,6 +6,27 @@ namespace parley::app {
 namespace {
 
 constexpr std::string_view EncodingOption = "--encoding";
+constexpr std::string_view OriginalOption = "--original";
+constexpr std::string_view OriginalEncodingOption = "--original-encoding";
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; nothing when it is not
+// this option. `missing` is set when the value is not there.
+std::optional<std::string_view> optionValue(std::span<const std::string_view> arguments,
+                                            std::size_t& i, std::string_view option,
+                                            bool& missing) {
+    const std::string_view argument = arguments[i];
+    if (argument == option) {
+        if (i + 1 == arguments.size()) {
+            missing = true;
+            return std::string_view();
+        }
+        return arguments[++i];
+    }
+    if (argument.size() > option.size() && argument.starts_with(option) &&
+        argument[option.size()] == '=')
+        return argument.substr(option.size() + 1);
+    return std::nullopt;
+}
 
 CommandLine badUsage(std::string error) {
     CommandLine result;
@@ -39,6 +60,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             result.file = std::string(argument);
             continue;
         }
+        bool missing = false;
         if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
@@ -47,6 +69,23 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         } else if (argument == "--version") {
             result.action = CommandLine::Action::Version;
             return result;
+        } else if (const std::optional<std::string_view> path =
+                       optionValue(arguments, i, OriginalOption, missing)) {
+            if (missing || path->empty())
+                return badUsage("--original needs the original's file");
+            if (result.original)
+                return badUsage("only one original can be opened, but '" + std::string(*path) +
+                                "' follows '" + *result.original + "'");
+            result.original = std::string(*path);
+        } else if (const std::optional<std::string_view> pageName =
+                       optionValue(arguments, i, OriginalEncodingOption, missing)) {
+            if (missing)
+                return badUsage("--original-encoding needs a name: " + knownEncodings());
+            const std::optional<talktable::CodePage> page = talktable::codePageByName(*pageName);
+            if (!page)
+                return badUsage("unknown encoding '" + std::string(*pageName) +
+                                "'; known: " + knownEncodings());
+            result.originalCodePage = *page;
         } else if (argument == EncodingOption || argument.starts_with("--encoding=")) {
             std::string_view name;
             if (argument == EncodingOption) {
@@ -74,11 +113,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             return badUsage("unknown option '" + std::string(argument) + "'");
         }
     }
+    if (result.originalCodePage && !result.original)
+        return badUsage("--original-encoding needs --original FILE");
     return result;
 }
 
 std::string usageText() {
     std::string text = "Usage: parleybook [--encoding NAME] [FILE]\n"
+                       "       parleybook [--encoding NAME] --original FILE\n"
+                       "                  [--original-encoding NAME] [FILE]\n"
                        "       parleybook --help | --version\n"
                        "\n"
                        "Edit the talk-table files (.tlk) of Duskmarch. FILE opens at start-up.\n"
@@ -93,7 +136,11 @@ std::string usageText() {
         text += talktable::codePageDescription(page);
         text += '\n';
     }
-    text += "  --help           show this text and exit\n"
+    text += "  --original FILE  open FILE read-only beside the table, as the original it\n"
+            "                   translates\n"
+            "  --original-encoding NAME\n"
+            "                   the code page of the original's texts (default: the table's)\n"
+            "  --help           show this text and exit\n"
             "  --version        show the version and exit\n"
             "The toolkit's own options (such as -platform or -style) work as well.\n"
             "\n"

@@ -12,7 +12,7 @@ namespace parley::app {
 inline constexpr std::string_view VersionText = "Parleybook 1.1";
 
 // What the program was asked to do on its command line:
-//   parleybook [--encoding NAME] [FILE]
+//   parleybook [--encoding NAME] [--original FILE [--original-encoding NAME]] [FILE]
 //   parleybook --help | --version
 struct CommandLine {
     enum class Action {
@@ -25,7 +25,10 @@ struct CommandLine {
     std::optional<std::string> file;     // Run: the file to open, as given
     std::optional<std::string> platform; // Run: the toolkit's -platform, if given (the last)
     talktable::CodePage codePage = talktable::CodePage::Windows1252; // Run: the texts' code page
-    std::string error;                                               // BadUsage: what was wrong
+    std::optional<std::string> original; // Run: the original to open beside the table
+    // Run: the original's code page; nothing: the table's.
+    std::optional<talktable::CodePage> originalCodePage;
+    std::string error; // BadUsage: what was wrong
 };
 
 // The arguments after the program name, as given: read before the toolkit starts, so that

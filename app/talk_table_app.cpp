@@ -19,6 +19,8 @@ bool TalkTableApp::startUp() {
     mainDialog->setRecoveryFolder(editor::defaultRecoveryFolder());
     if (commandLine_.file)
         mainDialog->setStartFile(*commandLine_.file);
+    if (commandLine_.original)
+        mainDialog->setStartOriginal(*commandLine_.original, commandLine_.originalCodePage);
     setMainWindow(mainDialog.get());
     // Every way the run ends (Exit, Esc, the close box, a run that failed) ends the program.
     static_cast<void>(mainDialog->runModal());

@@ -1,5 +1,7 @@
 #include "editor/entry_cells.h"
 
+#include "editor/original_table.h"
+
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -26,9 +28,29 @@ std::string_view EntryCells::cellText(int row, int column) const {
                    : bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) -
                                                               bytes.data()));
     }
+    case OriginalColumn: {
+        if (original_ == nullptr)
+            return {};
+        const std::optional<talktable::EntryState> state = original_->stateOf(index);
+        originalCell_.clear();
+        if (state) {
+            originalCell_ = entryStateMark(*state);
+            originalCell_ += ' ';
+        }
+        originalCell_ += original_->textUtf8(index);
+        return originalCell_;
+    }
     default:
         return {};
     }
+}
+
+std::string_view EntryCells::cellNote(int row, int column) const {
+    if (column != OriginalColumn || original_ == nullptr || row < 0)
+        return {};
+    const std::optional<talktable::EntryState> state =
+        original_->stateOf(static_cast<std::uint32_t>(row));
+    return state ? entryStateToolTip(*state) : std::string_view();
 }
 
 } // namespace parley::editor

@@ -32,13 +32,15 @@ constexpr std::string_view RowNotUpdatedText =
 // Runs the entry editor on entry `index` and stores its result text, whichever way the editor
 // was left: after cancel that is the text it was given. Answers the entry as it was before,
 // or nothing when no byte of its record or text changed.
-std::optional<talktable::DetachedEntry> runEntryEditor(talktable::EntryTable& table,
-                                                       std::uint32_t index) {
+std::optional<talktable::DetachedEntry>
+runEntryEditor(talktable::EntryTable& table, std::uint32_t index, const OriginalTable& original) {
     // The editor writes the misc name into a copy of the record, which then replaces the
     // entry's together with the result text: the same bytes as writing it in place, and the
     // entry as it was is kept whole.
     talktable::EntryRecord edited = table.entryRecord(index);
-    EntryEditDialog editor;
+    EntryEditDialog editor =
+        original.isOpen() ? EntryEditDialog(original.miscNameUtf8(index), original.textUtf8(index))
+                          : EntryEditDialog();
     editor.setEntry(index, edited, table.entryText(index));
     editor.runModal();
     talktable::DetachedEntry before = table.replaceEntry(index, edited, editor.resultText());
@@ -58,7 +60,7 @@ void MainDialog::editEntry(std::uint32_t index) {
     // dialog before it.
     std::optional<talktable::DetachedEntry> before;
     try {
-        before = runEntryEditor(document_.table(), index);
+        before = runEntryEditor(document_.table(), index, original_);
     } catch (const std::bad_alloc&) {
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
@@ -107,7 +109,7 @@ void MainDialog::newCommand() {
 
         table.appendBlankEntry();
         // The entries are new whatever the editor does: one step, the edit within it.
-        static_cast<void>(runEntryEditor(table, number));
+        static_cast<void>(runEntryEditor(table, number, original_));
         entryList_.appendEntryRow(number);
     } catch (const std::bad_alloc&) {
         // Out of memory on the way: every entry and row the command added goes again, and no

@@ -10,6 +10,10 @@ namespace parley::editor {
 
 EntryEditDialog::EntryEditDialog() : EditorDialog(EntryEditLayout) {}
 
+EntryEditDialog::EntryEditDialog(std::string originalMiscName, std::string originalText)
+    : EditorDialog(EntryEditOriginalLayout),
+      original_(std::in_place, std::move(originalMiscName), std::move(originalText)) {}
+
 void EntryEditDialog::setEntry(std::uint32_t entryNumber, talktable::EntryRecord& record,
                                const char* text) {
     entryNumber_ = entryNumber;
@@ -27,6 +31,10 @@ bool EntryEditDialog::onInitDialog() {
     const std::string expanded = expandLineFeeds(resultText_);
     textReadCapacity_ = std::max(TextReadCapacity, expanded.size() + 1);
     setControlText(EntryTextBoxId, expanded);
+    if (original_) {
+        setControlTextUtf8(OriginalMiscNameBoxId, original_->first);
+        setControlTextUtf8(OriginalTextBoxId, expandLineFeeds(original_->second));
+    }
     return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace parley::editor {
 
@@ -14,6 +16,10 @@ inline constexpr int MiscNameBoxId = 1002;
 inline constexpr int EntryTextBoxId = 1003;
 inline constexpr int EntryEditOkId = 1004;
 inline constexpr int EntryEditCancelId = 1005;
+// The editor while an original is open: its misc name and text, read-only, above the text box.
+inline constexpr int EntryEditOriginalLayout = 133;
+inline constexpr int OriginalMiscNameBoxId = 1020;
+inline constexpr int OriginalTextBoxId = 1021;
 
 // Read capacities on OK (terminator counted): 65534 characters of text, 22 of misc name.
 inline constexpr std::size_t TextReadCapacity = 65535;
@@ -24,6 +30,9 @@ inline constexpr std::size_t MiscNameReadCapacity = talktable::EntryRecord::MaxM
 class EntryEditDialog : public EditorDialog {
 public:
     EntryEditDialog();
+    // With the original's misc name and text (UTF-8) shown above the text box, in
+    // EntryEditOriginalLayout.
+    EntryEditDialog(std::string originalMiscName, std::string originalText);
 
     // text: the entry's zero-terminated text, copied at once (up to its first zero byte),
     // so resultText() is complete from here on, whatever way the dialog is left.
@@ -42,6 +51,7 @@ private:
     talktable::EntryRecord* record_ = nullptr;
     std::uint32_t entryNumber_ = 0;
     std::string resultText_;
+    std::optional<std::pair<std::string, std::string>> original_;
     // Grows past TextReadCapacity for a loaded text longer than that, so that an unchanged
     // OK gives it back whole.
     std::size_t textReadCapacity_ = TextReadCapacity;

@@ -39,6 +39,36 @@ void EntryList::bind() {
     rows->insertColumn(MiscNameColumn, "Misc name", 100);
     rows->insertColumn(TextColumn, "Text", 400);
     rows->setCellSource(&cells_);
+    if (original_ != nullptr)
+        makeOriginalColumn();
+}
+
+shell::ListColumns EntryList::withOriginal(shell::ListColumns columns) const noexcept {
+    return original_ == nullptr ? columns
+                                : static_cast<shell::ListColumns>(columns | (1U << OriginalColumn));
+}
+
+void EntryList::makeOriginalColumn() {
+    if (shell::ListControl* rows = list())
+        rows->insertColumn(OriginalColumn, "Original", 400);
+}
+
+void EntryList::showOriginal(const OriginalTable* original) {
+    const bool had = original_ != nullptr;
+    original_ = original;
+    cells_.setOriginal(original);
+    shell::ListControl* rows = list();
+    if (rows == nullptr)
+        return;
+    const std::optional<std::uint32_t> selected = selectedRow();
+    if (original != nullptr && !had)
+        makeOriginalColumn();
+    else if (original == nullptr && had)
+        rows->deleteColumn(OriginalColumn);
+    // Every row shows the Original cells of the new original, or none.
+    rebuild();
+    if (selected)
+        selectEntryRow(*selected);
 }
 
 void EntryList::rebuild() {
@@ -49,19 +79,20 @@ void EntryList::rebuild() {
     // shows its entry's cells, as appendEntryRow would make it, all rows in one insertion.
     hideEntryList();
     rows->deleteAllRows();
-    static_cast<void>(rows->insertSourceRows(0, static_cast<int>(table_.entryCount()), EveryCell));
+    static_cast<void>(
+        rows->insertSourceRows(0, static_cast<int>(table_.entryCount()), withOriginal(EveryCell)));
     showEntryList();
 }
 
 void EntryList::insertNumberRows(std::uint32_t first, std::uint32_t count) {
     if (shell::ListControl* rows = list())
-        static_cast<void>(
-            rows->insertSourceRows(rowOf(first), static_cast<int>(count), NumberCell));
+        static_cast<void>(rows->insertSourceRows(rowOf(first), static_cast<int>(count),
+                                                 withOriginal(NumberCell)));
 }
 
 void EntryList::updateEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
-        rows->showSourceCells(rowOf(index), EntryCellsButNumber);
+        rows->showSourceCells(rowOf(index), withOriginal(EntryCellsButNumber));
 }
 
 void EntryList::appendEntryRow(std::uint32_t index) {
@@ -72,7 +103,8 @@ void EntryList::appendEntryRow(std::uint32_t index) {
 void EntryList::appendEntryRows(std::uint32_t first, std::uint32_t count) {
     // As appendEntryRow for each, in one insertion.
     if (shell::ListControl* rows = list())
-        static_cast<void>(rows->insertSourceRows(rowOf(first), static_cast<int>(count), EveryCell));
+        static_cast<void>(
+            rows->insertSourceRows(rowOf(first), static_cast<int>(count), withOriginal(EveryCell)));
 }
 
 void EntryList::deleteEntryRow(std::uint32_t index) {

@@ -24,8 +24,13 @@ public:
     EntryList(shell::Dialog& window, const talktable::EntryTable& table) noexcept
         : window_(window), cells_(table), table_(table) {}
 
-    // Once the window runs: takes its list control and makes the three columns.
+    // Once the window runs: takes its list control and makes the three columns (and the
+    // Original column while an original is shown).
     void bind();
+    // Shows the original in a fourth column, "Original", beside the texts (nullptr: takes the
+    // column away), every row anew.
+    void showOriginal(const OriginalTable* original);
+    [[nodiscard]] bool showsOriginal() const noexcept { return original_ != nullptr; }
 
     // One row for each entry of the table, all rows in one insertion, the list hidden meanwhile.
     void rebuild();
@@ -52,8 +57,13 @@ private:
 
     shell::Dialog& window_;
     shell::ListControl* list_ = nullptr;
+    // The cells each row shows from the source, with the Original column's while one shows.
+    [[nodiscard]] shell::ListColumns withOriginal(shell::ListColumns columns) const noexcept;
+    void makeOriginalColumn();
+
     EntryCells cells_;
     const talktable::EntryTable& table_;
+    const OriginalTable* original_ = nullptr;
 };
 
 } // namespace parley::editor

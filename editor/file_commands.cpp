@@ -110,6 +110,8 @@ void MainDialog::onShown() {
         openFile(*file);
     else
         (void)offerRecovery(std::nullopt);
+    if (std::optional<std::string> original = std::exchange(startOriginal_, std::nullopt))
+        static_cast<void>(openOriginal(*original, startOriginalPage_.value_or(codePage())));
 }
 
 void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {

@@ -10,7 +10,8 @@
 namespace parley::editor {
 
 MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
-    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()) {}
+    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()),
+      original_(document_) {}
 
 MainDialog::~MainDialog() = default;
 
@@ -20,6 +21,7 @@ bool MainDialog::onInitDialog() {
     addKeyboardCommands();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
+        appendOriginalMenuItems();
         appendSystemMenuSeparator();
         appendEncodingMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
@@ -74,6 +76,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         recoverCommand();
         return;
     }
+    if (runOriginalMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 

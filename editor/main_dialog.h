@@ -3,6 +3,7 @@
 #include "editor/document.h"
 #include "editor/entry_list.h"
 #include "editor/find_text.h"
+#include "editor/original_table.h"
 #include "editor/replace_text.h"
 #include "shell/dialog.h"
 #include "talktable/code_page.h"
@@ -48,6 +49,11 @@ inline constexpr unsigned ReplaceMenuCommand = 0x150;
 inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
 inline constexpr int RedoKeyId = 1210;
+// Window-menu commands of the original beside the translation.
+inline constexpr unsigned OpenOriginalMenuCommand = 0x700;
+inline constexpr unsigned CloseOriginalMenuCommand = 0x710;
+inline constexpr unsigned NextUntranslatedMenuCommand = 0x720;
+inline constexpr unsigned PreviousUntranslatedMenuCommand = 0x730;
 inline constexpr int WindowIcon = 128;
 // The timer of the recovery copies, and the window-menu command that lists them.
 inline constexpr int RecoveryTimerId = 1;
@@ -108,6 +114,23 @@ public:
     void goToCommand();
     void undoCommand();
     void redoCommand();
+    // The original beside the translation (window menu and keys).
+    void openOriginalCommand();
+    void closeOriginalCommand();
+    void nextUntranslatedCommand();
+    void previousUntranslatedCommand();
+
+    // Opens the file at path, read-only, as the original the table translates, its texts in
+    // `page`; a file that cannot be opened or read is refused with a message, and whatever was
+    // open stays. Also for the original named on the command line.
+    bool openOriginal(const std::string& path, talktable::CodePage page);
+    [[nodiscard]] const OriginalTable& original() const noexcept { return original_; }
+    // An original to open as soon as the window shows, after the start file; nothing: the
+    // code page of the table's texts.
+    void setStartOriginal(std::string path, std::optional<talktable::CodePage> page) {
+        startOriginal_ = std::move(path);
+        startOriginalPage_ = page;
+    }
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -185,6 +208,11 @@ private:
     // entry's matches in one step. Their messages are owned by the prompt.
     void replaceInSelected(shell::Dialog& prompt, const ReplaceQuery& query);
     void replaceInAll(shell::Dialog& prompt, const ReplaceQuery& query);
+    // The original's items in the window menu, enabled as one is open or not.
+    void appendOriginalMenuItems();
+    void showOriginalInMenu();
+    bool runOriginalMenuCommand(unsigned command);
+    void selectUntranslated(bool forward);
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
@@ -199,7 +227,10 @@ private:
 
     Document document_;
     EntryList entryList_;
+    OriginalTable original_;
     std::optional<std::string> startFile_;
+    std::optional<std::string> startOriginal_;
+    std::optional<talktable::CodePage> startOriginalPage_;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
     std::optional<std::string> recoveryFolder_;

@@ -31,6 +31,7 @@ enum ControlStyle : std::uint32_t {
     ReportView = 1u << 7,           // layout data only: the list is always report-style
     SingleSelection = 1u << 8,      // layout data only: the list always selects one row
     NoSortHeader = 1u << 9,         // layout data only: the list never sorts
+    ReadOnly = 1u << 10,            // an edit box whose text can be selected, not changed
 };
 
 // Dialog (window) styles, as bit flags; as with the control styles, "layout data only" marks

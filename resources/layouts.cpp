@@ -55,6 +55,26 @@ constexpr std::array editorControls{
     ControlLayout{NoControlId, ControlKind::Label, "Text:", 7, 30, 95, 8, Shown},
 };
 
+// As the editor, with the original's misc name and text between the misc name and the text,
+// read-only: the text box still takes the room, and has the focus first.
+constexpr std::array editorWithOriginalControls{
+    ControlLayout{1003, ControlKind::MultiLineEdit, "", 7, 110, 284, 79,
+                  Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | WantReturn,
+                  AnchorAll},
+    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 198, 50, 14, Default, BottomLeft},
+    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 198, 50, 14, Button, BottomLeft},
+    ControlLayout{1002, ControlKind::LineEdit, "", 7, 16, 284, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll, AcrossTop},
+    ControlLayout{1020, ControlKind::LineEdit, "", 7, 42, 284, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll | ReadOnly, AcrossTop},
+    ControlLayout{1021, ControlKind::MultiLineEdit, "", 7, 58, 284, 40,
+                  Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | ReadOnly,
+                  AcrossTop},
+    ControlLayout{NoControlId, ControlKind::Label, "Misc. name:", 7, 7, 95, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Original:", 7, 33, 95, 8, Shown},
+    ControlLayout{NoControlId, ControlKind::Label, "Text:", 7, 102, 95, 8, Shown},
+};
+
 constexpr std::array numberControls{
     ControlLayout{1007, ControlKind::LineEdit, "", 7, 7, 173, 14,
                   Visible | TabStop | Border | AutoHorizontalScroll},
@@ -115,6 +135,7 @@ constexpr std::array layouts{
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
                  SizableWindow | VisibleWindow | AppWindow, mainControls},
     DialogLayout{129, "Editor", DialogFont, 8, 299, 147, SizableWindow, editorControls},
+    DialogLayout{133, "Editor", DialogFont, 8, 299, 219, SizableWindow, editorWithOriginalControls},
     DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
     DialogLayout{131, "Find", DialogFont, 8, 227, 57, Window, findControls},
     DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},

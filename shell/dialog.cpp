@@ -50,6 +50,11 @@ void Dialog::setControlText(int id, std::string_view text) {
         window_->setControlText(id, text);
 }
 
+void Dialog::setControlTextUtf8(int id, std::string_view utf8) {
+    if (window_)
+        window_->setControlTextUtf8(id, utf8);
+}
+
 std::uint32_t Dialog::controlNumber(int id) const {
     return window_ ? parseControlNumber(window_->controlText(id)) : 0;
 }

@@ -45,6 +45,8 @@ public:
     void setControlText(int id, std::string_view text);
     // The characters of a text box that the text code page cannot hold (see controlText).
     [[nodiscard]] UnholdableText unholdableText(int id) const;
+    // An edit box's text as UTF-8, not in the table's code page.
+    void setControlTextUtf8(int id, std::string_view utf8);
     // The control's text as an unsigned number, 0 when it is none (see parseControlNumber).
     [[nodiscard]] std::uint32_t controlNumber(int id) const;
     void setControlNumber(int id, std::uint32_t value);

@@ -15,6 +15,18 @@ public:
     // The bytes of the list's cell at (row, column), in the talk table's code page; empty for
     // a cell the source has nothing for. Valid until the source changes or is asked again.
     [[nodiscard]] virtual std::string_view cellText(int row, int column) const = 0;
+    // Whether the column's cells are UTF-8 rather than bytes in the talk table's code page (a
+    // text of another table, in a code page of its own).
+    [[nodiscard]] virtual bool columnIsUtf8(int column) const {
+        static_cast<void>(column);
+        return false;
+    }
+    // A note on the cell, UTF-8, that its tooltip always shows before the text; empty: none.
+    [[nodiscard]] virtual std::string_view cellNote(int row, int column) const {
+        static_cast<void>(row);
+        static_cast<void>(column);
+        return {};
+    }
 };
 
 // A set of columns 0 to 7, one bit each (bit c: column c).
@@ -29,6 +41,9 @@ public:
 
     // Left-aligned column; the heading's width in pixels.
     virtual void insertColumn(int index, std::string_view heading, int widthPixels) = 0;
+    // Removes the column, its cells with it; the columns after it move one to the left. An
+    // index out of range changes nothing.
+    virtual void deleteColumn(int index) = 0;
     // The source must outlive the control, or be replaced (nullptr: none) before it goes.
     virtual void setCellSource(const ListCellSource* source) = 0;
     virtual void deleteAllRows() = 0;

@@ -32,6 +32,9 @@ public:
     // How many characters of a text box's text the text code page cannot hold (controlText
     // gives each as '?'), and that code page's name. None for a window that holds only bytes.
     [[nodiscard]] virtual UnholdableText unholdableText(int /*id*/) const { return {}; }
+    // An edit box's text given as UTF-8 (a text of another table, in a code page of its own);
+    // line breaks as in setControlText.
+    virtual void setControlTextUtf8(int id, std::string_view utf8) = 0;
     virtual void setTitle(std::string_view title) = 0;
     [[nodiscard]] virtual std::string title() const = 0;
     virtual void showControl(int id, bool show) = 0;

@@ -41,6 +41,7 @@ QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
         // The program reads the text and cuts it to its own buffers; the box cuts nothing.
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setFrame((layout.style & resources::Border) != 0);
+        edit->setReadOnly((layout.style & resources::ReadOnly) != 0);
         return edit;
     }
     case ControlKind::MultiLineEdit: {
@@ -56,6 +57,7 @@ QWidget* makeWidget(const ControlLayout& layout, QWidget& parent) {
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         if (!(layout.style & resources::Border))
             edit->setFrameShape(QFrame::NoFrame);
+        edit->setReadOnly((layout.style & resources::ReadOnly) != 0);
         return edit;
     }
     case ControlKind::CheckBox:

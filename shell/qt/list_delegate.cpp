@@ -48,7 +48,7 @@ bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                              const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    if (!shownCut(option, index)) {
+    if (!index.data(ListModel::NotedRole).toBool() && !shownCut(option, index)) {
         QToolTip::hideText();
         event->ignore();
         return true;

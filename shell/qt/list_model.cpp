@@ -14,13 +14,29 @@ std::size_t toIndex(int value) {
 // Every column is left-aligned; item views read the alignment role as a plain int.
 const QVariant LeftAligned(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
 
+// The first `limit` bytes, or fewer so as not to end inside a UTF-8 character.
+std::string_view cutAt(std::string_view bytes, std::size_t limit, bool utf8) {
+    bytes = bytes.substr(0, limit);
+    if (utf8)
+        while (!bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 0xC0U) == 0x80U)
+            bytes.remove_suffix(1);
+    if (utf8 && !bytes.empty() && static_cast<unsigned char>(bytes.back()) >= 0xC0U)
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+QString decoded(std::string_view bytes, bool utf8) {
+    return utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                : decodeTableText(bytes);
+}
+
 } // namespace
 
-QString cellDisplayText(std::string_view bytes) {
+QString cellDisplayText(std::string_view bytes, bool utf8) {
     const bool cut = bytes.size() > ListModel::DisplayLimit;
     if (cut)
-        bytes = bytes.substr(0, ListModel::DisplayLimit);
-    QString text = decodeTableText(bytes);
+        bytes = cutAt(bytes, ListModel::DisplayLimit, utf8);
+    QString text = decoded(bytes, utf8);
     QString shown;
     shown.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -38,11 +54,11 @@ QString cellDisplayText(std::string_view bytes) {
     return shown;
 }
 
-QString cellToolTipText(std::string_view bytes) {
+QString cellToolTipText(std::string_view bytes, bool utf8) {
     const bool cut = bytes.size() > ToolTipLimit;
     if (cut)
-        bytes = bytes.substr(0, ToolTipLimit);
-    QString text = decodeTableText(bytes);
+        bytes = cutAt(bytes, ToolTipLimit, utf8);
+    QString text = decoded(bytes, utf8);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     if (cut)
@@ -58,14 +74,25 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return cellDisplayText(cellBytes(index.row(), index.column()));
+        return cellDisplayText(cellBytes(index.row(), index.column()), isUtf8(index.column()));
     case Qt::TextAlignmentRole:
         return LeftAligned;
     case Qt::ToolTipRole: {
         // Whether the cell is shown cut, and so wants it, is the view's to judge.
+        const std::string_view note = source_ != nullptr
+                                          ? source_->cellNote(index.row(), index.column())
+                                          : std::string_view();
         const std::string_view bytes = cellBytes(index.row(), index.column());
-        return bytes.empty() ? QVariant() : QVariant(cellToolTipText(bytes));
+        QString tip;
+        if (!note.empty())
+            tip = QStringLiteral("<p>") + decoded(note, true).toHtmlEscaped() +
+                  QStringLiteral("</p>");
+        if (!bytes.empty())
+            tip += cellToolTipText(bytes, isUtf8(index.column()));
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
+    case NotedRole:
+        return source_ != nullptr && !source_->cellNote(index.row(), index.column()).empty();
     case ShortenedRole: {
         const std::string_view bytes = cellBytes(index.row(), index.column());
         return bytes.size() > DisplayLimit || bytes.find_first_of("\r\n") != bytes.npos;
@@ -117,6 +144,25 @@ int ListModel::insertColumn(int index, std::string_view heading) {
     if (!quiet_)
         endInsertColumns();
     return index;
+}
+
+void ListModel::removeColumn(int index) {
+    if (index < 0 || index >= columnCount())
+        return;
+    if (!quiet_)
+        beginRemoveColumns({}, index, index);
+    headings_.erase(headings_.begin() + index);
+    for (std::vector<std::string>& cells : held_)
+        if (toIndex(index) < cells.size())
+            cells.erase(cells.begin() + index);
+    // The columns after it move one to the left, the source's marks with them.
+    if (index < SourceColumnLimit) {
+        const auto below = static_cast<unsigned>((1U << index) - 1);
+        for (ListColumns& columns : sourceColumns_)
+            columns = static_cast<ListColumns>((columns & below) | ((columns >> 1) & ~below));
+    }
+    if (!quiet_)
+        endRemoveColumns();
 }
 
 void ListModel::setCellSource(const ListCellSource* source) {

@@ -25,6 +25,8 @@ public:
     // Whether a view shows the cell cut however wide its column: past DisplayLimit, or in
     // lines shown as one. How wide the text is drawn is the view's to judge.
     static constexpr int ShortenedRole = Qt::UserRole;
+    // Whether the cell has a note of its source's, which its tooltip always shows.
+    static constexpr int NotedRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -50,6 +52,7 @@ public:
 
     // Index arguments out of range are ignored (the insertions clamp).
     int insertColumn(int index, std::string_view heading);
+    void removeColumn(int index);
     void setCellSource(const ListCellSource* source);
     void removeAllRows();
     // A row whose first cell holds firstCell and whose other cells are empty.
@@ -91,6 +94,9 @@ private:
             endInsertRows();
     }
     void tellCellsChanged(int row, int firstColumn, int lastColumn);
+    [[nodiscard]] bool isUtf8(int column) const {
+        return source_ != nullptr && source_->columnIsUtf8(column);
+    }
 
     std::vector<std::string> headings_;
     const ListCellSource* source_ = nullptr;
@@ -104,12 +110,13 @@ private:
 
 // What a cell shows: its first DisplayLimit bytes, line breaks as spaces (a row has room for
 // one line), and an ellipsis when something was cut.
-[[nodiscard]] QString cellDisplayText(std::string_view bytes);
+// utf8: the bytes are UTF-8, not the talk table's code page.
+[[nodiscard]] QString cellDisplayText(std::string_view bytes, bool utf8 = false);
 
 // The most of a cell's text a tooltip shows.
 inline constexpr std::size_t ToolTipLimit = 400;
 // A cut cell's tooltip: its first ToolTipLimit bytes with the line breaks as lines, and an
 // ellipsis when something was left out.
-[[nodiscard]] QString cellToolTipText(std::string_view bytes);
+[[nodiscard]] QString cellToolTipText(std::string_view bytes, bool utf8 = false);
 
 } // namespace parley::shell::qt

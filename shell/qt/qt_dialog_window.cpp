@@ -218,6 +218,20 @@ UnholdableText QtDialogWindow::unholdableText(int id) const {
     return result;
 }
 
+void QtDialogWindow::setControlTextUtf8(int id, std::string_view utf8) {
+    const Control* control = find(id);
+    if (control == nullptr)
+        return;
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (control->kind == ControlKind::LineEdit) {
+        static_cast<QLineEdit*>(control->widget)->setText(text);
+    } else if (control->kind == ControlKind::MultiLineEdit) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        static_cast<QPlainTextEdit*>(control->widget)->setPlainText(text);
+    }
+}
+
 bool QtDialogWindow::controlChecked(int id) const {
     const Control* control = find(id);
     return control != nullptr && control->kind == ControlKind::CheckBox &&

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] std::string controlText(int id) const override;
     void setControlText(int id, std::string_view text) override;
     [[nodiscard]] UnholdableText unholdableText(int id) const override;
+    void setControlTextUtf8(int id, std::string_view utf8) override;
     void setTitle(std::string_view title) override;
     [[nodiscard]] std::string title() const override;
     void showControl(int id, bool show) override;

@@ -151,6 +151,18 @@ void QtListControl::insertColumn(int index, std::string_view heading, int widthP
         fitColumns();
 }
 
+void QtListControl::deleteColumn(int index) {
+    if (index < 0 || index >= model_->columnCount())
+        return;
+    fitting_ = true;
+    model_->removeColumn(index);
+    fitting_ = false;
+    if (static_cast<std::size_t>(index) < columns_.size())
+        columns_.erase(columns_.begin() + index);
+    if (!hidden_)
+        fitColumns();
+}
+
 void QtListControl::setCellSource(const ListCellSource* source) {
     model_->setCellSource(source);
 }

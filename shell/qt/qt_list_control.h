@@ -36,6 +36,7 @@ public:
     void textsChanged();
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
+    void deleteColumn(int index) override;
     void setCellSource(const ListCellSource* source) override;
     void deleteAllRows() override;
     int insertRow(int index, std::string_view firstCell) override;

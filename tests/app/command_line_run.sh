@@ -54,6 +54,10 @@ expect 2 '' "$usage" -- a.tlk b.tlk
 expect 2 '' "unknown encoding 'klingon'" -- --encoding klingon a.tlk
 expect 2 '' "$usage" -- --encoding=klingon
 expect 2 '' "'-platform' needs a value" -- a.tlk -platform
+expect 2 '' "unknown encoding 'klingon'" -- --original en.tlk --original-encoding klingon
+expect 2 '' '--original-encoding needs --original FILE' -- --original-encoding cp1251 a.tlk
+expect 2 '' "--original needs the original's file" -- a.tlk --original
+expect 0 '--original FILE  open FILE read-only beside the table' '' -- --help
 # The toolkit's own options, passed over for the toolkit.
 expect 0 '^Parleybook 1\.1$' '' -- -platform offscreen --version
 expect 0 "$usage" '' -- -platform offscreen -style fusion --help
@@ -76,6 +80,7 @@ expect_no_display() {
 expect_no_display 'neither DISPLAY nor WAYLAND_DISPLAY is set' -- a.tlk
 expect_no_display 'neither DISPLAY nor WAYLAND_DISPLAY is set' -- --encoding cp1251 -style fusion
 expect_no_display "the platform 'bogus' did not start" -- -platform bogus a.tlk
+expect_no_display 'neither DISPLAY nor WAYLAND_DISPLAY is set' -- --original en.tlk --original-encoding cp1250 a.tlk
 
 # With a platform that needs no display the editor runs, the toolkit's options taken: still
 # running after a while (a usage error ends it at once), nothing of ours said about the options,

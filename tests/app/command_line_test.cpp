@@ -79,6 +79,75 @@ TEST(CommandLine, EachArgumentListAsksForOneThing) {
     }
 }
 
+// The original beside the table: its file, and its code page only with it.
+TEST(CommandLine, TheOriginalAndItsCodePage) {
+    struct OriginalCase {
+        std::vector<std::string_view> arguments;
+        Action action;
+        std::optional<std::string> file = std::nullopt;
+        std::optional<std::string> original = std::nullopt;
+        std::optional<CodePage> originalPage = std::nullopt;
+        std::string_view errorHas = {};
+    };
+    const std::vector<OriginalCase> cases{
+        {{"--original", "en.tlk", "pl.tlk"}, Action::Run, "pl.tlk", "en.tlk"},
+        {{"pl.tlk", "--original=en.tlk", "--original-encoding", "cp1251"},
+         Action::Run,
+         "pl.tlk",
+         "en.tlk",
+         CodePage::Windows1251},
+        {{"--original-encoding=windows-1250", "--original", "-"},
+         Action::Run,
+         std::nullopt,
+         "-",
+         CodePage::Windows1250},
+        // The table's own --encoding is not the original's.
+        {{"--encoding", "cp1250", "--original", "en.tlk"}, Action::Run, std::nullopt, "en.tlk"},
+        {{"--original"}, Action::BadUsage, {}, {}, {}, "needs the original's file"},
+        {{"--original="}, Action::BadUsage, {}, {}, {}, "needs the original's file"},
+        {{"--original", "a.tlk", "--original", "b.tlk"},
+         Action::BadUsage,
+         {},
+         {},
+         {},
+         "one original"},
+        {{"--original", "a.tlk", "--original-encoding"},
+         Action::BadUsage,
+         {},
+         {},
+         {},
+         "needs a name"},
+        {{"--original", "a.tlk", "--original-encoding", "utf-8"},
+         Action::BadUsage,
+         {},
+         {},
+         {},
+         "'utf-8'"},
+        {{"--original-encoding", "cp1250", "a.tlk"},
+         Action::BadUsage,
+         {},
+         {},
+         {},
+         "needs --original"},
+        {{"--originals", "a.tlk"}, Action::BadUsage, {}, {}, {}, "'--originals'"},
+    };
+    for (const OriginalCase& c : cases) {
+        std::string shown;
+        for (std::string_view a : c.arguments)
+            shown += "[" + std::string(a) + "]";
+        SCOPED_TRACE(shown);
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action);
+        if (c.action == Action::Run) {
+            EXPECT_EQ(parsed.file, c.file);
+            EXPECT_EQ(parsed.original, c.original);
+            EXPECT_EQ(parsed.originalCodePage, c.originalPage);
+        } else {
+            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
+        }
+    }
+}
+
 // The toolkit's own options are passed over, with the values of those that take one, for the
 // toolkit to take when it starts; what is left is read as without them.
 TEST(CommandLine, TheToolkitsOptionsArePassedOverWithTheirValues) {

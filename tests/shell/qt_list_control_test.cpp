@@ -644,5 +644,57 @@ TEST(QtListControl, ACutCellShowsTheStartOfItsWholeTextAsATooltip) {
     });
 }
 
+// A column of UTF-8 texts with a note on each cell (another table's texts, and what they
+// say of the row), and a column taken away again.
+class NotedCells final : public ListCellSource {
+public:
+    std::string_view cellText(int row, int column) const override {
+        static_cast<void>(row);
+        return column == 1 ? std::string_view("\xD0\x9C\xD0\xB8\xD1\x80") // Мир
+                           : std::string_view("\xCC");                    // Ì in windows-1252
+    }
+    bool columnIsUtf8(int column) const override { return column == 1; }
+    std::string_view cellNote(int row, int column) const override {
+        return column == 1 && row == 0 ? std::string_view("Noted <here>") : std::string_view();
+    }
+};
+
+TEST(QtListControl, AColumnOfUtf8WithNotesShowsThemAndGoesWhenDeleted) {
+    withList([](RecordingDialog&, ListControl& list, QTableView& view) {
+        NotedCells source;
+        list.setCellSource(&source);
+        list.insertColumn(3, "Other", 100);
+        ASSERT_EQ(list.columnCount(), 4);
+        // Only column 1 reads as UTF-8; the source's marks cover columns 0 and 1.
+        list.insertSourceRows(0, 2, 0b0011);
+        list.setCellText(0, 3, "held");
+        EXPECT_EQ(view.model()->index(0, 1).data().toString(),
+                  QStringLiteral("\u041C\u0438\u0440"));
+        EXPECT_EQ(view.model()->index(0, 0).data().toString(), QStringLiteral("\u00CC"));
+        // A noted cell's tooltip shows however wide the column is, the note first.
+        EXPECT_TRUE(view.model()->index(0, 1).data(qt::ListModel::NotedRole).toBool());
+        EXPECT_FALSE(view.model()->index(1, 1).data(qt::ListModel::NotedRole).toBool());
+        EXPECT_EQ(
+            toolTipOver(view, 0, 1).toStdString(),
+            "<p>Noted &lt;here&gt;</p><p style='white-space:pre-wrap'>\u041C\u0438\u0440</p>");
+        EXPECT_EQ(toolTipOver(view, 1, 1).toStdString(), "") << "no note, not cut: none";
+        // A cut UTF-8 text is cut between characters.
+        EXPECT_EQ(qt::cellDisplayText(std::string(259, 'a') + "\xD0\x9C", true),
+                  QString(259, u'a') + QChar(0x2026));
+
+        list.deleteColumn(1);
+        EXPECT_EQ(list.columnCount(), 3);
+        EXPECT_EQ(list.columnHeading(1), "Text") << "the columns after it move left";
+        EXPECT_EQ(list.columnWidth(2), 100);
+        EXPECT_EQ(list.cellText(0, 0), "\xCC");
+        EXPECT_EQ(list.cellText(0, 1), "") << "the source's marks move with their columns";
+        EXPECT_EQ(list.cellText(0, 2), "held") << "held cells too";
+        list.deleteColumn(7); // no such column
+        EXPECT_EQ(list.columnCount(), 3);
+        list.setCellSource(nullptr);
+        QToolTip::hideText();
+    });
+}
+
 } // namespace
 } // namespace parley::shell

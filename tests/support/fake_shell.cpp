@@ -19,6 +19,28 @@ void RecordingListControl::insertColumn(int index, std::string_view heading, int
                     {std::string(heading), widthPixels});
 }
 
+void RecordingListControl::deleteColumn(int index) {
+    log.push_back("deleteColumn " + std::to_string(index));
+    if (index < 0 || index >= columnCount())
+        return;
+    columns_.erase(columns_.begin() + index);
+    const auto below = static_cast<unsigned>((1U << index) - 1);
+    for (Row& row : rows_) {
+        for (int column = index; column + 1 < MaxColumns; ++column)
+            row.held[static_cast<std::size_t>(column)] =
+                std::move(row.held[static_cast<std::size_t>(column + 1)]);
+        row.held[MaxColumns - 1].reset();
+        row.fromSource =
+            static_cast<ListColumns>((row.fromSource & below) | ((row.fromSource >> 1) & ~below));
+    }
+}
+
+std::string RecordingListControl::cellNote(int row, int column) const {
+    if (source_ == nullptr || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return std::string(source_->cellNote(row, column));
+}
+
 void RecordingListControl::setCellSource(const shell::ListCellSource* source) {
     log.emplace_back(source != nullptr ? "setCellSource" : "setCellSource none");
     source_ = source;

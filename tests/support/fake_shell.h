@@ -30,6 +30,7 @@ public:
     std::vector<std::string> log;
 
     void insertColumn(int index, std::string_view heading, int widthPixels) override;
+    void deleteColumn(int index) override;
     void setCellSource(const shell::ListCellSource* source) override;
     void deleteAllRows() override;
     int insertRow(int index, std::string_view firstCell) override;
@@ -47,6 +48,8 @@ public:
 
     // -1 for none.
     [[nodiscard]] int selectedRow() const noexcept { return selected_; }
+    // The source's note on a cell, as a tooltip shows it; empty for none.
+    [[nodiscard]] std::string cellNote(int row, int column) const;
     // All rows as "cell0|cell1|cell2".
     [[nodiscard]] std::vector<std::string> rowTexts() const;
 
@@ -112,6 +115,8 @@ public:
     void focusFirstControl() override;
     std::string controlText(int id) const override;
     void setControlText(int id, std::string_view text) override;
+    // Kept as given, read back through controlText().
+    void setControlTextUtf8(int id, std::string_view utf8) override { setControlText(id, utf8); }
     void setTitle(std::string_view title) override;
     std::string title() const override { return title_; }
     void showControl(int id, bool show) override;
