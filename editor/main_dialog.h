@@ -59,7 +59,7 @@ struct EncodingChoice {
 [[nodiscard]] std::span<const EncodingChoice> encodingChoices() noexcept;
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
-inline constexpr std::string_view talkTableFilter =
+inline constexpr std::string_view TalkTableFilter =
     "Duskmarch TLK Files (*.tlk)|*.tlk|All Files (*.*)|*.*||";
 inline constexpr std::string_view TalkTableExtension = "tlk";
 

@@ -232,6 +232,9 @@ void FakeWindow::setTitle(std::string_view title) {
 }
 
 void FakeWindow::showControl(int id, bool show) {
+    // A list's log shows when it was hidden, among its own operations.
+    if (RecordingListControl* shown = list(id))
+        shown->log.emplace_back(show ? "show" : "hide");
     if (show)
         hidden_.erase(id);
     else
