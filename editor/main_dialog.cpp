@@ -8,7 +8,8 @@
 namespace parley::editor {
 
 MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
-    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()) {}
+    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()),
+      filterBar_(*this, document_) {}
 
 MainDialog::~MainDialog() = default;
 
@@ -16,6 +17,7 @@ bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
 
     addKeyboardCommands();
+    appendFilterMenuItem();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
         appendSystemMenuSeparator();
@@ -30,6 +32,7 @@ bool MainDialog::onInitDialog() {
     setIcons(WindowIcon);
     acceptDroppedFiles(true);
     entryList_.bind();
+    filterBar_.bind();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -66,6 +69,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
     if (runKeyboardMenuCommand(event.command & 0xFFF0u))
         return;
     if (runHistoryMenuCommand(event.command & 0xFFF0u))
+        return;
+    if (runFilterMenuCommand(event.command & 0xFFF0u))
         return;
     defaultHandling(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/document.h"
+#include "editor/entry_filter_bar.h"
 #include "editor/entry_list.h"
 #include "editor/find_text.h"
 #include "shell/dialog.h"
@@ -37,6 +38,7 @@ inline constexpr unsigned FindNextMenuCommand = 0x110;
 inline constexpr unsigned FindPreviousMenuCommand = 0x120;
 inline constexpr unsigned GoToMenuCommand = 0x130;
 inline constexpr unsigned EditEntryMenuCommand = 0x140;
+inline constexpr unsigned FilterMenuCommand = 0x150;
 // Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
 inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
@@ -96,6 +98,9 @@ public:
     void goToCommand();
     void undoCommand();
     void redoCommand();
+    // Shows the entry list's filter bar (window menu and key).
+    void filterCommand();
+    [[nodiscard]] EntryFilterBar& filterBar() noexcept { return filterBar_; }
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -155,11 +160,15 @@ private:
     bool runKeyboardMenuCommand(unsigned command);
     // The last search again, from the selected row on; "Cannot find" when nothing holds it.
     void findAgain(FindDirection direction);
+    // The window-menu item of the filter bar; runs it, false for any other command.
+    void appendFilterMenuItem();
+    bool runFilterMenuCommand(unsigned command);
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
     Document document_;
     EntryList entryList_;
+    EntryFilterBar filterBar_;
     std::optional<std::string> startFile_;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;

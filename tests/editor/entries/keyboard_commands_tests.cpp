@@ -382,10 +382,11 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
         QStringList texts;
         for (const QAction* action : menu->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_EQ(texts, (QStringList{"&Close", "-", "&Find...\tCtrl+F", "Find &next\tF3",
-                                      "Find &previous\tShift+F3", "&Go to entry...\tCtrl+G",
-                                      "&Edit entry\tF2", "-", "&Undo\tCtrl+Z", "&Redo", "-",
-                                      "Te&xt encoding", "-", "&About..."}))
+        EXPECT_EQ(texts,
+                  (QStringList{"&Close", "-", "&Find...\tCtrl+F", "Find &next\tF3",
+                               "Find &previous\tShift+F3", "&Go to entry...\tCtrl+G",
+                               "&Edit entry\tF2", "Fi&lter...\tCtrl+Shift+F", "-", "&Undo\tCtrl+Z",
+                               "&Redo", "-", "Te&xt encoding", "-", "&About..."}))
             << texts.join(" | ").toStdString();
     });
 }
