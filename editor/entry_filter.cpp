@@ -1,18 +1,20 @@
 #include "editor/entry_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace parley::editor {
 namespace {
 
-// The text up to its first zero byte, as the list shows it.
-std::string_view shownText(std::string_view text) {
-    const void* zero = std::memchr(text.data(), 0, text.size());
-    return zero == nullptr ? text
-                           : text.substr(0, static_cast<std::size_t>(
-                                                static_cast<const char*>(zero) - text.data()));
+// Whether the matcher finds its text in `text` as the list shows it, up to its first zero byte.
+// The needle holds no zero byte, so the first place found counts only before one.
+bool foundInShown(const TextMatcher& matcher, std::string_view text) {
+    const std::size_t at = matcher.find(text);
+    return at != std::string_view::npos && std::memchr(text.data(), 0, at) == nullptr;
 }
 
 std::optional<FilterState> stateOf(FilterChoice choice) {
@@ -42,6 +44,8 @@ EntryFilter::EntryFilter(std::string_view text, FilterChoice choice, const CaseF
       original_(original) {
     if (!text.empty())
         matcher_.emplace(text, folding);
+    digits_ = !text.empty() && text.size() <= 6 &&
+              std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool EntryFilter::passes(const talktable::EntryTable& table, std::uint32_t index) const {
@@ -55,10 +59,44 @@ bool EntryFilter::passes(const talktable::EntryTable& table, std::uint32_t index
             std::string_view(digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
         return true;
     if (matcher_->foundIn(table.miscNameText(index)) ||
-        matcher_->foundIn(shownText(table.entryTextBytes(index))))
+        foundInShown(*matcher_, table.entryTextBytes(index)))
         return true;
     return original_ != nullptr && original_->text &&
-           matcher_->foundIn(shownText(original_->text(index)));
+           foundInShown(*matcher_, original_->text(index));
+}
+
+void EntryFilter::markHidden(const talktable::EntryTable& table,
+                             std::span<std::uint8_t> shown) const {
+    const std::size_t count = std::min<std::size_t>(shown.size(), table.entryCount());
+    std::fill(shown.begin() + static_cast<std::ptrdiff_t>(count), shown.end(), std::uint8_t{0});
+    if (passesAll())
+        return;
+    const auto mark = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            if (!passes(table, static_cast<std::uint32_t>(i)))
+                shown[i] = 0;
+    };
+    // A keystroke over a full table must stay within a frame: large tables in parts at once.
+    constexpr std::size_t PartSize = 16384;
+    const std::size_t parts = std::min<std::size_t>(
+        (count + PartSize - 1) / PartSize, std::max(1U, std::thread::hardware_concurrency()));
+    if (parts <= 1) {
+        mark(0, count);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const std::size_t each = (count + parts - 1) / parts;
+    try {
+        for (std::size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(mark, part * each, std::min(count, (part + 1) * each));
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts not started are done here.
+        for (std::size_t part = helpers.size() + 1; part < parts; ++part)
+            mark(part * each, std::min(count, (part + 1) * each));
+    }
+    mark(0, std::min(count, each));
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 } // namespace parley::editor

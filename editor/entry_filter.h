@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,8 @@ enum class FilterState { Untranslated, Translated, Empty };
 
 // What the filter asks of an original open beside the table: the state of an entry (nothing
 // for one the choices do not name, such as an entry past the original's last) and the
-// original's text of an entry, in the table's code page (empty for none).
+// original's text of an entry, in the table's code page (empty for none). Both are asked from
+// several threads at once, and must only read.
 struct FilterOriginal {
     std::function<std::optional<FilterState>(std::uint32_t)> state;
     std::function<std::string_view(std::uint32_t)> text;
@@ -44,9 +46,13 @@ public:
         return !matcher_ && choice_ == FilterChoice::All;
     }
     [[nodiscard]] bool passes(const talktable::EntryTable& table, std::uint32_t index) const;
+    // Sets shown[i] to 0 for each entry i the filter keeps out (entries past the table's end
+    // too), over several threads for a large table.
+    void markHidden(const talktable::EntryTable& table, std::span<std::uint8_t> shown) const;
 
 private:
     std::optional<TextMatcher> matcher_;
+    bool digits_ = false; // the text is all digits, so may be found in an entry's number
     FilterChoice choice_;
     const FilterOriginal* original_;
 };

@@ -76,10 +76,8 @@ void EntryFilterBar::apply() {
         return;
     }
     const talktable::EntryTable& table = document_.table();
-    rows->setRowFilter([filter, &table](int row) {
-        return row >= 0 && static_cast<std::uint32_t>(row) < table.entryCount() &&
-               filter->passes(table, static_cast<std::uint32_t>(row));
-    });
+    rows->setRowFilter(
+        [filter, &table](std::span<std::uint8_t> shown) { filter->markHidden(table, shown); });
 }
 
 } // namespace parley::editor

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,10 @@ public:
     virtual void filterBarClosed() = 0;
 };
 
-// Which rows a filtered list shows, asked of each row when the filter is set or the rows are
-// made anew; rows inserted under the filter are shown.
-using ListRowFilter = std::function<bool(int row)>;
+// Which rows a filtered list shows, asked of all rows at once when the filter is set or the
+// rows are made anew: it sets the byte of each row it hides to 0 (every byte starts at 1).
+// Rows inserted under the filter are shown.
+using ListRowFilter = std::function<void(std::span<std::uint8_t> shown)>;
 
 // A set of columns 0 to 7, one bit each (bit c: column c).
 using ListColumns = std::uint8_t;

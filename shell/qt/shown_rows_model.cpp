@@ -3,6 +3,7 @@
 #include "shell/qt/list_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace parley::shell::qt {
@@ -47,10 +48,13 @@ void ShownRowsModel::setFilter(ListRowFilter shows) {
 
 void ShownRowsModel::askFilter() {
     shown_.clear();
-    const int count = rows_.rowCount();
-    for (int row = 0; row < count; ++row)
-        if (!shows_ || shows_(row))
-            shown_.push_back(row);
+    const auto count = static_cast<std::size_t>(rows_.rowCount());
+    std::vector<std::uint8_t> shows(count, 1);
+    if (shows_)
+        shows_(shows);
+    for (std::size_t row = 0; row < count; ++row)
+        if (shows[row] != 0)
+            shown_.push_back(static_cast<int>(row));
     // A narrow filter after a wide one gives the room back.
     if (shown_.capacity() / 2 > shown_.size() + 4096)
         shown_.shrink_to_fit();

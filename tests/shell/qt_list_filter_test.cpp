@@ -42,8 +42,16 @@ bool inView(const QTableView& view, int viewRow) {
     return view.viewport()->rect().contains(cell);
 }
 
-const ListRowFilter Even = [](int row) { return row % 2 == 0; };
-const ListRowFilter Odd = [](int row) { return row % 2 == 1; };
+// The filter that shows the rows `shows` answers true for.
+ListRowFilter rowsWhere(bool (*shows)(int)) {
+    return [shows](std::span<std::uint8_t> shown) {
+        for (std::size_t row = 0; row < shown.size(); ++row)
+            shown[row] = shows(static_cast<int>(row)) ? 1 : 0;
+    };
+}
+
+const ListRowFilter Even = rowsWhere([](int row) { return row % 2 == 0; });
+const ListRowFilter Odd = rowsWhere([](int row) { return row % 2 == 1; });
 
 TEST(QtListFilter, ShowsTheRowsItLetsThroughUnderTheirOwnNumbers) {
     withList([](RecordingDialog&, ListControl& list, QTableView& view) {
@@ -84,7 +92,7 @@ TEST(QtListFilter, AFilterThatHidesTheSelectedRowSelectsItAgainWhenItShows) {
         list.selectRow(2500);
         list.setRowFilter(Odd);
         EXPECT_EQ(list.nextSelectedRow(-1), -1) << "a hidden row is not selected";
-        list.setRowFilter([](int row) { return row % 10 == 0; });
+        list.setRowFilter(rowsWhere([](int row) { return row % 10 == 0; }));
         EXPECT_EQ(list.nextSelectedRow(-1), 2500);
         EXPECT_TRUE(inView(view, 250));
 
