@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -202,6 +203,59 @@ TEST_F(FilterTest, AFilterThatHidesTheSelectedEntryGivesItBackAndClosingKeepsItI
         EXPECT_EQ(mainDialog.entryList().selectedRow(), 2500u);
         EXPECT_EQ(listView(window)->currentIndex().row(), 2500);
         EXPECT_TRUE(selectedInView(window));
+    });
+}
+
+TEST_F(FilterTest, TheStateChoiceShowsOnlyWithAnOriginalsStates) {
+    run([&](QWidget* window) {
+        fill(6);
+        filter(window, QString());
+        EXPECT_FALSE(bar()->choiceBox().isVisible()) << "no original, no choice of state";
+
+        // Entries 0 and 3 untranslated, 1 and 4 translated, 2 empty, 5 past the original.
+        const std::vector<std::string> originals{"text0", "orig1", "orig2", "text3", "orig4"};
+        FilterOriginal original;
+        original.state = [](std::uint32_t i) -> std::optional<FilterState> {
+            constexpr FilterState States[] = {FilterState::Untranslated, FilterState::Translated,
+                                              FilterState::Empty, FilterState::Untranslated,
+                                              FilterState::Translated};
+            return i < 5 ? std::optional(States[i]) : std::nullopt;
+        };
+        original.text = [&originals](std::uint32_t i) -> std::string_view {
+            return i < originals.size() ? std::string_view(originals[i]) : std::string_view();
+        };
+        mainDialog.filterBar().setOriginal(original);
+        QComboBox& choice = bar()->choiceBox();
+        ASSERT_TRUE(choice.isVisible());
+        QStringList labels;
+        for (int i = 0; i < choice.count(); ++i)
+            labels << choice.itemText(i);
+        EXPECT_EQ(labels, (QStringList{"All", "Untranslated", "Translated", "Empty"}));
+
+        struct Case {
+            int choice;
+            QString typed;
+            std::vector<std::string> ids;
+        };
+        const Case cases[] = {
+            {0, QString(), {"0", "1", "2", "3", "4", "5"}},
+            {1, QString(), {"0", "3"}},
+            {2, QString(), {"1", "4"}},
+            {3, QString(), {"2"}},
+            {0, QStringLiteral("orig"), {"1", "2", "4"}}, // the original's texts too
+            {2, QStringLiteral("orig"), {"1", "4"}},
+        };
+        for (const Case& c : cases) {
+            choice.setCurrentIndex(c.choice);
+            filter(window, c.typed);
+            EXPECT_EQ(shownIds(window), c.ids) << c.choice << " " << c.typed.toStdString();
+        }
+
+        // The original closed: the choice goes, and with it the choice's narrowing.
+        mainDialog.filterBar().setOriginal(std::nullopt);
+        EXPECT_FALSE(choice.isVisible());
+        filter(window, QString());
+        EXPECT_EQ(shownIds(window).size(), 6u);
     });
 }
 
