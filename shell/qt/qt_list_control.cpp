@@ -106,6 +106,9 @@ void QtListControl::columnResized(int column) {
 void QtListControl::textsChanged() {
     // One signal for every row: the view repaints the ones on screen.
     model_->textsChanged(0, model_->rowCount() - 1);
+    // The bar's text is other bytes in the other code page: its owner filters anew.
+    if (filterBarShown())
+        filterBarChanged();
 }
 
 void QtListControl::setShown(bool shown) {

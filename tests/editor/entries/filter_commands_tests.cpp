@@ -68,7 +68,16 @@ protected:
         QLineEdit& box = bar()->textBox();
         box.selectAll();
         QTest::keyClick(&box, Qt::Key_Backspace);
-        QTest::keyClicks(&box, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(&box, c.toLatin1());
+                continue;
+            }
+            // A key of a keyboard layout beyond ASCII: the event carries the character.
+            QTest::sendKeyEvent(QTest::Press, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        ASSERT_EQ(box.text(), text);
     }
 
     // The ID cells of the rows on screen.
@@ -203,6 +212,23 @@ TEST_F(FilterTest, AFilterThatHidesTheSelectedEntryGivesItBackAndClosingKeepsItI
         EXPECT_EQ(mainDialog.entryList().selectedRow(), 2500u);
         EXPECT_EQ(listView(window)->currentIndex().row(), 2500);
         EXPECT_TRUE(selectedInView(window));
+    });
+}
+
+TEST_F(FilterTest, AnotherCodePageFiltersTheTypedCharactersAnew) {
+    run([&](QWidget* window) {
+        mainDialog.setCodePage(talktable::CodePage::Windows1252);
+        fill(3);
+        table.setEntryTextBytes(1, "caf\xE9"); // "café" in Western, "cafй" in Cyrillic
+        mainDialog.entryList().rebuild();
+        filter(window, QString::fromUtf8("caf\u00E9"));
+        EXPECT_EQ(shownIds(window), (std::vector<std::string>{"1"}));
+        // The bar still says "café", which the Cyrillic code page has no byte for.
+        mainDialog.setCodePage(talktable::CodePage::Windows1251);
+        EXPECT_EQ(shownIds(window), (std::vector<std::string>{}));
+        filter(window, QString::fromUtf8("caf\u0439"));
+        EXPECT_EQ(shownIds(window), (std::vector<std::string>{"1"}));
+        mainDialog.setCodePage(talktable::CodePage::Windows1252);
     });
 }
 
