@@ -316,6 +316,12 @@ void QtListControl::makeFilterBar() {
                      },
                      [this] { view_.setFocus(Qt::OtherFocusReason); });
         bar_->hide();
+        // Tab goes through the bar just before the rows (a hidden bar is passed over).
+        QWidget* before = view_.previousInFocusChain();
+        if (before != nullptr && before != &view_ && !bar_->isAncestorOf(before))
+            QWidget::setTabOrder(before, &bar_->textBox());
+        QWidget::setTabOrder(&bar_->textBox(), &bar_->choiceBox());
+        QWidget::setTabOrder(&bar_->choiceBox(), &view_);
         view_.setTopBar(bar_);
     }
 }

@@ -152,6 +152,13 @@ TEST(QtListFilter, TheBarShowsAboveTheHeaderTellsWhatIsTypedAndEscClosesIt) {
         EXPECT_EQ(view.geometry().bottom(), room.bottom());
         EXPECT_FALSE(bar->choiceBox().isVisible()) << "no choices given";
 
+        // Tab from the bar's text goes to the rows, Shift+Tab from the rows back to it.
+        QWidget* window = view.window();
+        QTest::keyClick(&bar->textBox(), Qt::Key_Tab);
+        EXPECT_EQ(window->focusWidget(), &view);
+        QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(window->focusWidget(), &bar->textBox());
+
         QTest::keyClicks(&bar->textBox(), "ab");
         EXPECT_EQ(listener.texts, (std::vector<std::string>{"a", "ab"}));
         // A character of the code page arrives as its byte.
