@@ -137,6 +137,18 @@ TEST_F(FilterTest, CommandsWorkOnEntryNumbersUnderTheFilter) {
         EXPECT_EQ(shownIds(window),
                   (std::vector<std::string>{"25", "250", "251", "252", "253", "254", "255", "256",
                                             "257", "258", "259"}));
+        // Rows made anew (as Open makes them) are filtered anew.
+        const std::vector<std::string> before = shownIds(window);
+        table.setEntryText(3, "text25 too");
+        mainDialog.entryList().rebuild();
+        std::vector<std::string> after = shownIds(window);
+        EXPECT_EQ(after.front(), "3");
+        after.erase(after.begin());
+        EXPECT_EQ(after, before);
+        table.setEntryText(3, "text3");
+        mainDialog.entryList().rebuild();
+        EXPECT_EQ(shownIds(window), before);
+
         // The third row shown is entry 251: F2 edits it.
         clickRow(window, 2);
         EXPECT_EQ(mainDialog.entryList().selectedRow(), 251u);
