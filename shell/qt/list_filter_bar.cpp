@@ -21,7 +21,6 @@ ListFilterBar::ListFilterBar(QWidget* parent)
     choice_->hide();
     text_->setAccessibleName(QStringLiteral("Filter"));
     text_->setPlaceholderText(QStringLiteral("Filter"));
-    text_->setClearButtonEnabled(true);
     text_->installEventFilter(this);
     choice_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, [this] {
