@@ -22,8 +22,14 @@ void EntryFilterBar::bind() {
 }
 
 void EntryFilterBar::open() {
-    if (shell::ListControl* rows = list())
-        rows->showFilterBar(true);
+    shell::ListControl* rows = list();
+    if (rows == nullptr)
+        return;
+    const bool wasOpen = rows->filterBarShown();
+    rows->showFilterBar(true);
+    // The bar opens again with the text it had: the rows are filtered by it again.
+    if (!wasOpen)
+        apply();
 }
 
 void EntryFilterBar::close() {

@@ -25,7 +25,8 @@ public:
 
     // Once the window runs and its list is bound: listens to the list's bar.
     void bind();
-    // Shows the bar, the keyboard focus in its text.
+    // Shows the bar, the keyboard focus in its text (which it keeps from when it was last
+    // open, and filters by again).
     void open();
     // Hides the bar; every row shows again, the selected one still selected and in view.
     void close();

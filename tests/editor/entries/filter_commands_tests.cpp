@@ -127,6 +127,12 @@ TEST_F(FilterTest, TypingNarrowsTheListAndEscShowsEveryRowAgain) {
         EXPECT_TRUE(mainDialog.isRunning()) << "Esc closed the bar, not the window";
         EXPECT_EQ(QApplication::focusWidget(), listView(window));
         expectListMatchesTable();
+
+        // Open again, the bar still holds its text, all of it selected, and filters by it.
+        press(window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(bar()->textBox().text(), QStringLiteral("gate"));
+        EXPECT_EQ(bar()->textBox().selectedText(), QStringLiteral("gate"));
+        EXPECT_EQ(shownIds(window), (std::vector<std::string>{"1", "3"}));
     });
 }
 
