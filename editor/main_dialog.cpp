@@ -11,7 +11,7 @@ namespace parley::editor {
 
 MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
     : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()),
-      original_(document_) {}
+      original_(document_), filterBar_(*this, document_) {}
 
 MainDialog::~MainDialog() = default;
 
@@ -19,6 +19,7 @@ bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
 
     addKeyboardCommands();
+    appendFilterMenuItem();
     if (hasSystemMenu()) {
         appendHistoryMenuItems();
         appendOriginalMenuItems();
@@ -35,6 +36,7 @@ bool MainDialog::onInitDialog() {
     acceptDroppedFiles(true);
     entryList_.bind();
     startRecovery();
+    filterBar_.bind();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -77,6 +79,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         return;
     }
     if (runOriginalMenuCommand(event.command & 0xFFF0u))
+        return;
+    if (runFilterMenuCommand(event.command & 0xFFF0u))
         return;
     defaultHandling(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/document.h"
+#include "editor/entry_filter_bar.h"
 #include "editor/entry_list.h"
 #include "editor/find_text.h"
 #include "editor/original_table.h"
@@ -45,6 +46,8 @@ inline constexpr unsigned FindPreviousMenuCommand = 0x120;
 inline constexpr unsigned GoToMenuCommand = 0x130;
 inline constexpr unsigned EditEntryMenuCommand = 0x140;
 inline constexpr unsigned ReplaceMenuCommand = 0x150;
+// Shows the filter bar above the list.
+inline constexpr unsigned FilterMenuCommand = 0x160;
 // Window-menu commands of Undo and Redo, and the id that Redo's keys run as a click.
 inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
@@ -131,6 +134,9 @@ public:
         startOriginal_ = std::move(path);
         startOriginalPage_ = page;
     }
+    // Shows the entry list's filter bar (window menu and key).
+    void filterCommand();
+    [[nodiscard]] EntryFilterBar& filterBar() noexcept { return filterBar_; }
 
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
@@ -213,6 +219,9 @@ private:
     void showOriginalInMenu();
     bool runOriginalMenuCommand(unsigned command);
     void selectUntranslated(bool forward);
+    // The window-menu item of the filter bar; runs it, false for any other command.
+    void appendFilterMenuItem();
+    bool runFilterMenuCommand(unsigned command);
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
@@ -228,6 +237,7 @@ private:
     Document document_;
     EntryList entryList_;
     OriginalTable original_;
+    EntryFilterBar filterBar_;
     std::optional<std::string> startFile_;
     std::optional<std::string> startOriginal_;
     std::optional<talktable::CodePage> startOriginalPage_;

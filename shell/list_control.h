@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parley::shell {
 
@@ -28,6 +31,22 @@ public:
         return {};
     }
 };
+
+// What a list's filter bar tells its owner.
+class ListFilterListener {
+public:
+    virtual ~ListFilterListener() = default;
+    // The bar's text (bytes in the talk table's code page; a character the code page cannot
+    // hold as a byte no text holds) or its choice (an index into the choices) changed.
+    virtual void filterChanged(std::string_view text, int choice) = 0;
+    // Esc in the bar.
+    virtual void filterBarClosed() = 0;
+};
+
+// Which rows a filtered list shows, asked of all rows at once when the filter is set or the
+// rows are made anew: it sets the byte of each row it hides to 0 (every byte starts at 1).
+// Rows inserted under the filter are shown.
+using ListRowFilter = std::function<void(std::span<std::uint8_t> shown)>;
 
 // A set of columns 0 to 7, one bit each (bit c: column c).
 using ListColumns = std::uint8_t;
@@ -64,6 +83,19 @@ public:
     virtual void selectRow(int row) = 0;
     // The first selected row after `from` (-1: from the top), or -1 when there is none.
     [[nodiscard]] virtual int nextSelectedRow(int from) const = 0;
+
+    // The filter bar above the rows, hidden until shown. Shown, it holds the keyboard focus;
+    // hidden, the rows take it back. The listener must outlive the control, or be replaced.
+    virtual void setFilterListener(ListFilterListener* /*listener*/) {}
+    virtual void showFilterBar(bool /*shown*/) {}
+    [[nodiscard]] virtual bool filterBarShown() const { return false; }
+    // The bar's choices beside its text (none: no choice shown); the first is chosen.
+    virtual void setFilterChoices(std::vector<std::string> /*labels*/) {}
+    // Only the rows `shows` lets through are on screen; the row numbers stay the same for
+    // every other operation. Selecting a row the filter hides shows it. An empty filter
+    // shows every row again, the selected row still selected and in view.
+    virtual void setRowFilter(ListRowFilter /*shows*/) {}
+    [[nodiscard]] virtual bool rowShown(int row) const { return row >= 0 && row < rowCount(); }
 
     // Read back what the control shows (for tests and checks).
     [[nodiscard]] virtual int rowCount() const = 0;

@@ -12,6 +12,9 @@
 //   Save              Ctrl+S to "PATH saved."; against cp + sync of the file;
 //   F3                Find next round all 120000 entries to the list drawn; against a
 //                     Find next that finds the very next entry;
+//   filter            a key typed in the filter bar over 120000 entries to the list drawn
+//                     ("z", then "zq" ... as the word is typed, then Backspace back to "z");
+//                     against one frame at 60 Hz;
 //   tlktool           each command spawn to exit, against its peers (cat, python's json and
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
@@ -493,6 +496,38 @@ int main(int argc, char** argv) {
         driver.stop(started);
     });
 
+    add("filter", [&] {
+        auto started = driver.start({editor, findFile}, TitlePrefix + findFile);
+        if (started.window != 0 && driver.settle(started.pid)) {
+            x.focus(started.window);
+            x.pressKey(XK_f, {XK_Control_L, XK_Shift_L});
+            driver.settle(started.pid);
+            // The first key shows the rows that hold it; each further one narrows them.
+            const std::string word = FindWord;
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                const auto pressed = x.pressKey(static_cast<unsigned long>(word[i]));
+                keep({{i == 0 ? "filter first key painted" : "filter narrowing key painted",
+                       driver.firstDrawAfter(started.window, pressed)}});
+                driver.settle(started.pid);
+            }
+            shot("filter");
+            for (std::size_t i = 1; i < word.size(); ++i) {
+                const auto pressed = x.pressKey(XK_BackSpace);
+                keep({{"filter widening key painted",
+                       driver.firstDrawAfter(started.window, pressed)}});
+                driver.settle(started.pid);
+            }
+            // Back to every row, and the first key once more in a program that has filtered.
+            auto pressed = x.pressKey(XK_BackSpace);
+            keep({{"filter clearing key painted", driver.firstDrawAfter(started.window, pressed)}});
+            driver.settle(started.pid);
+            pressed = x.pressKey(static_cast<unsigned long>(word[0]));
+            keep({{"filter first key again painted",
+                   driver.firstDrawAfter(started.window, pressed)}});
+        }
+        driver.stop(started);
+    });
+
     struct Peer {
         std::string name;
         std::vector<std::string> command;
@@ -583,6 +618,10 @@ int main(int argc, char** argv) {
     row("Ctrl+S to \"saved.\"", m("save title"), "cp + sync", m("cp + sync"));
     row("F3 round 120000 entries, to the list drawn", m("F3 painted"),
         "F3 to the next entry, to the list drawn", m("F3 next painted"));
+    for (const char* key :
+         {"first key", "narrowing key", "widening key", "clearing key", "first key again"})
+        row(std::string("Filter bar, ") + key + " over 120000 entries, to the list drawn",
+            m(std::string("filter ") + key + " painted"), "one frame at 60 Hz", 16.0);
     for (const Peer& peer : peers)
         if (peer.name.rfind("tlktool", 0) == 0) {
             const bool isJsonImport = peer.name == "tlktool import json";

@@ -93,6 +93,13 @@ void DialogWidget::anchorControl(QWidget& control, std::uint32_t anchors) {
     anchored_.push_back({&control, control.geometry(), anchors});
 }
 
+void DialogWidget::setControlTopInset(QWidget& control, int inset) {
+    for (Anchored& a : anchored_)
+        if (a.control == &control)
+            a.topInset = inset;
+    placeAnchoredControls();
+}
+
 void DialogWidget::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placeAnchoredControls();
@@ -119,6 +126,7 @@ void DialogWidget::placeAnchoredControls() {
             r.setHeight(r.height() + dy);
         else if (bottom)
             r.translate(0, dy);
+        r.setTop(r.top() + std::min(a.topInset, r.height() - 1));
         if (a.control->geometry() != r)
             a.control->setGeometry(r);
     }

@@ -40,6 +40,9 @@ public:
     // anchored to (resources::ControlAnchor bits) as at that size.
     void makeResizable(QSize layoutSize);
     void anchorControl(QWidget& control, std::uint32_t anchors);
+    // An anchored control gives the top `inset` pixels of its room to something above it
+    // (0: none), and is placed again.
+    void setControlTopInset(QWidget& control, int inset);
     [[nodiscard]] WindowMenu* windowMenu() const noexcept { return menu_.get(); }
 
     // Esc and the close box: the dialog decides whether the window ends.
@@ -72,6 +75,7 @@ private:
         QWidget* control;
         QRect atLayoutSize;
         std::uint32_t anchors;
+        int topInset = 0;
     };
     void placeAnchoredControls();
 

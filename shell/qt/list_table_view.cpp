@@ -1,5 +1,7 @@
 #include "shell/qt/list_table_view.h"
 
+#include "shell/qt/dialog_widget.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -40,8 +42,34 @@ bool ListTableView::viewportEvent(QEvent* event) {
     }
 }
 
+void ListTableView::setTopBar(QWidget* bar) {
+    topBar_ = bar;
+    placeTopBar();
+}
+
+void ListTableView::placeTopBar() {
+    const bool shown = topBar_ != nullptr && !topBar_->isHidden();
+    const int height = shown ? topBar_->sizeHint().height() : 0;
+    // The window keeps the list where its layout puts it, below the bar while there is one.
+    if (height != topInset_) {
+        topInset_ = height;
+        if (auto* window = dynamic_cast<DialogWidget*>(parentWidget()))
+            window->setControlTopInset(*this, height);
+    }
+    if (shown)
+        topBar_->setGeometry(x(), y() - height, width(), height);
+}
+
+void ListTableView::moveEvent(QMoveEvent* event) {
+    QTableView::moveEvent(event);
+    if (topBar_ != nullptr)
+        placeTopBar();
+}
+
 void ListTableView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    if (topBar_ != nullptr)
+        placeTopBar();
     if (resized_)
         resized_();
 }

@@ -20,6 +20,18 @@ public:
         restyled_ = std::move(restyled);
     }
 
+    // A bar of the same window just above the list, while the bar is visible (nullptr: none):
+    // the list gives up the top of its room to it.
+    void setTopBar(QWidget* bar);
+    // Lays the rows out now rather than when next shown, so that scrolling to a row of a new
+    // model goes where it should.
+    void layOutRows() {
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
+    // Lays the bar out anew after it was shown or hidden.
+    void placeTopBar();
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -27,12 +39,15 @@ protected:
     void doItemsLayout() override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // At the end of the range, the top row at the top.
     void keepTopRowWhole();
 
+    QWidget* topBar_ = nullptr;
+    int topInset_ = 0;
     std::function<void()> resized_;
     std::function<void()> restyled_;
 };

@@ -1,11 +1,17 @@
 #include "shell/qt/qt_list_control.h"
 
 #include "shell/qt/list_delegate.h"
+#include "shell/qt/list_filter_bar.h"
 #include "shell/qt/list_model.h"
 #include "shell/qt/list_table_view.h"
+#include "shell/qt/shown_rows_model.h"
+#include "shell/qt/table_text.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -52,6 +58,10 @@ QtListControl::~QtListControl() {
     // The view may outlive the control.
     QObject::disconnect(resized_);
     view_.onLayoutChange({}, {});
+    if (bar_ != nullptr) {
+        bar_->onUser({}, {}, {});
+        view_.setTopBar(nullptr);
+    }
 }
 
 void QtListControl::fitRowHeight() {
@@ -96,6 +106,9 @@ void QtListControl::columnResized(int column) {
 void QtListControl::textsChanged() {
     // One signal for every row: the view repaints the ones on screen.
     model_->textsChanged(0, model_->rowCount() - 1);
+    // The bar's text is other bytes in the other code page: its owner filters anew.
+    if (filterBarShown())
+        filterBarChanged();
 }
 
 void QtListControl::setShown(bool shown) {
@@ -115,7 +128,7 @@ void QtListControl::beginHiddenChanges() {
     HiddenChanges state;
     state.selectedRow = nextSelectedRow(-1);
     const QModelIndex current = view_.currentIndex();
-    state.currentRow = current.isValid() ? current.row() : -1;
+    state.currentRow = current.isValid() ? rowOf(current) : -1;
     hidden_ = state;
     model_->beginQuietChanges();
 }
@@ -132,11 +145,13 @@ void QtListControl::endHiddenChanges() {
     fitColumns();
     QItemSelectionModel* selection = view_.selectionModel();
     const int rows = model_->rowCount();
-    if (state.currentRow >= 0 && state.currentRow < rows)
-        selection->setCurrentIndex(model_->index(state.currentRow, 0),
-                                   QItemSelectionModel::NoUpdate);
+    // Under a filter, the selected row stays on screen.
+    if (shownRows_ != nullptr && state.selectedRow >= 0 && state.selectedRow < rows)
+        shownRows_->showRow(state.selectedRow);
+    if (state.currentRow >= 0 && state.currentRow < rows && viewIndex(state.currentRow).isValid())
+        selection->setCurrentIndex(viewIndex(state.currentRow), QItemSelectionModel::NoUpdate);
     if (state.selectedRow >= 0 && state.selectedRow < rows)
-        selection->select(model_->index(state.selectedRow, 0),
+        selection->select(viewIndex(state.selectedRow),
                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -173,12 +188,15 @@ void QtListControl::deleteAllRows() {
     beforeRowChange();
     if (hidden_)
         hidden_->selectedRow = hidden_->currentRow = -1;
+    keptSelection_ = -1;
     model_->removeAllRows();
 }
 
 int QtListControl::insertRow(int index, std::string_view firstCell) {
     beforeRowChange();
     const int row = model_->insertRow(index, firstCell);
+    if (keptSelection_ >= row)
+        ++keptSelection_;
     trackInsertedRows(row, 1);
     return row;
 }
@@ -188,6 +206,8 @@ int QtListControl::insertSourceRows(int index, int count, ListColumns columns) {
         return std::clamp(index, 0, model_->rowCount());
     beforeRowChange();
     const int row = model_->insertSourceRows(index, count, columns);
+    if (keptSelection_ >= row)
+        keptSelection_ += count;
     trackInsertedRows(row, count);
     return row;
 }
@@ -220,6 +240,10 @@ void QtListControl::deleteRow(int index) {
     if (index < 0 || index >= model_->rowCount())
         return;
     beforeRowChange();
+    if (keptSelection_ == index)
+        keptSelection_ = -1;
+    else if (keptSelection_ > index)
+        --keptSelection_;
     if (hidden_) {
         // As while shown, a removed row's selection goes with it to no other row.
         for (int* tracked : {&hidden_->selectedRow, &hidden_->currentRow}) {
@@ -234,7 +258,7 @@ void QtListControl::deleteRow(int index) {
     // A removed row takes its selection with it and hands it to no other row: Qt's view would
     // move the current row (and with single selection, select it) to the neighbour.
     const QModelIndex current = view_.currentIndex();
-    if (current.isValid() && current.row() == index)
+    if (current.isValid() && rowOf(current) == index)
         view_.selectionModel()->clearCurrentIndex();
     model_->removeRow(index);
 }
@@ -247,8 +271,12 @@ void QtListControl::selectRow(int row) {
         hidden_->selectedRow = hidden_->currentRow = row;
         return;
     }
+    // A row the filter hides comes on screen to be selected.
+    if (shownRows_ != nullptr)
+        shownRows_->showRow(row);
+    keptSelection_ = row;
     // The keyboard focus stays where it is: Enter goes on doing what it did.
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = viewIndex(row);
     view_.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                        QItemSelectionModel::Rows);
     view_.scrollTo(index, QAbstractItemView::EnsureVisible);
@@ -260,15 +288,153 @@ int QtListControl::nextSelectedRow(int from) const {
     const QItemSelectionModel* selection = view_.selectionModel();
     if (selection == nullptr)
         return -1;
+    // The view's rows are in the model's order, under a filter too.
+    const int after = shownRows_ != nullptr ? shownRows_->firstShownFrom(from + 1) : from + 1;
     int found = -1;
     for (const QItemSelectionRange& range : selection->selection()) {
-        if (range.parent().isValid() || range.bottom() <= from)
+        if (range.parent().isValid() || range.bottom() < after)
             continue;
-        const int first = std::max(range.top(), from + 1);
+        const int first = std::max(range.top(), after);
         if (found == -1 || first < found)
             found = first;
     }
-    return found;
+    return shownRows_ != nullptr && found >= 0 ? shownRows_->modelRow(found) : found;
+}
+
+QModelIndex QtListControl::viewIndex(int row) const {
+    if (shownRows_ == nullptr)
+        return model_->index(row, 0);
+    return shownRows_->index(shownRows_->shownRow(row), 0);
+}
+
+int QtListControl::rowOf(const QModelIndex& index) const {
+    if (!index.isValid())
+        return -1;
+    return shownRows_ != nullptr ? shownRows_->modelRow(index.row()) : index.row();
+}
+
+void QtListControl::setFilterListener(ListFilterListener* listener) {
+    filterListener_ = listener;
+}
+
+void QtListControl::makeFilterBar() {
+    if (bar_ == nullptr) {
+        // A sibling of the list, so that it shows above the list's frame.
+        bar_ = new ListFilterBar(view_.parentWidget() != nullptr ? view_.parentWidget() : &view_);
+        bar_->onUser([this] { filterBarChanged(); },
+                     [this] {
+                         if (filterListener_ != nullptr)
+                             filterListener_->filterBarClosed();
+                     },
+                     [this] { view_.setFocus(Qt::OtherFocusReason); });
+        bar_->hide();
+        // Tab goes through the bar just before the rows (a hidden bar is passed over).
+        QWidget* before = view_.previousInFocusChain();
+        if (before != nullptr && before != &view_ && !bar_->isAncestorOf(before))
+            QWidget::setTabOrder(before, &bar_->textBox());
+        QWidget::setTabOrder(&bar_->textBox(), &bar_->choiceBox());
+        QWidget::setTabOrder(&bar_->choiceBox(), &view_);
+        view_.setTopBar(bar_);
+    }
+}
+
+void QtListControl::showFilterBar(bool shown) {
+    if (bar_ == nullptr && !shown)
+        return;
+    makeFilterBar();
+    if (shown == !bar_->isHidden()) {
+        if (shown)
+            bar_->textBox().setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    const bool hadFocus = bar_->isAncestorOf(QApplication::focusWidget());
+    bar_->setVisible(shown);
+    view_.placeTopBar();
+    if (shown) {
+        bar_->textBox().setFocus(Qt::ShortcutFocusReason);
+        bar_->textBox().selectAll();
+    } else if (hadFocus) {
+        view_.setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool QtListControl::filterBarShown() const {
+    return bar_ != nullptr && !bar_->isHidden();
+}
+
+void QtListControl::setFilterChoices(std::vector<std::string> labels) {
+    makeFilterBar();
+    bar_->setChoices(labels);
+    view_.placeTopBar();
+}
+
+void QtListControl::filterBarChanged() {
+    if (filterListener_ == nullptr || bar_ == nullptr)
+        return;
+    const std::string text = encodeTableText(bar_->textBox().text());
+    filterListener_->filterChanged(text, bar_->choice());
+}
+
+bool QtListControl::rowShown(int row) const {
+    if (row < 0 || row >= model_->rowCount())
+        return false;
+    return shownRows_ == nullptr || shownRows_->shownRow(row) >= 0;
+}
+
+void QtListControl::setRowFilter(ListRowFilter shows) {
+    if (!shows) {
+        if (shownRows_ == nullptr)
+            return;
+        ShownRowsModel* gone = shownRows_;
+        showModel(nullptr);
+        gone->deleteLater();
+        return;
+    }
+    if (shownRows_ == nullptr) {
+        showModel(new ShownRowsModel(*model_, std::move(shows), &view_));
+        return;
+    }
+    // The same view over the rows the new filter lets through: one reset.
+    const int current = rowOf(view_.currentIndex());
+    if (const int selected = nextSelectedRow(-1); selected >= 0)
+        keptSelection_ = selected;
+    shownRows_->setFilter(std::move(shows));
+    restoreSelection(current);
+}
+
+void QtListControl::showModel(ShownRowsModel* shown) {
+    const int current = rowOf(view_.currentIndex());
+    // A filter starts from the selection of the whole list.
+    if (const int selected = nextSelectedRow(-1); selected >= 0 || shownRows_ == nullptr)
+        keptSelection_ = selected;
+    QItemSelectionModel* old = view_.selectionModel();
+    shownRows_ = shown;
+    // A new model lays the header out anew: the widths are the control's, not the user's.
+    fitting_ = true;
+    if (shown != nullptr)
+        view_.setModel(shown);
+    else
+        view_.setModel(model_);
+    fitting_ = false;
+    delete old;
+    fitColumns();
+    restoreSelection(current);
+    if (shown == nullptr)
+        keptSelection_ = -1;
+}
+
+void QtListControl::restoreSelection(int current) {
+    QItemSelectionModel* selection = view_.selectionModel();
+    if (viewIndex(current).isValid())
+        selection->setCurrentIndex(viewIndex(current), QItemSelectionModel::NoUpdate);
+    const QModelIndex selected = viewIndex(keptSelection_);
+    if (!selected.isValid())
+        return;
+    // The selected row is the current one too, as a click leaves them.
+    selection->setCurrentIndex(selected,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_.layOutRows();
+    view_.scrollTo(selected, QAbstractItemView::EnsureVisible);
 }
 
 int QtListControl::rowCount() const {

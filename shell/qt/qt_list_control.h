@@ -3,14 +3,17 @@
 #include "shell/list_control.h"
 
 #include <QMetaObject>
+#include <QModelIndex>
 
 #include <optional>
 #include <vector>
 
 namespace parley::shell::qt {
 
+class ListFilterBar;
 class ListModel;
 class ListTableView;
+class ShownRowsModel;
 
 // The list control: Qt's table view over our own model, set up as a report list. The view
 // keeps its row header's few bytes a row, the model one byte a row, and 120000 one-by-one
@@ -47,6 +50,15 @@ public:
     void selectRow(int row) override;
     [[nodiscard]] int nextSelectedRow(int from) const override;
 
+    void setFilterListener(ListFilterListener* listener) override;
+    void showFilterBar(bool shown) override;
+    [[nodiscard]] bool filterBarShown() const override;
+    void setFilterChoices(std::vector<std::string> labels) override;
+    void setRowFilter(ListRowFilter shows) override;
+    [[nodiscard]] bool rowShown(int row) const override;
+    // The bar, once it was first shown (else nullptr).
+    [[nodiscard]] ListFilterBar* filterBar() const noexcept { return bar_; }
+
     [[nodiscard]] int rowCount() const override;
     [[nodiscard]] int columnCount() const override;
     [[nodiscard]] std::string cellText(int row, int column) const override;
@@ -82,6 +94,18 @@ private:
     [[nodiscard]] int fittedWidth(int column) const;
     void columnResized(int column);
 
+    // The view's index of a row in column 0 (invalid for a row the filter hides), and the row
+    // of a view's index: the rows are the model's, whatever the view shows.
+    [[nodiscard]] QModelIndex viewIndex(int row) const;
+    [[nodiscard]] int rowOf(const QModelIndex& index) const;
+    // The view shows model (nullptr: the rows' model), the selected and current rows kept.
+    void showModel(ShownRowsModel* shown);
+    // Selects the kept row if it is on screen (and scrolls it into view), the current row
+    // restored too.
+    void restoreSelection(int current);
+    void makeFilterBar();
+    void filterBarChanged();
+
     ListTableView& view_;
     ListModel* model_;                // owned by the view
     QMetaObject::Connection resized_; // the header's column resizes
@@ -90,6 +114,12 @@ private:
     bool fitting_ = false; // the program, not the user, resizes columns
     bool shown_ = true;
     std::optional<HiddenChanges> hidden_;
+    ShownRowsModel* shownRows_ = nullptr; // while a filter is set; owned by the view
+    ListFilterBar* bar_ = nullptr;        // owned by the view's window
+    ListFilterListener* filterListener_ = nullptr;
+    // The row last selected under the filter, kept while the filter hides it, to be selected
+    // again when it shows (-1: none).
+    int keptSelection_ = -1;
 };
 
 } // namespace parley::shell::qt

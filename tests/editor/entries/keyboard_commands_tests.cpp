@@ -391,6 +391,7 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
                                       "Rep&lace...\tCtrl+H",
                                       "&Go to entry...\tCtrl+G",
                                       "&Edit entry\tF2",
+                                      "F&ilter...\tCtrl+Shift+F",
                                       "-",
                                       "&Undo\tCtrl+Z",
                                       "&Redo",

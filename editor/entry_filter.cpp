@@ -1,0 +1,102 @@
+#include "editor/entry_filter.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace parley::editor {
+namespace {
+
+// Whether the matcher finds its text in `text` as the list shows it, up to its first zero byte.
+// The needle holds no zero byte, so the first place found counts only before one.
+bool foundInShown(const TextMatcher& matcher, std::string_view text) {
+    const std::size_t at = matcher.find(text);
+    return at != std::string_view::npos && std::memchr(text.data(), 0, at) == nullptr;
+}
+
+std::optional<FilterState> stateOf(FilterChoice choice) {
+    switch (choice) {
+    case FilterChoice::Untranslated:
+        return FilterState::Untranslated;
+    case FilterChoice::Translated:
+        return FilterState::Translated;
+    case FilterChoice::Empty:
+        return FilterState::Empty;
+    case FilterChoice::All:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<std::string>& filterChoiceLabels() {
+    static const std::vector<std::string> labels{"All", "Untranslated", "Translated", "Empty"};
+    return labels;
+}
+
+EntryFilter::EntryFilter(std::string_view text, FilterChoice choice, const CaseFolding& folding,
+                         const FilterOriginal* original)
+    : choice_(original != nullptr && original->state ? choice : FilterChoice::All),
+      original_(original) {
+    if (!text.empty())
+        matcher_.emplace(text, folding);
+    digits_ = !text.empty() && text.size() <= 6 &&
+              std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool EntryFilter::passes(const talktable::EntryTable& table, std::uint32_t index) const {
+    if (choice_ != FilterChoice::All && original_->state(index) != stateOf(choice_))
+        return false;
+    if (!matcher_)
+        return true;
+    std::array<char, 12> digits{};
+    const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), index);
+    if (matcher_->foundIn(
+            std::string_view(digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
+        return true;
+    if (matcher_->foundIn(table.miscNameText(index)) ||
+        foundInShown(*matcher_, table.entryTextBytes(index)))
+        return true;
+    return original_ != nullptr && original_->text &&
+           foundInShown(*matcher_, original_->text(index));
+}
+
+void EntryFilter::markHidden(const talktable::EntryTable& table,
+                             std::span<std::uint8_t> shown) const {
+    const std::size_t count = std::min<std::size_t>(shown.size(), table.entryCount());
+    std::fill(shown.begin() + static_cast<std::ptrdiff_t>(count), shown.end(), std::uint8_t{0});
+    if (passesAll())
+        return;
+    const auto mark = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            if (!passes(table, static_cast<std::uint32_t>(i)))
+                shown[i] = 0;
+    };
+    // A keystroke over a full table must stay within a frame: large tables in parts at once.
+    constexpr std::size_t PartSize = 16384;
+    const std::size_t parts = std::min<std::size_t>(
+        (count + PartSize - 1) / PartSize, std::max(1U, std::thread::hardware_concurrency()));
+    if (parts <= 1) {
+        mark(0, count);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const std::size_t each = (count + parts - 1) / parts;
+    try {
+        for (std::size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(mark, part * each, std::min(count, (part + 1) * each));
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts not started are done here.
+        for (std::size_t part = helpers.size() + 1; part < parts; ++part)
+            mark(part * each, std::min(count, (part + 1) * each));
+    }
+    mark(0, std::min(count, each));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace parley::editor
