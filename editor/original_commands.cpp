@@ -62,6 +62,25 @@ bool MainDialog::openOriginal(const std::string& path, talktable::CodePage page)
         return false;
     }
     entryList_.showOriginal(&original_);
+    // The filter bar's state choice follows the original. Its texts, in a code page of their
+    // own, are not offered to the filter's text match.
+    filterBar_.setOriginal(FilterOriginal{
+        [this](std::uint32_t entry) -> std::optional<FilterState> {
+            const std::optional<talktable::EntryState> state = original_.stateOf(entry);
+            if (!state)
+                return std::nullopt;
+            switch (*state) {
+            case talktable::EntryState::Untranslated:
+                return FilterState::Untranslated;
+            case talktable::EntryState::Translated:
+                return FilterState::Translated;
+            case talktable::EntryState::Empty:
+                return FilterState::Empty;
+            default:
+                return std::nullopt;
+            }
+        },
+        {}});
     showOriginalInMenu();
     return true;
 }
@@ -71,6 +90,7 @@ void MainDialog::closeOriginalCommand() {
         return;
     original_.close();
     entryList_.showOriginal(nullptr);
+    filterBar_.setOriginal(std::nullopt);
     showOriginalInMenu();
 }
 
