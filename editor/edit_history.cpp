@@ -3,38 +3,31 @@
 #include <utility>
 
 namespace parley::editor {
-namespace {
 
-using Steps = std::vector<std::unique_ptr<TableChange>>;
-
-// Moves the newest step of `from` to `to` once `apply` has run on it. Room on `to` is made
-// first, so that a step applied is never lost for want of it.
-template <class Apply> bool moveStep(Steps& from, Steps& to, Apply apply) {
+template <class Apply> bool EditHistory::moveStep(Steps& from, Steps& to, Apply apply) {
     if (from.empty())
         return false;
     if (to.size() == to.capacity())
         to.reserve(2 * to.size() + 1);
-    apply(*from.back());
+    apply(*from.back().change);
     to.push_back(std::move(from.back()));
     from.pop_back();
     return true;
 }
 
-} // namespace
-
 void EditHistory::record(std::unique_ptr<TableChange> change) {
     if (change == nullptr)
         return;
-    done_.push_back(std::move(change));
+    done_.push_back({std::move(change), ++lastSerial_});
     undone_.clear();
 }
 
 std::string EditHistory::undoName() const {
-    return done_.empty() ? std::string() : done_.back()->name();
+    return done_.empty() ? std::string() : done_.back().change->name();
 }
 
 std::string EditHistory::redoName() const {
-    return undone_.empty() ? std::string() : undone_.back()->name();
+    return undone_.empty() ? std::string() : undone_.back().change->name();
 }
 
 bool EditHistory::undo(talktable::EntryTable& table, EntryRows& rows) {

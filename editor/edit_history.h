@@ -2,6 +2,7 @@
 
 #include "editor/table_change.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +30,27 @@ public:
     // Forgets every step, and with them the entries and texts they held.
     void clear() noexcept;
 
+    // Names the state the steps have brought the table to: the serial of the newest step done,
+    // 0 before any. Every step recorded gets a serial of its own, never used again in the run,
+    // so two positions are equal only when undo and redo came back to the same state.
+    [[nodiscard]] std::uint64_t position() const noexcept {
+        return done_.empty() ? 0 : done_.back().serial;
+    }
+
 private:
-    std::vector<std::unique_ptr<TableChange>> done_;
-    std::vector<std::unique_ptr<TableChange>> undone_;
+    struct Step {
+        std::unique_ptr<TableChange> change;
+        std::uint64_t serial;
+    };
+    using Steps = std::vector<Step>;
+
+    // Moves the newest step of `from` to `to` once `apply` has run on it. Room on `to` is made
+    // first, so that a step applied is never lost for want of it.
+    template <class Apply> static bool moveStep(Steps& from, Steps& to, Apply apply);
+
+    Steps done_;
+    Steps undone_;
+    std::uint64_t lastSerial_ = 0;
 };
 
 } // namespace parley::editor

@@ -4,7 +4,6 @@
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "editor/out_of_memory_texts.h"
-#include "editor/table_change_rows.h"
 
 #include <cstdint>
 #include <new>
@@ -59,62 +58,63 @@ void MainDialog::editEntry(std::uint32_t index) {
     // dialog before it.
     std::optional<talktable::DetachedEntry> before;
     try {
-        before = runEntryEditor(table_, index);
+        before = runEntryEditor(document_.table(), index);
     } catch (const std::bad_alloc&) {
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
     }
     try {
-        updateEntryRow(index);
-        if (before)
-            recordChange(entryEdit(index, std::move(*before)));
+        entryList_.updateEntryRow(index);
     } catch (const std::bad_alloc&) {
+        if (before)
+            document_.changeNotKept();
         static_cast<void>(messageBox(RowNotUpdatedText, "Error", shell::MessageExclamationOk));
+        return;
     }
+    if (before)
+        recordChange(entryEdit(index, std::move(*before)));
 }
 
 void MainDialog::editCommand() {
-    if (const std::optional<std::uint32_t> row = selectedRow())
+    if (const std::optional<std::uint32_t> row = entryList_.selectedRow())
         editEntry(*row);
 }
 
 void MainDialog::newCommand() {
-    const std::uint32_t number = askNumber(table_.entryCount());
+    talktable::EntryTable& table = document_.table();
+    const std::uint32_t number = askNumber(table.entryCount());
     if (number >= talktable::MaxEntries) {
         messageBox("Maximum entry number exceeded", "120000 limit", shell::MessageExclamationOk);
         return;
     }
 
-    hideEntryList();
-    if (number < table_.entryCount()) {
-        showEntryList();
+    entryList_.hideEntryList();
+    if (number < table.entryCount()) {
+        entryList_.showEntryList();
         editEntry(number);
         return;
     }
 
     // Fill the gap with blank entries, each with a row that shows only its number, the rows in
     // one insertion; the list stays hidden meanwhile so it is drawn once.
-    const std::uint32_t first = table_.entryCount();
+    const std::uint32_t first = table.entryCount();
     try {
-        while (table_.entryCount() < number)
-            table_.appendBlankEntry();
-        insertNumberRows(first, number - first);
-        showEntryList();
+        while (table.entryCount() < number)
+            table.appendBlankEntry();
+        entryList_.insertNumberRows(first, number - first);
+        entryList_.showEntryList();
 
-        table_.appendBlankEntry();
+        table.appendBlankEntry();
         // The entries are new whatever the editor does: one step, the edit within it.
-        static_cast<void>(runEntryEditor(table_, number));
-        appendEntryRow(number);
+        static_cast<void>(runEntryEditor(table, number));
+        entryList_.appendEntryRow(number);
     } catch (const std::bad_alloc&) {
         // Out of memory on the way: every entry and row the command added goes again, and no
         // step is kept for it.
-        if (shell::ListControl* rows = list()) {
-            while (rows->rowCount() > static_cast<int>(first))
-                rows->deleteRow(rows->rowCount() - 1);
-        }
-        while (table_.entryCount() > first)
-            table_.removeLastEntry();
-        showEntryList();
+        entryList_.deleteRowsFrom(first);
+        while (table.entryCount() > first)
+            table.removeLastEntry();
+        entryList_.showEntryList();
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
     }
@@ -123,9 +123,10 @@ void MainDialog::newCommand() {
 }
 
 void MainDialog::deleteCommand() {
+    talktable::EntryTable& table = document_.table();
     std::uint32_t count = askNumber(1);
-    if (count > table_.entryCount())
-        count = table_.entryCount();
+    if (count > table.entryCount())
+        count = table.entryCount();
     if (count == 0)
         return;
 
@@ -137,24 +138,23 @@ void MainDialog::deleteCommand() {
     const bool many = count > 1;
     if (many) {
         setTitle("Deleting...");
-        hideEntryList();
+        entryList_.hideEntryList();
     }
-    TableChangeRows rows(*this);
     std::unique_ptr<TableChange> removed;
     try {
         // The removed entries go into the step, texts and all, so that undo can put them back.
-        removed = removeLastEntries(table_, rows, count);
+        removed = removeLastEntries(table, entryList_, count);
     } catch (const std::bad_alloc&) {
         // No room for the step: nothing was removed.
         if (many) {
-            showEntryList();
+            entryList_.showEntryList();
             setTitle(normalTitle());
         }
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
     }
     if (many) {
-        showEntryList();
+        entryList_.showEntryList();
         startTitleTimer(DeletingTitleMilliseconds);
     }
     recordChange(std::move(removed));

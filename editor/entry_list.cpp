@@ -1,10 +1,9 @@
-#include "editor/main_dialog.h"
+#include "editor/entry_list.h"
 
-#include <charconv>
-#include <cstddef>
-#include <cstring>
+#include "shell/dialog.h"
+#include "shell/list_control.h"
+
 #include <initializer_list>
-#include <string_view>
 
 namespace parley::editor {
 namespace {
@@ -27,42 +26,22 @@ constexpr shell::ListColumns EntryCellsButNumber = cells({MiscNameColumn, TextCo
 
 } // namespace
 
-std::string_view EntryCells::cellText(int row, int column) const {
-    if (row < 0 || static_cast<std::uint32_t>(row) >= table_.entryCount())
-        return {};
-    const auto index = static_cast<std::uint32_t>(row);
-    switch (column) {
-    case NumberColumn: {
-        const auto written = std::to_chars(digits_, digits_ + sizeof digits_, index);
-        return {digits_, static_cast<std::size_t>(written.ptr - digits_)};
-    }
-    case MiscNameColumn:
-        return table_.miscNameText(index);
-    case TextColumn: {
-        // Shown up to the first zero byte; a loaded text may hold one.
-        const std::string_view bytes = table_.entryTextBytes(index);
-        const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-        return zero == nullptr
-                   ? bytes
-                   : bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                                              bytes.data()));
-    }
-    default:
-        return {};
-    }
+shell::ListControl* EntryList::list() const noexcept {
+    return window_.isRunning() ? list_ : nullptr;
 }
 
-void MainDialog::createEntryColumns() {
+void EntryList::bind() {
+    list_ = window_.listControl(EntryListId);
     shell::ListControl* rows = list();
     if (rows == nullptr)
         return;
-    rows->insertColumn(0, "ID", 50);
-    rows->insertColumn(1, "Misc name", 100);
-    rows->insertColumn(2, "Text", 400);
-    rows->setCellSource(&entryCells_);
+    rows->insertColumn(NumberColumn, "ID", 50);
+    rows->insertColumn(MiscNameColumn, "Misc name", 100);
+    rows->insertColumn(TextColumn, "Text", 400);
+    rows->setCellSource(&cells_);
 }
 
-void MainDialog::rebuildEntryList() {
+void EntryList::rebuild() {
     shell::ListControl* rows = list();
     if (rows == nullptr)
         return;
@@ -74,38 +53,45 @@ void MainDialog::rebuildEntryList() {
     showEntryList();
 }
 
-void MainDialog::insertNumberRow(std::uint32_t index) {
-    insertNumberRows(index, 1);
-}
-
-void MainDialog::insertNumberRows(std::uint32_t first, std::uint32_t count) {
+void EntryList::insertNumberRows(std::uint32_t first, std::uint32_t count) {
     if (shell::ListControl* rows = list())
         static_cast<void>(
             rows->insertSourceRows(rowOf(first), static_cast<int>(count), NumberCell));
 }
 
-void MainDialog::updateEntryRow(std::uint32_t index) {
+void EntryList::updateEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->showSourceCells(rowOf(index), EntryCellsButNumber);
 }
 
-void MainDialog::appendEntryRow(std::uint32_t index) {
-    insertNumberRow(index);
+void EntryList::appendEntryRow(std::uint32_t index) {
+    insertNumberRows(index, 1);
     updateEntryRow(index);
 }
 
-void MainDialog::appendEntryRows(std::uint32_t first, std::uint32_t count) {
+void EntryList::appendEntryRows(std::uint32_t first, std::uint32_t count) {
     // As appendEntryRow for each, in one insertion.
     if (shell::ListControl* rows = list())
         static_cast<void>(rows->insertSourceRows(rowOf(first), static_cast<int>(count), EveryCell));
 }
 
-void MainDialog::deleteEntryRow(std::uint32_t index) {
+void EntryList::deleteEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->deleteRow(rowOf(index));
 }
 
-std::optional<std::uint32_t> MainDialog::selectedRow() const {
+void EntryList::deleteRowsFrom(std::uint32_t first) {
+    if (shell::ListControl* rows = list())
+        while (rows->rowCount() > rowOf(first))
+            rows->deleteRow(rows->rowCount() - 1);
+}
+
+void EntryList::deleteAllRows() {
+    if (shell::ListControl* rows = list())
+        rows->deleteAllRows();
+}
+
+std::optional<std::uint32_t> EntryList::selectedRow() const {
     const shell::ListControl* rows = list();
     if (rows == nullptr)
         return std::nullopt;
@@ -119,17 +105,17 @@ std::optional<std::uint32_t> MainDialog::selectedRow() const {
     return static_cast<std::uint32_t>(found);
 }
 
-void MainDialog::selectEntryRow(std::uint32_t index) {
+void EntryList::selectEntryRow(std::uint32_t index) {
     if (shell::ListControl* rows = list())
         rows->selectRow(rowOf(index));
 }
 
-void MainDialog::hideEntryList() {
-    showControl(EntryListId, false);
+void EntryList::hideEntryList() {
+    window_.showControl(EntryListId, false);
 }
 
-void MainDialog::showEntryList() {
-    showControl(EntryListId, true);
+void EntryList::showEntryList() {
+    window_.showControl(EntryListId, true);
 }
 
 } // namespace parley::editor

@@ -1,5 +1,6 @@
 #include "editor/main_dialog.h"
 
+#include "talktable/file_identity.h"
 #include "talktable/talk_table_file.h"
 
 #include <new>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr std::string_view CannotOpenText = "Cannot open file";
 constexpr std::string_view ErrorCaption = "Error";
+constexpr std::string_view ChangedOnDiskCaption = "File changed on disk";
+// After the path.
+constexpr std::string_view ChangedOnDiskText =
+    " was changed by another program since it was opened. Save over it?";
 constexpr std::string_view OutOfMemoryOnOpenText =
     "There is not enough memory to show the entries of this file. The table is now empty.";
 
@@ -19,18 +24,12 @@ constexpr std::string_view OutOfMemoryOnOpenText =
 shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
     // The dialogs start where the user is: the current file's folder, with its name offered by
     // Save as. No current file: the working directory, no name.
-    const std::string_view path = currentPath_;
+    const std::string_view path = document_.currentPath();
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return {{}, offerName ? path : std::string_view{}};
     return {path.substr(0, slash == 0 ? 1 : slash),
             offerName ? path.substr(slash + 1) : std::string_view{}};
-}
-
-std::unique_ptr<talktable::TalkTableFile> MainDialog::makeFile() const {
-    if (files_ != nullptr)
-        return std::make_unique<talktable::TalkTableFile>(*files_);
-    return std::make_unique<talktable::TalkTableFile>();
 }
 
 void MainDialog::openCommand() {
@@ -42,43 +41,42 @@ void MainDialog::openCommand() {
 }
 
 void MainDialog::openFile(std::string_view path) {
-    // Kept so that a file refused after it opened leaves path and title as they were.
-    std::string previousPath = currentPath_;
-    const std::string previousTitle = title();
-    currentPath_ = path;
-
-    const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
-    if (!file->openForReading(currentPath_).ok()) {
+    const std::string chosen(path);
+    const std::unique_ptr<talktable::TalkTableFile> file = document_.makeFile();
+    if (!file->openForReading(chosen).ok()) {
         // The chosen path stays: the normal title and a later Save use it.
+        document_.setCurrentPath(chosen);
         static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 
-    setTitle("Loading " + currentPath_ + "...");
-    const talktable::FileResult read = file->readInto(table_);
+    // Noted before the read, so that a change made while it reads is one Save asks about.
+    const talktable::FileLookup identity = talktable::identifyFile(document_.files(), chosen);
+    // The title is kept so that a file refused after it opened leaves it as it was.
+    const std::string previousTitle = title();
+    setTitle("Loading " + chosen + "...");
+    const talktable::FileResult read = file->readInto(document_.table());
     if (!read.ok()) {
-        // The table is untouched. Restoring the path first means a following Save cannot
-        // overwrite the refused file, and a pending title restore shows the old path.
-        const std::string refused = currentPath_;
-        currentPath_ = std::move(previousPath);
+        // The table and the current file are untouched, so a following Save cannot overwrite
+        // the refused file, and a pending title restore shows the old path.
         setTitle(previousTitle);
-        static_cast<void>(messageBox(talktable::readFailureText(refused, read), ErrorCaption,
+        static_cast<void>(messageBox(talktable::readFailureText(chosen, read), ErrorCaption,
                                      shell::MessageExclamationOk));
         return;
     }
 
-    forgetHistory();
+    document_.opened(chosen, identity);
+    showHistoryInMenu();
     try {
-        rebuildEntryList();
+        entryList_.rebuild();
     } catch (const std::bad_alloc&) {
         // The list cannot take the file's rows. The old table went with the load, so table
         // and list both become empty, and the path is forgotten so that no Save writes the
         // empty table over a file without asking. The text allocates nothing.
-        if (shell::ListControl* rows = list())
-            rows->deleteAllRows();
-        table_.removeAllEntries();
-        showEntryList();
-        currentPath_.clear();
+        entryList_.deleteAllRows();
+        document_.table().removeAllEntries();
+        entryList_.showEntryList();
+        document_.emptied();
         setTitle(normalTitle());
         static_cast<void>(
             messageBox(OutOfMemoryOnOpenText, ErrorCaption, shell::MessageExclamationOk));
@@ -117,47 +115,54 @@ void MainDialog::saveAsCommand() {
                                                    talkTableFilter, fileDialogStart(true));
     if (!chosen)
         return;
-    currentPath_ = std::move(*chosen);
+    document_.setCurrentPath(std::move(*chosen));
     writeCurrentFile();
 }
 
 void MainDialog::saveCommand() {
-    if (currentPath_.empty()) {
+    if (document_.currentPath().empty()) {
         saveAsCommand();
         return;
     }
+    // Asked once; No writes nothing, and the table stays unsaved.
+    if (document_.changedOnDisk() &&
+        messageBox(document_.currentPath() + std::string(ChangedOnDiskText), ChangedOnDiskCaption,
+                   shell::MessageExclamationYesNo) != shell::AnswerYes)
+        return;
     writeCurrentFile();
 }
 
 void MainDialog::writeCurrentFile() {
-    const std::unique_ptr<talktable::TalkTableFile> file = makeFile();
-    const talktable::FileResult opened = file->openForWriting(currentPath_);
+    const std::string& path = document_.currentPath();
+    const std::unique_ptr<talktable::TalkTableFile> file = document_.makeFile();
+    const talktable::FileResult opened = file->openForWriting(path);
     if (!opened.ok()) {
         // A file that could be opened but not saved (no room for the new content, a read-only
         // disk) gets the reason, which also says that the file is unchanged.
         const std::string text = opened.status() == talktable::FileStatus::CannotOpen
                                      ? std::string(CannotOpenText)
-                                     : talktable::writeFailureText(currentPath_, opened);
+                                     : talktable::writeFailureText(path, opened);
         static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
 
-    setTitle("Saving " + currentPath_ + "...");
-    const talktable::FileResult written = file->writeFrom(table_);
+    setTitle("Saving " + path + "...");
+    const talktable::FileResult written = file->writeFrom(document_.table());
     if (!written.ok()) {
         // Never " saved." for a file that was not written; the old file is still whole.
         setTitle(normalTitle());
-        static_cast<void>(messageBox(talktable::writeFailureText(currentPath_, written),
-                                     ErrorCaption, shell::MessageExclamationOk));
+        static_cast<void>(messageBox(talktable::writeFailureText(path, written), ErrorCaption,
+                                     shell::MessageExclamationOk));
         return;
     }
 
-    setTitle(currentPath_ + " saved.");
+    document_.saved();
+    setTitle(path + " saved.");
     startTitleTimer(2000);
 }
 
 std::string MainDialog::normalTitle() const {
-    return std::string(TitlePrefix) + currentPath_;
+    return std::string(TitlePrefix) + document_.currentPath();
 }
 
 void MainDialog::startTitleTimer(unsigned milliseconds) {

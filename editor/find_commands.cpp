@@ -91,13 +91,13 @@ void MainDialog::findPreviousCommand() {
 
 void MainDialog::findAgain(FindDirection direction) {
     const std::optional<std::uint32_t> hit =
-        findEntry(table_, lastFind_, caseFolding(), selectedRow(), direction);
+        findEntry(document_.table(), lastFind_, caseFolding(), entryList_.selectedRow(), direction);
     if (!hit) {
         messageBox("Cannot find \"" + talktable::decodeToUtf8(codePage(), lastFind_.text) + "\"",
                    "Find", shell::MessageExclamationOk);
         return;
     }
-    selectEntryRow(*hit);
+    entryList_.selectEntryRow(*hit);
 }
 
 } // namespace parley::editor

@@ -9,19 +9,19 @@ namespace parley::editor {
 
 void MainDialog::goToCommand() {
     GoToDialog prompt;
-    prompt.setNumber(selectedRow().value_or(0));
+    prompt.setNumber(entryList_.selectedRow().value_or(0));
     prompt.runModal();
     if (!prompt.confirmed())
         return;
     const std::uint32_t number = prompt.number();
-    const std::uint32_t count = table_.entryCount();
+    const std::uint32_t count = document_.table().entryCount();
     if (number >= count) {
         messageBox("There is no entry " + std::to_string(number) + "; the table has " +
                        std::to_string(count) + " entries.",
                    "Go to entry", shell::MessageExclamationOk);
         return;
     }
-    selectEntryRow(number);
+    entryList_.selectEntryRow(number);
 }
 
 } // namespace parley::editor

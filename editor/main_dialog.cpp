@@ -8,17 +8,12 @@
 namespace parley::editor {
 
 MainDialog::MainDialog(talktable::EntryTable& table, talktable::FileSystem* files)
-    : shell::Dialog(MainLayout), table_(table), files_(files) {
-    // The window always starts on an empty table; removing the entries also frees their
-    // texts, so a table handed over with entries in it leaks nothing.
-    table_.removeAllEntries();
-}
+    : shell::Dialog(MainLayout), document_(table, files), entryList_(*this, document_.table()) {}
 
 MainDialog::~MainDialog() = default;
 
 bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
-    entryList_ = listControl(EntryListId);
 
     addKeyboardCommands();
     if (hasSystemMenu()) {
@@ -31,10 +26,10 @@ bool MainDialog::onInitDialog() {
             appendSystemMenuItem(about, AboutCommand);
         }
     }
-    setCodePage(codePage_);
+    setCodePage(document_.codePage());
     setIcons(WindowIcon);
     acceptDroppedFiles(true);
-    createEntryColumns();
+    entryList_.bind();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -93,13 +88,8 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
-    forgetHistory(); // the texts it holds go with the table's
-    table_.releaseAllTexts();
+    document_.release();
     endDialog(0);
-}
-
-shell::ListControl* MainDialog::list() const noexcept {
-    return isRunning() ? entryList_ : nullptr;
 }
 
 } // namespace parley::editor

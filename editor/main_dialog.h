@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/edit_history.h"
-#include "editor/entry_cells.h"
+#include "editor/document.h"
+#include "editor/entry_list.h"
 #include "editor/find_text.h"
 #include "shell/dialog.h"
 #include "talktable/code_page.h"
@@ -17,13 +17,11 @@
 
 namespace parley::talktable {
 class FileSystem;
-class TalkTableFile;
 } // namespace parley::talktable
 
 namespace parley::editor {
 
 inline constexpr int MainLayout = 102;
-inline constexpr int EntryListId = 1000;
 inline constexpr int OpenButtonId = 1001;
 inline constexpr int SaveAsButtonId = 1002;
 inline constexpr int SaveButtonId = 1003;
@@ -66,14 +64,22 @@ inline constexpr std::string_view talkTableFilter =
 inline constexpr std::string_view TalkTableExtension = "tlk";
 
 // The editor's one main window: the entry list beside six buttons, with the title bar as
-// the only status line. Row i of the list always shows entry i of the table.
+// the only status line. It maps its commands onto the document and the entry list, where
+// row i always shows entry i of the table.
 class MainDialog : public shell::Dialog {
 public:
     // files: the file layer to save and load through; nullptr for the real file system.
     explicit MainDialog(talktable::EntryTable& table, talktable::FileSystem* files = nullptr);
     ~MainDialog() override;
 
-    [[nodiscard]] const std::string& currentPath() const noexcept { return currentPath_; }
+    [[nodiscard]] Document& document() noexcept { return document_; }
+    [[nodiscard]] const Document& document() const noexcept { return document_; }
+    [[nodiscard]] EntryList& entryList() noexcept { return entryList_; }
+    [[nodiscard]] const EntryList& entryList() const noexcept { return entryList_; }
+
+    [[nodiscard]] const std::string& currentPath() const noexcept {
+        return document_.currentPath();
+    }
 
     // Commands of the event table.
     void openCommand();
@@ -91,23 +97,6 @@ public:
     void undoCommand();
     void redoCommand();
 
-    // Entry list operations.
-    void createEntryColumns();
-    void rebuildEntryList();
-    void insertNumberRow(std::uint32_t index);
-    // insertNumberRow for entries first to first + count - 1, in one insertion.
-    void insertNumberRows(std::uint32_t first, std::uint32_t count);
-    void updateEntryRow(std::uint32_t index);
-    void appendEntryRow(std::uint32_t index);
-    // appendEntryRow for entries first to first + count - 1, as undo and redo put them back.
-    void appendEntryRows(std::uint32_t first, std::uint32_t count);
-    void deleteEntryRow(std::uint32_t index);
-    [[nodiscard]] std::optional<std::uint32_t> selectedRow() const;
-    void hideEntryList();
-    void showEntryList();
-    // Selects the row and scrolls it into view.
-    void selectEntryRow(std::uint32_t index);
-
     // Title status.
     [[nodiscard]] std::string normalTitle() const;
     void startTitleTimer(unsigned milliseconds);
@@ -121,7 +110,7 @@ public:
     // it at once, and every later edit reads and writes in it; the bytes of the table stay as
     // they are. Before the run: the code page the window starts with. Windows-1252 by default.
     void setCodePage(talktable::CodePage page);
-    [[nodiscard]] talktable::CodePage codePage() const noexcept { return codePage_; }
+    [[nodiscard]] talktable::CodePage codePage() const noexcept { return document_.codePage(); }
 
     // A file to open as soon as the window shows (the program's command line); set before
     // the run.
@@ -130,9 +119,8 @@ public:
     // Runs the entry editor on entry index (< entryCount) and stores its result.
     void editEntry(std::uint32_t index);
 
-    // The changes of this run that undo and redo take back and make again.
-    [[nodiscard]] const EditHistory& history() const noexcept { return history_; }
-    // The table was replaced (Open): no step of the history applies to it any more.
+    // The table was replaced by other means than Open: no step of the history applies to it
+    // any more, and Undo and Redo in the window menu say so.
     void forgetHistory();
 
 protected:
@@ -152,9 +140,7 @@ private:
     void appendEncodingMenu();
     // Runs a command of the encoding submenu; false for any other command.
     bool runEncodingMenuCommand(unsigned command);
-    // A file object on the injected file layer, or on the real one.
-    [[nodiscard]] std::unique_ptr<talktable::TalkTableFile> makeFile() const;
-    // The write half of Save and Save as, once currentPath_ names the target.
+    // The write half of Save and Save as, once the document's current file names the target.
     void writeCurrentFile();
     // Undo and Redo in the window menu and on their keys; their items follow the history.
     void appendHistoryMenuItems();
@@ -163,8 +149,6 @@ private:
     bool runHistoryMenuCommand(unsigned command);
     // A change just made to the table becomes the next step to undo.
     void recordChange(std::unique_ptr<TableChange> change);
-    // The bound list while the window runs, else nullptr.
-    [[nodiscard]] shell::ListControl* list() const noexcept;
     // The window-menu items and keys of Find, Go to and Edit, and the buttons' keys.
     void addKeyboardCommands();
     // Runs a window-menu command of addKeyboardCommands(); false for any other command.
@@ -174,16 +158,11 @@ private:
     // How the code page of the table's texts folds case.
     [[nodiscard]] const CaseFolding& caseFolding() const;
 
-    talktable::EntryTable& table_;
-    talktable::FileSystem* files_;
-    shell::ListControl* entryList_ = nullptr;
-    EntryCells entryCells_{table_};
-    std::string currentPath_;
+    Document document_;
+    EntryList entryList_;
     std::optional<std::string> startFile_;
-    talktable::CodePage codePage_ = talktable::CodePage::Windows1252;
     // The last search of this run (empty text: none yet).
     FindQuery lastFind_;
-    EditHistory history_;
 };
 
 } // namespace parley::editor

@@ -32,8 +32,8 @@ std::span<const EncodingChoice> encodingChoices() noexcept {
 void MainDialog::appendEncodingMenu() {
     appendSystemSubmenu("Te&xt encoding", EncodingSubmenu);
     for (std::size_t i = 0; i < Choices.size(); ++i)
-        appendSystemMenuCheckItem(Choices[i].label, commandOf(i), Choices[i].page == codePage_,
-                                  EncodingSubmenu);
+        appendSystemMenuCheckItem(Choices[i].label, commandOf(i),
+                                  Choices[i].page == document_.codePage(), EncodingSubmenu);
 }
 
 bool MainDialog::runEncodingMenuCommand(unsigned command) {
@@ -46,7 +46,7 @@ bool MainDialog::runEncodingMenuCommand(unsigned command) {
 }
 
 void MainDialog::setCodePage(talktable::CodePage page) {
-    codePage_ = page;
+    document_.setCodePage(page);
     if (!isRunning())
         return;
     for (std::size_t i = 0; i < Choices.size(); ++i) {

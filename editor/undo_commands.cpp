@@ -2,7 +2,6 @@
 
 #include "editor/main_dialog.h"
 #include "editor/out_of_memory_texts.h"
-#include "editor/table_change_rows.h"
 
 #include <new>
 #include <string>
@@ -37,10 +36,11 @@ void MainDialog::appendHistoryMenuItems() {
 }
 
 void MainDialog::showHistoryInMenu() {
-    setSystemMenuItemText(UndoMenuCommand, menuText("&Undo", history_.undoName(), UndoKeys));
-    setSystemMenuItemEnabled(UndoMenuCommand, history_.canUndo());
-    setSystemMenuItemText(RedoMenuCommand, menuText("&Redo", history_.redoName(), {}));
-    setSystemMenuItemEnabled(RedoMenuCommand, history_.canRedo());
+    const EditHistory& history = document_.history();
+    setSystemMenuItemText(UndoMenuCommand, menuText("&Undo", history.undoName(), UndoKeys));
+    setSystemMenuItemEnabled(UndoMenuCommand, history.canUndo());
+    setSystemMenuItemText(RedoMenuCommand, menuText("&Redo", history.redoName(), {}));
+    setSystemMenuItemEnabled(RedoMenuCommand, history.canRedo());
 }
 
 bool MainDialog::runHistoryMenuCommand(unsigned command) {
@@ -54,9 +54,8 @@ bool MainDialog::runHistoryMenuCommand(unsigned command) {
 }
 
 void MainDialog::undoCommand() {
-    TableChangeRows rows(*this);
     try {
-        if (history_.undo(table_, rows))
+        if (document_.undo(entryList_))
             showHistoryInMenu();
     } catch (const std::bad_alloc&) {
         // A step that finds no room changes nothing and stays where it was.
@@ -65,27 +64,26 @@ void MainDialog::undoCommand() {
 }
 
 void MainDialog::redoCommand() {
-    TableChangeRows rows(*this);
     try {
-        if (history_.redo(table_, rows))
+        if (document_.redo(entryList_))
             showHistoryInMenu();
     } catch (const std::bad_alloc&) {
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
     }
 }
 
+void MainDialog::forgetHistory() {
+    document_.forgetHistory();
+    showHistoryInMenu();
+}
+
 void MainDialog::recordChange(std::unique_ptr<TableChange> change) {
     try {
-        history_.record(std::move(change));
+        document_.record(std::move(change));
     } catch (const std::bad_alloc&) {
         // The change stands; only Undo will not know of it.
         static_cast<void>(messageBox(NotKeptForUndoText, "Error", shell::MessageExclamationOk));
     }
-    showHistoryInMenu();
-}
-
-void MainDialog::forgetHistory() {
-    history_.clear();
     showHistoryInMenu();
 }
 

@@ -53,14 +53,14 @@ using parley::bench::Answerer;
 void emptyTableAndList() {
     parley::bench::emptyTable(*table);
     mainDialog->forgetHistory();
-    mainDialog->rebuildEntryList();
+    mainDialog->entryList().rebuild();
 }
 
 void fillTable(std::uint32_t count) {
     parley::bench::emptyTable(*table);
     mainDialog->forgetHistory();
     parley::bench::fillBenchmarkTable(*table, count);
-    mainDialog->rebuildEntryList();
+    mainDialog->entryList().rebuild();
     QCoreApplication::processEvents();
 }
 
@@ -205,7 +205,7 @@ void RebuildList(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         fillTable(count);
-        const double ms = timeUntil([] { mainDialog->rebuildEntryList(); }, listShown);
+        const double ms = timeUntil([] { mainDialog->entryList().rebuild(); }, listShown);
         record(state, ms, true, "");
     }
 }

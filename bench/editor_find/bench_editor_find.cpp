@@ -90,7 +90,7 @@ void findNext(benchmark::State& state, bool matchCase) {
         const Clock::time_point start = Clock::now();
         QTest::keyClick(listView, Qt::Key_F3);
         const bool found = parley::bench::processUntil(
-            [] { return mainDialog->selectedRow() == LastEntry; }, GiveUpMs);
+            [] { return mainDialog->entryList().selectedRow() == LastEntry; }, GiveUpMs);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!found) {
             state.SkipWithError("Find next did not select the last entry");
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
             foldedTexts.push_back(folding.fold(entries.entryTextBytes(i)));
             textBytes += entries.entryTextBytes(i).size();
         }
-        main.rebuildEntryList();
+        main.entryList().rebuild();
         window = parley::shell::qt::dialogWidget(main);
         listView = control(window, parley::editor::EntryListId);
         listView->setFocus();

@@ -8,6 +8,7 @@
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
+#include "tests/support/paint_counter.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -62,26 +63,8 @@ inline bool waitUntil(const std::function<bool()>& done) {
     return processUntil(done, GiveUpMs, QEventLoop::WaitForMoreEvents, 5);
 }
 
-// Counts the paints of one widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintWatch() override {
-        if (widget_ != nullptr)
-            widget_->removeEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_; // the window may go first
-};
+// Counts the paints of one widget: the tests' own counter.
+using PaintWatch = testing::PaintCounter;
 
 // Answers the next open-file dialog with `path` (nullopt: cancels it). Calls `accepted` right
 // before it lets the dialog go, which is where an Open's own work begins: as Return does.

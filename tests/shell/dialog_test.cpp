@@ -1,99 +1,23 @@
-// The dialog base without a toolkit: a recording window stands in for the real one.
+// The dialog base without a toolkit: the shared recording shell stands in for the real one.
 #include "shell/dialog.h"
 #include "shell/windowing.h"
+#include "tests/support/fake_shell.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace parley::shell {
 namespace {
 
+using testing::FakeShell;
+using testing::FakeWindow;
+
 constexpr int TestLayout = 130; // any layout the resources hold
-
-struct WindowLog {
-    std::vector<std::string> calls;
-    std::map<int, std::string> texts;
-    int ended = -1;
-    // What exec() does while "running": the test's stand-in for the user.
-    std::function<void()> whileRunning;
-};
-
-class RecordingWindow final : public DialogWindow {
-public:
-    explicit RecordingWindow(WindowLog& log) : log_(log) {}
-
-    int exec() override {
-        log_.calls.push_back("exec");
-        if (log_.whileRunning)
-            log_.whileRunning();
-        return log_.ended;
-    }
-    void end(int code) override {
-        log_.calls.push_back("end " + std::to_string(code));
-        log_.ended = code;
-    }
-    void focusFirstControl() override { log_.calls.push_back("focus"); }
-    std::string controlText(int id) const override {
-        const auto it = log_.texts.find(id);
-        return it != log_.texts.end() ? it->second : std::string();
-    }
-    void setControlText(int id, std::string_view text) override { log_.texts[id] = text; }
-    void setTitle(std::string_view) override {}
-    std::string title() const override { return {}; }
-    void showControl(int, bool) override {}
-    bool controlVisible(int) const override { return true; }
-    int messageBox(std::string_view, std::string_view, unsigned) override { return AnswerOk; }
-    void startTimer(int, unsigned) override {}
-    void stopTimer(int) override {}
-    std::optional<std::string> fileDialog(FileDialogMode, std::string_view, std::string_view,
-                                          FileDialogStart) override {
-        return std::nullopt;
-    }
-    ListControl* listControl(int) override { return nullptr; }
-    bool controlChecked(int) const override { return false; }
-    void setControlChecked(int, bool) override {}
-    void addShortcut(std::string_view, int) override {}
-    bool hasSystemMenu() const override { return true; }
-    void acceptDroppedFiles(bool) override {}
-    bool setTextCodePage(unsigned) override { return true; }
-    void appendSystemMenuSeparator(unsigned) override {}
-    void appendSystemMenuItem(unsigned, std::string_view, unsigned, MenuCheck) override {}
-    void appendSystemSubmenu(unsigned, std::string_view, unsigned) override {}
-    void setSystemMenuItemEnabled(unsigned, bool) override {}
-    void setSystemMenuItemChecked(unsigned, bool) override {}
-    void setSystemMenuItemText(unsigned, std::string_view) override {}
-    void setIcons(int) override {}
-    void defaultSystemCommand(unsigned command) override {
-        log_.calls.push_back("default system " + std::to_string(command));
-    }
-
-private:
-    WindowLog& log_;
-};
-
-class RecordingWindowing final : public Windowing {
-public:
-    std::unique_ptr<DialogWindow> createDialogWindow(Dialog&, const resources::DialogLayout&,
-                                                     DialogWindow*) override {
-        log.calls.push_back("create");
-        return std::make_unique<RecordingWindow>(log);
-    }
-    WindowLog log;
-};
-
-class WindowingFixture : public ::testing::Test {
-protected:
-    void SetUp() override { Windowing::install(&windowing); }
-    void TearDown() override { Windowing::install(nullptr); }
-    RecordingWindowing windowing;
-    WindowLog& log = windowing.log;
-};
+constexpr int TextBox = 1007;   // a line edit of that layout
 
 // A dialog with a command table of its own, as the editor's dialogs have.
 class TableDialog final : public Dialog {
@@ -123,98 +47,104 @@ protected:
     }
 };
 
-TEST_F(WindowingFixture, ControlTextKeepsCapacityMinusOneBytes) {
+class DialogTest : public ::testing::Test {
+protected:
+    FakeShell shell;
+};
+
+TEST_F(DialogTest, ControlTextKeepsCapacityMinusOneBytes) {
     TableDialog dialog;
-    log.texts[1007] = "hello";
     std::vector<std::string> read;
-    log.whileRunning = [&] {
+    shell.run(dialog, [&](FakeWindow& window) {
+        window.setControlText(TextBox, "hello");
         for (std::size_t capacity : {0u, 1u, 2u, 5u, 6u, 7u, 256u})
-            read.push_back(dialog.controlText(1007, capacity));
+            read.push_back(dialog.controlText(TextBox, capacity));
         dialog.endDialog(0);
-    };
-    dialog.runModal();
+    });
     EXPECT_EQ(read, (std::vector<std::string>{"", "", "h", "hell", "hello", "hello", "hello"}));
 }
 
-TEST_F(WindowingFixture, ControlNumberReadsAndWritesDecimal) {
+TEST_F(DialogTest, ControlNumberReadsAndWritesDecimal) {
     TableDialog dialog;
     std::uint32_t read = 1;
-    log.whileRunning = [&] {
-        dialog.setControlNumber(1007, 4294967295u);
-        read = dialog.controlNumber(1007);
+    std::string shown;
+    shell.run(dialog, [&](FakeWindow& window) {
+        dialog.setControlNumber(TextBox, 4294967295u);
+        read = dialog.controlNumber(TextBox);
+        shown = window.controlText(TextBox);
         dialog.endDialog(0);
-    };
-    dialog.runModal();
-    EXPECT_EQ(log.texts[1007], "4294967295");
+    });
+    EXPECT_EQ(shown, "4294967295");
     EXPECT_EQ(read, 4294967295u);
 }
 
-TEST_F(WindowingFixture, CommandTableRoutesOnlyItsOwnRows) {
+TEST_F(DialogTest, CommandTableRoutesOnlyItsOwnRows) {
     TableDialog dialog;
-    log.whileRunning = [&] {
+    shell.run(dialog, [&](FakeWindow& window) {
         dialog.handleCommand(1001, Notification::Clicked);
         dialog.handleCommand(1000, Notification::DoubleClicked);
         dialog.handleCommand(1000, Notification::Clicked);       // no such row
         dialog.handleCommand(1001, Notification::DoubleClicked); // no such row
         dialog.handleCommand(1003, Notification::Clicked);       // not in the table, not 1 or 2
-    };
-    dialog.runModal();
+        EXPECT_FALSE(window.ended()) << "nothing should have ended the dialog";
+    });
     EXPECT_EQ(dialog.ran, (std::vector<std::string>{"init", "open", "edit"}));
-    EXPECT_EQ(log.ended, -1) << "nothing should have ended the dialog";
 }
 
-TEST_F(WindowingFixture, UnmappedOkAndCancelEndWithTheirIds) {
+TEST_F(DialogTest, UnmappedOkAndCancelEndWithTheirIds) {
     for (const int id : {IdOk, IdCancel}) {
         TableDialog dialog;
-        log = {};
-        log.whileRunning = [&] { dialog.handleCommand(id, Notification::Clicked); };
-        EXPECT_EQ(dialog.runModal(), id);
+        EXPECT_EQ(shell.run(dialog,
+                            [&](FakeWindow&) { dialog.handleCommand(id, Notification::Clicked); }),
+                  id);
     }
 }
 
-TEST_F(WindowingFixture, CancelPathsEndWithTwo) {
+TEST_F(DialogTest, CancelPathsEndWithTwo) {
     TableDialog dialog;
-    log.whileRunning = [&] { dialog.handleCancel(); };
-    EXPECT_EQ(dialog.runModal(), IdCancel);
+    EXPECT_EQ(shell.run(dialog, [&](FakeWindow&) { dialog.handleCancel(); }), IdCancel);
 
     TableDialog closed;
-    log = {};
-    log.whileRunning = [&] { closed.handleSystemCommand({SystemCommandClose}); };
-    closed.runModal();
-    EXPECT_EQ(log.calls.back(), "default system " + std::to_string(SystemCommandClose))
+    shell.calls.clear();
+    EXPECT_EQ(
+        shell.run(closed, [&](FakeWindow&) { closed.handleSystemCommand({SystemCommandClose}); }),
+        IdCancel);
+    EXPECT_NE(std::find(shell.calls.begin(), shell.calls.end(),
+                        "default system " + std::to_string(SystemCommandClose)),
+              shell.calls.end())
         << "the base hands system commands to the window's default handling";
 }
 
-TEST_F(WindowingFixture, InitialisationRunsBeforeTheRunAndFocusFollowsItsAnswer) {
+TEST_F(DialogTest, InitialisationRunsBeforeTheRunAndFocusFollowsItsAnswer) {
     TableDialog dialog;
-    log.whileRunning = [&] { dialog.endDialog(3); };
-    EXPECT_EQ(dialog.runModal(), 3);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"create", "focus", "exec", "end 3"}));
+    EXPECT_EQ(shell.run(dialog, [&](FakeWindow&) { dialog.endDialog(3); }), 3);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"create 130", "focus", "exec", "end 3"}));
     EXPECT_FALSE(dialog.isRunning());
 
     TableDialog noFocus;
     noFocus.initAnswer = false;
-    log = {};
-    log.whileRunning = [&] { noFocus.endDialog(4); };
-    EXPECT_EQ(noFocus.runModal(), 4);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"create", "exec", "end 4"}));
+    shell.calls.clear();
+    EXPECT_EQ(shell.run(noFocus, [&](FakeWindow&) { noFocus.endDialog(4); }), 4);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"create 130", "exec", "end 4"}));
 }
 
-TEST_F(WindowingFixture, InitialisationThatEndsNeverShowsTheWindow) {
+TEST_F(DialogTest, InitialisationThatEndsNeverShowsTheWindow) {
     TableDialog dialog;
     dialog.endInInit = true;
-    EXPECT_EQ(dialog.runModal(), 5);
-    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "exec"), 0);
+    bool ran = false;
+    EXPECT_EQ(shell.run(dialog, [&](FakeWindow&) { ran = true; }), 5);
+    EXPECT_EQ(std::count(shell.calls.begin(), shell.calls.end(), "exec"), 0);
+    EXPECT_FALSE(ran);
 }
 
-TEST_F(WindowingFixture, OperationsWithoutARunningWindowDoNothing) {
+TEST_F(DialogTest, OperationsWithoutARunningWindowDoNothing) {
     TableDialog dialog;
-    EXPECT_EQ(dialog.controlText(1007, 10), "");
-    EXPECT_EQ(dialog.controlNumber(1007), 0u);
+    EXPECT_EQ(dialog.controlText(TextBox, 10), "");
+    EXPECT_EQ(dialog.controlNumber(TextBox), 0u);
     EXPECT_EQ(dialog.listControl(1000), nullptr);
     EXPECT_FALSE(dialog.hasSystemMenu());
-    dialog.setControlText(1007, "x");
-    EXPECT_TRUE(log.calls.empty());
+    dialog.setControlText(TextBox, "x");
+    EXPECT_TRUE(shell.calls.empty());
 }
 
 } // namespace

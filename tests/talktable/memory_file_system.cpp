@@ -31,6 +31,8 @@ void MemoryFileSystem::describe(const Node& node, struct stat* info) {
     info->st_gid = node.group;
     info->st_ino = node.number;
     info->st_size = static_cast<off_t>(node.bytes.size());
+    info->st_mtim.tv_sec = static_cast<time_t>(node.modified / 1000000000U);
+    info->st_mtim.tv_nsec = static_cast<long>(node.modified % 1000000000U);
 }
 
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::newNode(mode_t mode) {
@@ -49,6 +51,7 @@ void MemoryFileSystem::setFile(const std::string& path, std::string bytes) {
         node->links = 1;
     }
     node->bytes = std::move(bytes);
+    touch(*node);
 }
 
 const std::string* MemoryFileSystem::file(const std::string& path) const {
@@ -100,8 +103,10 @@ int MemoryFileSystem::open(const char* path, int flags, mode_t mode) {
             found->second->links = 1;
         }
         node = found->second;
-        if ((flags & O_ACCMODE) != O_RDONLY && (flags & O_TRUNC) != 0)
+        if ((flags & O_ACCMODE) != O_RDONLY && (flags & O_TRUNC) != 0) {
             node->bytes.clear();
+            touch(*node);
+        }
     }
     const int fd = nextFd_++;
     open_[fd] = OpenFile{std::move(node), 0, flags};
@@ -148,6 +153,7 @@ ssize_t MemoryFileSystem::pwrite(int fd, const void* buffer, std::size_t size, o
         bytes.resize(at + size);
     if (size > 0)
         std::memcpy(bytes.data() + at, buffer, size);
+    touch(*file->node);
     return static_cast<ssize_t>(size);
 }
 
@@ -197,6 +203,7 @@ int MemoryFileSystem::ftruncate(int fd, off_t length) {
         return -1;
     }
     file->node->bytes.resize(static_cast<std::size_t>(length));
+    touch(*file->node);
     return 0;
 }
 
@@ -218,8 +225,10 @@ int MemoryFileSystem::fallocate(int fd, int mode, off_t offset, off_t length) {
         return -1;
     }
     // Memory needs no room reserved; only the length may change.
-    if (mode == 0 && end > file->node->bytes.size())
+    if (mode == 0 && end > file->node->bytes.size()) {
         file->node->bytes.resize(end);
+        touch(*file->node);
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "talktable/file_system.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ private:
         gid_t group = 0;
         nlink_t links = 0;
         ino_t number = 0;
+        // The modification time, in nanoseconds of the file system's own clock.
+        std::uint64_t modified = 0;
         std::map<std::string, std::string> attributes;
     };
     struct OpenFile {
@@ -69,11 +72,15 @@ private:
     OpenFile* findWritable(int fd);
     std::shared_ptr<Node> newNode(mode_t mode);
     static void describe(const Node& node, struct stat* info);
+    // The node's content changed: a later modification time than any before.
+    void touch(Node& node) noexcept { node.modified = ++clock_; }
 
     std::map<std::string, std::shared_ptr<Node>> files_;
     std::map<int, OpenFile> open_;
     int nextFd_ = 3;
     ino_t nextNumber_ = 1;
+    // Ticks once for every change of any file's content, so that each has a time of its own.
+    std::uint64_t clock_ = 0;
 };
 
 } // namespace parley::testing

@@ -73,7 +73,7 @@ TEST_F(EditTest, DoubleClickThenCancelKeepsTheEntry) {
     run([&](QWidget* window) {
         fill(4);
         table.setMiscName(2, ""); // flags byte 0 still says 6
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
         Seen seen;
         answerEditor(seen, Leave::CancelButton,
                      [](QWidget* editor) { setBoxes(editor, "Other", "other"); });
@@ -97,7 +97,7 @@ TEST_F(EditTest, DoubleClickWithoutSelectionDoesNothing) {
         ASSERT_NE(view, nullptr);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                            QPoint(10, view->viewport()->height() - 3));
-        ASSERT_FALSE(mainDialog.selectedRow().has_value());
+        ASSERT_FALSE(mainDialog.entryList().selectedRow().has_value());
         mainDialog.editCommand();
         QTest::qWait(50);
         EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
@@ -114,7 +114,7 @@ TEST_F(EditTest, OversizeLoadedTextSurvivesCancelAndUnchangedOk) {
         run([&](QWidget* window) {
             fill(2);
             table.setEntryText(1, big);
-            mainDialog.rebuildEntryList();
+            mainDialog.entryList().rebuild();
             Seen seen;
             answerEditor(seen, how);
             clickRow(window, 1);
@@ -150,7 +150,7 @@ TEST_F(EditTest, ATextWithAZeroByteIsCutAtItOnEveryWayOut) {
          {Leave::OkButton, Leave::CancelButton, Leave::EscapeKey, Leave::CloseBox}) {
         run([&](QWidget* window) {
             loadTexts(table, {"first", loaded});
-            mainDialog.rebuildEntryList();
+            mainDialog.entryList().rebuild();
             ASSERT_EQ(table.entryTextBytes(1), loaded);
             Seen seen;
             answerEditor(seen, how);
@@ -221,7 +221,7 @@ TEST_F(NewTest, BelowTheCountEditsThatEntryAndKeepsTheSelection) {
     run([&](QWidget* window) {
         fill(5);
         clickRow(window, 3);
-        ASSERT_EQ(mainDialog.selectedRow(), 3u);
+        ASSERT_EQ(mainDialog.entryList().selectedRow(), 3u);
         Seen prompt;
         Seen editor;
         answerNumberPrompt(prompt, "1");
@@ -234,7 +234,7 @@ TEST_F(NewTest, BelowTheCountEditsThatEntryAndKeepsTheSelection) {
         EXPECT_EQ(editor.field, "text1");
         EXPECT_EQ(table.entryCount(), 5u);
         EXPECT_STREQ(table.entryText(1), "changed");
-        EXPECT_EQ(mainDialog.selectedRow(), 3u);
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), 3u);
         expectListMatchesTable();
         EXPECT_TRUE(mainDialog.controlVisible(EntryListId));
     });

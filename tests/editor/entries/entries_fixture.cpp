@@ -198,7 +198,7 @@ void MainWindowTest::fill(std::uint32_t count) {
         table.setMiscName(i, "name" + std::to_string(i));
         table.setEntryText(i, "text" + std::to_string(i));
     }
-    mainDialog.rebuildEntryList();
+    mainDialog.entryList().rebuild();
 }
 
 int MainWindowTest::rowCount() {

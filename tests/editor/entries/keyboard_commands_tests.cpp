@@ -166,14 +166,14 @@ protected:
             table.setMiscName(i, name);
             table.setEntryText(i, text);
         }
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
     }
 
     void select(int row) { mainDialog.listControl(EntryListId)->selectRow(row); }
 
     // The selected row is shown, and the focus is still on the control the key was pressed on.
     void expectShownWithFocus(QWidget* window, std::uint32_t row) {
-        EXPECT_EQ(mainDialog.selectedRow(), row);
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), row);
         QAbstractItemView* view = listView(window);
         QWidget* focused = control(window, lastFocused);
         EXPECT_EQ(window->focusWidget(), focused) << "the focus stays on " << lastFocused;
@@ -191,7 +191,7 @@ TEST_F(KeyboardTest, FindSelectsTheFirstHitAndShowsItFromAnyControl) {
         run([&](QWidget* window) {
             fill(300);
             table.setEntryText(250, "the golden key");
-            mainDialog.rebuildEntryList();
+            mainDialog.entryList().rebuild();
             FindSeen seen;
             answerFind(seen, {QStringLiteral("GOLDEN")});
             press(window, Qt::Key_F, Qt::ControlModifier, focused);
@@ -254,7 +254,7 @@ TEST_F(KeyboardTest, WithoutAHitFindSaysSoAndChangesNothing) {
             EXPECT_EQ(message.title, "Find");
             EXPECT_EQ(message.text, "Cannot find \"dragon\"");
             EXPECT_TRUE(message.okOnly);
-            EXPECT_EQ(mainDialog.selectedRow(),
+            EXPECT_EQ(mainDialog.entryList().selectedRow(),
                       c.selected ? std::optional<std::uint32_t>(*c.selected) : std::nullopt);
             expectListMatchesTable();
 
@@ -293,7 +293,7 @@ TEST_F(KeyboardTest, MatchCaseAndMiscNamesOnlyNarrowTheSearch) {
                 answerMessage(message, shell::AnswerOk);
                 find(window, QString::fromLatin1(c.text), c.matchCase, c.namesOnly);
                 EXPECT_EQ(message.text, "Cannot find \"" + std::string(c.text) + "\"") << what;
-                EXPECT_EQ(mainDialog.selectedRow(), std::nullopt) << what;
+                EXPECT_EQ(mainDialog.entryList().selectedRow(), std::nullopt) << what;
             }
         });
     }
@@ -311,7 +311,7 @@ TEST_F(KeyboardTest, AnAccentedWordIsFoundInEitherCase) {
         answerMessage(message, shell::AnswerOk);
         find(window, QStringLiteral("CAF\u00C9"), true);
         EXPECT_EQ(message.text, "Cannot find \"CAF\u00C9\"") << "quoted as typed";
-        EXPECT_EQ(mainDialog.selectedRow(), 2u);
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), 2u);
     });
 }
 
@@ -328,7 +328,7 @@ TEST_F(KeyboardTest, ThePromptOffersTheLastSearchAndEscChangesNothing) {
         EXPECT_EQ(seen.text, QStringLiteral("Gate"));
         EXPECT_TRUE(seen.matchCase);
         EXPECT_FALSE(seen.namesOnly);
-        EXPECT_EQ(mainDialog.selectedRow(), 1u) << "Esc searches nothing";
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), 1u) << "Esc searches nothing";
 
         // Enter on the offered text searches again with the offered choices.
         FindSeen again;
@@ -373,7 +373,7 @@ TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntryOrSaysThereIsNone) {
             {"0", nullptr},
         };
         for (const Case& c : cases) {
-            const std::optional<std::uint32_t> before = mainDialog.selectedRow();
+            const std::optional<std::uint32_t> before = mainDialog.entryList().selectedRow();
             Seen goTo;
             Seen message;
             answerGoTo(goTo, QString::fromLatin1(c.typed));
@@ -385,7 +385,7 @@ TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntryOrSaysThereIsNone) {
                 EXPECT_EQ(message.text, c.message);
                 EXPECT_EQ(message.title, "Go to entry");
                 EXPECT_TRUE(message.okOnly);
-                EXPECT_EQ(mainDialog.selectedRow(), before) << c.typed;
+                EXPECT_EQ(mainDialog.entryList().selectedRow(), before) << c.typed;
             } else {
                 expectShownWithFocus(window, static_cast<std::uint32_t>(std::stoul(c.typed)));
             }
@@ -396,7 +396,7 @@ TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntryOrSaysThereIsNone) {
         answerGoTo(escaped, QStringLiteral("12"), true);
         press(window, Qt::Key_G, Qt::ControlModifier);
         EXPECT_TRUE(escaped.opened);
-        EXPECT_EQ(mainDialog.selectedRow(), 0u) << "Esc goes nowhere";
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), 0u) << "Esc goes nowhere";
         EXPECT_TRUE(guard.seen().isEmpty());
     });
 }
@@ -526,15 +526,15 @@ TEST_F(KeyboardTest, EachMenuItemRunsItsCommand) {
         FindSeen seen;
         answerFind(seen, {QStringLiteral("gate")});
         choose(window, Qt::Key_F);
-        EXPECT_TRUE(waitFor([&] { return mainDialog.selectedRow() == 0u; }));
+        EXPECT_TRUE(waitFor([&] { return mainDialog.entryList().selectedRow() == 0u; }));
         choose(window, Qt::Key_N);
-        EXPECT_TRUE(waitFor([&] { return mainDialog.selectedRow() == 2u; }));
+        EXPECT_TRUE(waitFor([&] { return mainDialog.entryList().selectedRow() == 2u; }));
         choose(window, Qt::Key_P);
-        EXPECT_TRUE(waitFor([&] { return mainDialog.selectedRow() == 0u; }));
+        EXPECT_TRUE(waitFor([&] { return mainDialog.entryList().selectedRow() == 0u; }));
         Seen goTo;
         answerGoTo(goTo, QStringLiteral("3"));
         choose(window, Qt::Key_G);
-        EXPECT_TRUE(waitFor([&] { return mainDialog.selectedRow() == 3u; }));
+        EXPECT_TRUE(waitFor([&] { return mainDialog.entryList().selectedRow() == 3u; }));
         Seen editor;
         answerEditor(editor, Leave::EscapeKey);
         choose(window, Qt::Key_E);

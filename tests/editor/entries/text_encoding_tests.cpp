@@ -5,6 +5,7 @@
 #include "editor/main_dialog.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/paint_counter.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -84,23 +85,7 @@ QString shownCell(QWidget* window, int row, int column) {
     return view->model()->index(row, column).data(Qt::DisplayRole).toString();
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
+using parley::testing::PaintCounter;
 
 using TextEncodingTest = MainWindowTest;
 
@@ -149,7 +134,7 @@ TEST_F(TextEncodingTest, EachCodePageRedecodesTheListAndIsTheEditorsUntilTheNext
         table.setMiscName(untouched, "\xC0\xE8\xFF");
         table.setEntryText(untouched, "\x80\x9F\xA0\xE8\xFE\xFF");
         const talktable::EntryRecord untouchedRecord = table.entryRecord(untouched);
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
 
         for (std::size_t i = 0; i < Pages.size(); ++i) {
             const PageCase& p = Pages[i];
@@ -211,7 +196,7 @@ TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
         table.setEntryText(0, "other");
         table.appendBlankEntry();
         table.setEntryText(1, "\xDF\xE2\xE0");
-        mainDialog.rebuildEntryList();
+        mainDialog.entryList().rebuild();
         QAction* cyrillic = encodingItem(window, QStringLiteral("C&yrillic (Windows-1251)"));
         ASSERT_NE(cyrillic, nullptr);
         cyrillic->trigger();
@@ -228,7 +213,8 @@ TEST_F(TextEncodingTest, FindReadsAndFoldsCaseInTheChosenCodePage) {
         });
         parley::testing::pressKey(window, listView(window), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(asked);
-        EXPECT_TRUE(parley::testing::waitFor([&] { return mainDialog.selectedRow() == 1u; }));
+        EXPECT_TRUE(
+            parley::testing::waitFor([&] { return mainDialog.entryList().selectedRow() == 1u; }));
         EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
     });
 }

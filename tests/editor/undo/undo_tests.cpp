@@ -1,5 +1,6 @@
-// Undo and Redo of every change to the table, through the real widgets: the keys, the window
-// menu, and the table, the rows and the files before and after.
+// Undo and Redo through the real widgets, a few runs of the whole: the keys and the window
+// menu of the real window, the row scrolled into view. Every kind of step, and what is no
+// step, is proven on the toolkit-free shell (tests/editor/commands).
 
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
@@ -190,36 +191,17 @@ std::vector<StepCase> stepCases() {
     return {
         {"edit, OK after a change", edit(OddEntry, Leave::OkButton, "Smith", "new\ntext"),
          "edit of entry 3", odd, odd, Way::Keys},
-        // OK keeps 22 bytes of the misc name and the text up to its zero byte: still undone.
-        {"edit, OK without a change", edit(OddEntry, Leave::OkButton, nullptr, nullptr),
-         "edit of entry 3", odd, odd, Way::AltKeys},
-        // Cancel stores the text it was given, cut at its zero byte, and sets flags byte 0.
-        {"edit, Cancel of a loaded entry it rewrites",
-         edit(OddLastEntry, Leave::CancelButton, nullptr, nullptr), "edit of entry 299", 299, 299,
-         Way::Menu},
-        {"New below the count edits", newEntry(QString("3"), Leave::OkButton, Leave::OkButton),
-         "edit of entry 3", odd, odd, Way::Keys},
-        {"New with a gap", newEntry(QString("303"), Leave::OkButton, Leave::OkButton),
-         "new entry 303 (and 3 blank entries)", -1, 303, Way::Keys},
         {"New with one blank", newEntry(QString("301"), Leave::OkButton, Leave::OkButton),
          "new entry 301 (and 1 blank entry)", -1, 301, Way::Menu},
-        // Esc keeps the preset, the count; Esc in the editor still leaves a blank entry.
-        {"New, Esc in prompt and editor",
-         newEntry(QString("7"), Leave::EscapeKey, Leave::EscapeKey), "new entry 300", -1, 300,
-         Way::AltKeys},
         {"Delete of several", deleteEntries(QString("250"), Leave::OkButton, true),
-         "delete of 250 entries", 50, 49, Way::Keys},
-        {"Delete of all", deleteEntries(QString("4294967295"), Leave::OkButton, true),
-         "delete of 300 entries", 0, -2, Way::Menu},
-        // Esc keeps the preset 1: the last entry goes at once.
-        {"Delete, Esc in the prompt", deleteEntries(QString("20"), Leave::EscapeKey, false),
-         "delete of 1 entry", 299, 298, Way::AltKeys},
+         "delete of 250 entries", 50, 49, Way::AltKeys},
     };
 }
 
-// Each kind of step: undo brings back every byte, the count, the rows and the menu; redo gives
-// the table as the step first left it; both select the row concerned and show it.
-TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedoneByteForByte) {
+// A step of each way in: undo brings back every byte, the count, the rows and the menu; redo
+// gives the table as the step first left it; both select the row concerned and scroll it into
+// view.
+TEST_F(UndoTest, AStepOfEachWayInIsUndoneAndRedoneInTheRealWindow) {
     for (const StepCase& c : stepCases()) {
         SCOPED_TRACE(c.what);
         run([&](QWidget* window) {
@@ -264,134 +246,6 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedoneByteForByte) {
             EXPECT_EQ(contentOf(table), after);
         });
     }
-}
-
-// What changes nothing is no step: the menu stays greyed, Ctrl+Z does nothing.
-TEST_F(UndoTest, WhatChangesNothingIsNoStep) {
-    struct Case {
-        const char* what;
-        std::function<void(QWidget*)> action;
-    };
-    const Case cases[] = {{"OK without a change",
-                           [](QWidget* window) {
-                               Seen seen;
-                               answerEditor(seen, Leave::OkButton);
-                               clickRow(window, 5);
-                               doubleClickRow(window, 5);
-                           }},
-                          {"Cancel",
-                           [](QWidget* window) {
-                               Seen seen;
-                               answerEditor(seen, Leave::CancelButton, [](QWidget* editor) {
-                                   setBoxes(editor, "other", "other");
-                               });
-                               clickRow(window, 5);
-                               doubleClickRow(window, 5);
-                           }},
-                          {"Delete answered No",
-                           [](QWidget* window) {
-                               Seen prompt;
-                               Seen question;
-                               answerNumberPrompt(prompt, QString("3"));
-                               answerMessage(question, shell::AnswerNo);
-                               clickButton(window, DeleteButtonId);
-                           }},
-                          {"New refused", [](QWidget* window) {
-                               Seen prompt;
-                               Seen message;
-                               answerNumberPrompt(prompt, QString("120000"));
-                               answerMessage(message, shell::AnswerOk);
-                               clickButton(window, NewButtonId);
-                           }}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        run([&](QWidget* window) {
-            openFixture(window, fixture);
-            const TableContent before = contentOf(table);
-            c.action(window);
-            EXPECT_EQ(contentOf(table), before);
-            expectMenu(window, "", "");
-            press(window, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_EQ(contentOf(table), before);
-        });
-    }
-}
-
-// Steps undo newest first; a new change after an undo drops the steps that could be redone.
-TEST_F(UndoTest, ANewChangeDropsTheRedoSteps) {
-    run([&](QWidget* window) {
-        openFixture(window, fixture);
-        const TableContent loaded = contentOf(table);
-        for (const std::uint32_t row : {5u, 6u}) {
-            Seen seen;
-            answerEditor(seen, Leave::OkButton,
-                         [](QWidget* editor) { setBoxes(editor, "first", "first"); });
-            clickRow(window, static_cast<int>(row));
-            doubleClickRow(window, static_cast<int>(row));
-        }
-        ASSERT_NE(contentOf(table), loaded);
-        undo(window, Way::Keys);
-        undo(window, Way::Keys);
-        EXPECT_EQ(contentOf(table), loaded);
-        expectMenu(window, "", "edit of entry 5");
-        redo(window, Way::Keys);
-        expectMenu(window, "edit of entry 5", "edit of entry 6");
-
-        Seen prompt;
-        answerNumberPrompt(prompt, std::nullopt);
-        clickButton(window, DeleteButtonId);
-        expectMenu(window, "delete of 1 entry", "");
-        const TableContent deleted = contentOf(table);
-        redo(window, Way::AltKeys);
-        redo(window, Way::Keys);
-        EXPECT_EQ(contentOf(table), deleted) << "nothing left to redo";
-        undo(window, Way::Keys);
-        undo(window, Way::Keys);
-        EXPECT_EQ(contentOf(table), loaded);
-        expectMenu(window, "", "edit of entry 5");
-    });
-}
-
-// Save leaves the history: undo after a save, then a save again, writes the first file back.
-TEST_F(UndoTest, UndoAfterSaveThenSaveGivesTheFirstFileBack) {
-    run([&](QWidget* window) {
-        const std::string first = parley::testing::readFile(fixture);
-        openFixture(window, fixture);
-        Seen prompt;
-        Seen question;
-        answerNumberPrompt(prompt, QString("299"));
-        answerMessage(question, shell::AnswerYes);
-        clickButton(window, DeleteButtonId);
-        ASSERT_EQ(table.entryCount(), 1u);
-        clickButton(window, SaveButtonId);
-        ASSERT_NE(parley::testing::readFile(fixture), first);
-        expectMenu(window, "delete of 299 entries", "");
-
-        undo(window, Way::Keys);
-        clickButton(window, SaveButtonId);
-        EXPECT_EQ(parley::testing::readFile(fixture), first);
-    });
-}
-
-// Open replaces the table: nothing before it can be undone or redone.
-TEST_F(UndoTest, OpenClearsTheHistory) {
-    run([&](QWidget* window) {
-        openFixture(window, fixture);
-        for (int i = 0; i < 2; ++i) {
-            Seen prompt;
-            answerNumberPrompt(prompt, std::nullopt);
-            clickButton(window, DeleteButtonId);
-        }
-        undo(window, Way::Keys);
-        expectMenu(window, "delete of 1 entry", "delete of 1 entry");
-
-        openFixture(window, fixture);
-        expectMenu(window, "", "");
-        const TableContent opened = contentOf(table);
-        undo(window, Way::Keys);
-        redo(window, Way::Keys);
-        EXPECT_EQ(contentOf(table), opened);
-    });
 }
 
 } // namespace

@@ -18,9 +18,6 @@
 namespace parley::testing {
 namespace {
 
-const std::vector<FixtureEntry> SmallTable{{"", "Hi"}, {"greeting", "Hello there"}};
-const QStringList SmallRows{"0||Hi", "1|greeting|Hello there"};
-
 // What became of a drag: whether the window took it on entering and on the drop, and with
 // which action (never a move: the source would delete the file).
 struct DragResult {
@@ -65,16 +62,7 @@ std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
     return data;
 }
 
-class DropTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        small = path("small.tlk");
-        writeFileBytes(small, talkTableBytes(SmallTable));
-    }
-
-    std::string small;
-};
+using DropTest = SmallTableTest;
 
 TEST_F(DropTest, OneDroppedFileOpensAsOpenDoes) {
     run([&](QWidget* window) {

@@ -55,35 +55,35 @@ TEST_F(MainWindowTest, RowOperationsKeepRowIOnEntryIAndReadTheSelection) {
     writeFileBytes(path("small.tlk"), talkTableBytes({{"", "zero"}, {"one", "1"}, {"", "two"}}));
     run([&](QWidget* window) {
         openAndSettle(window, path("small.tlk"));
-        EXPECT_EQ(dialog->selectedRow(), std::nullopt);
+        EXPECT_EQ(dialog->entryList().selectedRow(), std::nullopt);
 
         QAbstractItemView* view = entryView(window);
         for (const int row : {2, 0}) {
             const QModelIndex index = view->model()->index(row, 0);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                               view->visualRect(index).center());
-            EXPECT_EQ(dialog->selectedRow(), std::optional<std::uint32_t>(row));
+            EXPECT_EQ(dialog->entryList().selectedRow(), std::optional<std::uint32_t>(row));
         }
 
-        // updateEntryRow refreshes name and text and leaves the number alone.
+        // EntryList::updateEntryRow refreshes name and text and leaves the number alone.
         table->setMiscName(1, "renamed");
         table->setEntryText(1, "new text");
-        dialog->updateEntryRow(1);
+        dialog->entryList().updateEntryRow(1);
         EXPECT_EQ(rowTexts(window), QStringList({"0||zero", "1|renamed|new text", "2||two"}));
 
         // A new number row shows only its number until it is updated.
         table->appendBlankEntry();
-        dialog->insertNumberRow(3);
+        dialog->entryList().insertNumberRows(3, 1);
         EXPECT_EQ(rowTexts(window).last(), "3||");
 
-        dialog->deleteEntryRow(3);
+        dialog->entryList().deleteEntryRow(3);
         table->removeLastEntry();
         EXPECT_EQ(rowCount(window), 3);
 
         // A rebuild of an empty table leaves the three headers and no rows.
         while (table->entryCount() > 0)
             table->removeLastEntry();
-        dialog->rebuildEntryList();
+        dialog->entryList().rebuild();
         EXPECT_EQ(rowCount(window), 0);
         EXPECT_EQ(view->model()->columnCount(), 3);
         EXPECT_TRUE(view->isVisible());

@@ -27,12 +27,23 @@ using editor::SaveAsButtonId;
 using editor::SaveButtonId;
 using editor::TitlePrefix;
 
-const std::vector<FixtureEntry> SmallTable{
-    {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};
-const QStringList SmallRows{"0||Hi", "1|greeting|Hello there", "2||", "3|last|The end"};
-
 // Checks that a message box is the editor's error box (caption "Error", exclamation, OK
 // only), hands its text to `check` and presses OK.
+// Answers the question of a Save over a file that another program changed since it was
+// opened or saved; `then` runs before the answer (to schedule what follows it).
+void answerChangedOnDisk(const std::string& file, int answer, bool& asked,
+                         const std::function<void()>& then = {}) {
+    whenActive(isMessageBox(), [=, &asked](QWidget* box) {
+        asked = true;
+        EXPECT_EQ(box->windowTitle(), "File changed on disk");
+        EXPECT_EQ(messageBoxText(box),
+                  q(file + " was changed by another program since it was opened. Save over it?"));
+        if (then)
+            then();
+        answerMessageBox(box, answer);
+    });
+}
+
 std::function<void(QWidget*)> expectErrorBox(std::function<void(const QString&)> check) {
     return [check = std::move(check)](QWidget* box) {
         EXPECT_EQ(box->windowTitle(), "Error");
@@ -51,16 +62,7 @@ void cancelFileDialog(QWidget* fileDialog) {
     qobject_cast<QDialog*>(fileDialog)->reject();
 }
 
-class FileCommandsTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        small = path("small.tlk");
-        writeFileBytes(small, talkTableBytes(SmallTable));
-    }
-
-    std::string small;
-};
+using FileCommandsTest = SmallTableTest;
 
 TEST_F(FileCommandsTest, OpenShowsLoadingThenTheNormalTitleAndEveryEntry) {
     run([&](QWidget* window) {
@@ -93,8 +95,10 @@ TEST_F(FileCommandsTest, CancelledOpenChangesNothingAndSaveStillWritesTheSameTab
         EXPECT_EQ(dialog->currentPath(), small);
         EXPECT_EQ(table->entryCount(), SmallTable.size());
 
-        NoModalGuard guard(window);
+        asked = false;
+        answerChangedOnDisk(small, shell::AnswerYes, asked);
         clickButton(window, SaveButtonId);
+        EXPECT_TRUE(asked) << "the file was changed on disk";
         EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
     });
 }
@@ -184,15 +188,32 @@ TEST_F(FileCommandsTest, ARefusedFileLeavesTableListTitleAndPathAsTheyWere) {
     }
 }
 
+// Save writes back over the file it opened, without a word while nobody else touched it; a
+// file changed by another program is asked about first: No writes nothing, Yes writes.
 TEST_F(FileCommandsTest, SaveAfterOpenWritesBackOverTheSameFile) {
     run([&](QWidget* window) {
         openAndSettle(window, small);
-        writeFileBytes(small, "changed by someone else");
         TitleLog log(window);
         {
             NoModalGuard guard(window);
             clickButton(window, SaveButtonId);
         }
+        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
+        EXPECT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
+
+        writeFileBytes(small, "changed by someone else");
+        log.clear();
+        bool asked = false;
+        answerChangedOnDisk(small, shell::AnswerNo, asked);
+        clickButton(window, SaveButtonId);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(readFileBytes(small), "changed by someone else");
+        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
+
+        asked = false;
+        answerChangedOnDisk(small, shell::AnswerYes, asked);
+        clickButton(window, SaveButtonId);
+        EXPECT_TRUE(asked);
         EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
         EXPECT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
     });
@@ -326,10 +347,12 @@ TEST_F(FileCommandsTest, SaveAsShowsSavingThenSavedForTwoSecondsThenTheNormalTit
         EXPECT_GE(shown, 1800); // a coarse two-second timer may come a little early
         EXPECT_LE(shown, 6000);
 
-        // A later Save goes to the new file without asking.
+        // A later Save goes to the new file: the question names it.
         writeFileBytes(other, "stale");
-        NoModalGuard guard(window);
+        bool asked = false;
+        answerChangedOnDisk(other, shell::AnswerYes, asked);
         clickButton(window, SaveButtonId);
+        EXPECT_TRUE(asked);
         EXPECT_EQ(readFileBytes(other), talkTableBytes(SmallTable));
         EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
     });
@@ -383,13 +406,19 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyNeverSaysSavedAndLeavesTheFileAsItWas
             files.failOn(call, error);
             TitleLog log(window);
             bool told = false;
-            whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
-                           told = true;
-                           EXPECT_TRUE(text.contains(q(small))) << text.toStdString();
-                           EXPECT_TRUE(text.contains("could not be written")) << text.toStdString();
-                           EXPECT_TRUE(text.contains(why)) << text.toStdString();
-                       }));
+            bool asked = false;
+            // The file changed since Open: Yes to the question, then the failure's reason.
+            answerChangedOnDisk(small, shell::AnswerYes, asked, [&, why = why] {
+                whenActive(isMessageBox(), expectErrorBox([&, why](const QString& text) {
+                               told = true;
+                               EXPECT_TRUE(text.contains(q(small))) << text.toStdString();
+                               EXPECT_TRUE(text.contains("could not be written"))
+                                   << text.toStdString();
+                               EXPECT_TRUE(text.contains(why)) << text.toStdString();
+                           }));
+            });
             clickButton(window, SaveButtonId);
+            EXPECT_TRUE(asked);
             EXPECT_TRUE(told);
             EXPECT_EQ(log.titles(),
                       QStringList({q("Saving " + small + "..."), normalTitleFor(small)}));

@@ -121,11 +121,11 @@ TEST_F(KeyboardFileTest, FindLooksAtALoadedTextOnlyUpToItsFirstZeroByte) {
             QTest::keyClick(box, Qt::Key_Return);
         });
         press(window, EntryListId, Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(dialog->selectedRow(), 1u);
+        EXPECT_EQ(dialog->entryList().selectedRow(), 1u);
         // Round the table and back to the one entry that shows it.
         NoModalGuard guard(window);
         press(window, EntryListId, Qt::Key_F3, Qt::NoModifier);
-        EXPECT_EQ(dialog->selectedRow(), 1u);
+        EXPECT_EQ(dialog->entryList().selectedRow(), 1u);
     });
 }
 

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parley::testing {
 
@@ -76,6 +79,24 @@ protected:
     std::unique_ptr<talktable::EntryTable> table = std::make_unique<talktable::EntryTable>();
     QTemporaryDir dir;
     std::unique_ptr<editor::MainDialog> dialog;
+};
+
+// A small table of four entries (an empty one and a named one among them) and the rows that
+// show it.
+inline const std::vector<FixtureEntry> SmallTable{
+    {"", "Hi"}, {"greeting", "Hello there"}, {"", ""}, {"last", "The end"}};
+inline const QStringList SmallRows{"0||Hi", "1|greeting|Hello there", "2||", "3|last|The end"};
+
+// The main window with the small table's file, `small`, written before each test.
+class SmallTableTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        small = path("small.tlk");
+        writeFileBytes(small, talkTableBytes(SmallTable));
+    }
+
+    std::string small;
 };
 
 } // namespace parley::testing

@@ -1,7 +1,7 @@
 // Running out of memory in Open: a message, table and list in step, and the program goes on.
 
-#include "tests/editor/window/allocation_failure.h"
 #include "tests/editor/window/main_window_fixture.h"
+#include "tests/support/allocation_failure.h"
 
 #include "editor/entry_number_dialog.h"
 
@@ -139,7 +139,8 @@ TEST_F(OutOfMemoryTest, DeleteAndRedoWithoutRoomForTheirStepSaySoAndChangeNothin
         clickButton(window, editor::DeleteButtonId);
         EXPECT_GT(PageMappingFailure::refused(), 0);
         expectAllThere("Delete");
-        EXPECT_FALSE(dialog->history().canUndo()) << "no step for a Delete that did nothing";
+        EXPECT_FALSE(dialog->document().history().canUndo())
+            << "no step for a Delete that did nothing";
 
         // The same Delete with memory, undone; then its redo finds no room.
         whenActive(isLayout(editor::EntryNumberLayout), answerEveryEntry);
@@ -158,7 +159,7 @@ TEST_F(OutOfMemoryTest, DeleteAndRedoWithoutRoomForTheirStepSaySoAndChangeNothin
         dialog->redoCommand();
         EXPECT_GT(PageMappingFailure::refused(), 0);
         expectAllThere("Redo");
-        EXPECT_TRUE(dialog->history().canRedo()) << "the step stays to be redone";
+        EXPECT_TRUE(dialog->document().history().canRedo()) << "the step stays to be redone";
     });
 }
 

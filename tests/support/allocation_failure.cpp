@@ -1,4 +1,4 @@
-#include "tests/editor/window/allocation_failure.h"
+#include "tests/support/allocation_failure.h"
 
 #include <atomic>
 #include <cerrno>
