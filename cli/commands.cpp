@@ -1,11 +1,14 @@
 #include "cli/commands.h"
 
+#include "cli/base_reencoding.h"
 #include "cli/csv_format.h"
 #include "cli/json_format.h"
+#include "cli/page_choice.h"
 #include "cli/po_format.h"
 #include "cli/support.h"
 #include "cli/text_views.h"
 
+#include "talktable/code_page_detection.h"
 #include "talktable/table_layout.h"
 
 #include <memory>
@@ -14,7 +17,14 @@ namespace parley::tlktool {
 namespace {
 
 CodePage pageOf(const Options& options) {
+    if (options.detectPage)
+        throw Failure("--encoding auto needs a table to look at: give --base");
     return options.page.value_or(CodePage::Windows1252);
+}
+
+// The page --encoding names, or with auto the one the texts of `table` look like.
+CodePage pageOf(const Options& options, const EntryTable& table, const std::string& path) {
+    return chosenPage(options.page, options.detectPage, table, path);
 }
 
 void report(const Options& options, const std::string& message) {
@@ -79,7 +89,8 @@ int runInfo(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
         const std::string text =
-            describeTable(options.input, *table, layoutOf(options.input, *table));
+            describeTable(options.input, *table, layoutOf(options.input, *table)) +
+            "code page:     " + talktable::describeGuess(talktable::detectCodePage(*table)) + "\n";
         writeOutput("-", text);
         return Success;
     });
@@ -112,7 +123,7 @@ int runCheck(const Options& options) {
 int runDump(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
-        emit(options, dumpTable(*table, pageOf(options)));
+        emit(options, dumpTable(*table, pageOf(options, *table, options.input)));
         return Success;
     });
 }
@@ -121,9 +132,10 @@ int runExport(const Options& options) {
     return guarded(options, Refused, [&] {
         const auto table = loaded(options.input);
         const std::string format = lowerAscii(options.format);
-        const TextExportOptions text{pageOf(options), options.skipZeroTexts};
+        const CodePage page = pageOf(options, *table, options.input);
+        const TextExportOptions text{page, options.skipZeroTexts};
         if (format == "json")
-            emit(options, exportJson(*table, pageOf(options)));
+            emit(options, exportJson(*table, page));
         else if (format == "csv")
             emit(options, exportCsv(*table, text));
         else
@@ -135,7 +147,14 @@ int runExport(const Options& options) {
 int runImport(const Options& options) {
     return guarded(options, Refused, [&] {
         const std::string format = formatOfImport(options);
+        if (format != "csv" && (options.basePage || options.detectBasePage))
+            throw Failure("--base-encoding is for CSV: a PO names its base's code page in "
+                          "X-Talk-Table-Encoding");
         auto table = std::make_unique<EntryTable>();
+        // What the import kept of the base is re-encoded into its page (base_reencoding.h).
+        std::vector<std::uint32_t> kept;
+        CodePage basePage = CodePage::Windows1252;
+        CodePage page = CodePage::Windows1252;
         if (format == "json") {
             if (!options.base.empty())
                 throw Failure("JSON holds the whole table: --base is for CSV and PO");
@@ -143,14 +162,29 @@ int runImport(const Options& options) {
         } else if (format == "csv") {
             if (!options.base.empty())
                 loadTable(options.base, *table);
-            importCsv(readWholeFile(options.input), options.input, pageOf(options), *table);
+            page = options.base.empty() ? pageOf(options) : pageOf(options, *table, options.base);
+            basePage = options.basePage || options.detectBasePage
+                           ? chosenPage(options.basePage, options.detectBasePage, *table,
+                                        options.base, "--base-encoding")
+                           : page;
+            std::vector<bool> written;
+            importCsv(readWholeFile(options.input), options.input, page, *table, &written);
+            if (!options.base.empty())
+                kept = reencodeKeptFromBase(*table, basePage, page, written, written,
+                                            options.keepOriginalBytes);
         } else {
             if (options.base.empty())
                 throw Failure("importing PO needs the original table: --base ORIGINAL.tlk");
             loadTable(options.base, *table);
-            importPo(options.input, pageOf(options), *table);
+            page = pageOf(options, *table, options.base);
+            const PoImported imported = importPo(options.input, page, *table);
+            basePage = imported.originalPage;
+            kept = reencodeKeptFromBase(*table, basePage, page, imported.translated, {},
+                                        options.keepOriginalBytes);
         }
         saveTable(options.output, *table);
+        if (!kept.empty())
+            report(options, "note: " + keptBytesNote(kept, basePage, page));
         return Success;
     });
 }
@@ -159,7 +193,8 @@ int runDiff(const Options& options) {
     return guarded(options, UsageError, [&] {
         const auto before = loaded(options.input);
         const auto after = loaded(options.other);
-        const std::string differences = diffTables(*before, *after, pageOf(options));
+        const std::string differences =
+            diffTables(*before, *after, pageOf(options, *before, options.input));
         if (differences.empty())
             return Success;
         writeOutput("-", differences);

@@ -24,6 +24,18 @@ struct Options {
     std::string base;
     std::string format;
     std::optional<talktable::CodePage> page;
+    bool detectPage = false; // --encoding auto: the page the table's texts look like
+    // check and stats against an original: the table, its code page, and the limits.
+    std::string original;
+    std::optional<talktable::CodePage> originalPage;
+    bool detectOriginalPage = false;
+    std::optional<double> maxRatio;
+    std::optional<std::size_t> maxBytes;
+    std::vector<std::string> errorOn; // check findings' kinds raised to errors
+    // import --base: the base's code page (CSV) and what to do with what the target's cannot hold.
+    std::optional<talktable::CodePage> basePage;
+    bool detectBasePage = false;
+    bool keepOriginalBytes = false;
     bool strict = false;
     bool skipZeroTexts = false;
     std::FILE* out = stdout;

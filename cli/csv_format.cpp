@@ -121,7 +121,7 @@ std::string exportCsv(const EntryTable& table, const TextExportOptions& options)
 }
 
 void importCsv(std::string_view document, const std::string& source, CodePage page,
-               EntryTable& table) {
+               EntryTable& table, std::vector<bool>* written) {
     const std::vector<Row> rows = parseCsv(document, source);
     if (rows.empty() || rows.front().fields != std::vector<std::string>{"id", "name", "text"})
         throw Failure(source + ": line 1: the header row is not \"id,name,text\"");
@@ -177,6 +177,11 @@ void importCsv(std::string_view document, const std::string& source, CodePage pa
 
     while (table.entryCount() < end)
         table.appendBlankEntry();
+    if (written != nullptr) {
+        written->assign(table.entryCount(), false);
+        for (const Change& change : changes)
+            (*written)[change.id] = true;
+    }
     for (const Change& change : changes) {
         // An entry the row leaves as it was keeps every byte, flags included.
         if (table.miscNameText(change.id) == change.name &&

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parley::tlktool {
 
@@ -18,8 +19,9 @@ struct TextExportOptions {
 
 // Without a base (an empty table) the rows make a new table, a missing id a blank entry;
 // with one, each row's name and text replace that entry's and every other byte stays. Rows
-// may come in any order. Throws Failure naming `source` and the line on bad input.
+// may come in any order. Throws Failure naming `source` and the line on bad input. `written`, when
+// given, is set per entry of the result to whether a row wrote it.
 void importCsv(std::string_view document, const std::string& source, CodePage page,
-               EntryTable& table);
+               EntryTable& table, std::vector<bool>* written = nullptr);
 
 } // namespace parley::tlktool

@@ -173,7 +173,7 @@ std::string exportPo(const EntryTable& table, const TextExportOptions& options) 
     return out;
 }
 
-void importPo(const std::string& path, CodePage page, EntryTable& table) {
+PoImported importPo(const std::string& path, CodePage page, EntryTable& table) {
     ReadErrors errors;
     std::unique_ptr<std::remove_pointer_t<po_file_t>, PoFileDeleter> file(
         readPoFile(path.c_str(), errors));
@@ -215,6 +215,7 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
         po_message_iterator(file.get(), nullptr));
     std::vector<std::uint32_t> stale;
     std::vector<std::size_t> seen(table.entryCount(), 0);
+    std::vector<bool> translated(table.entryCount(), false);
     struct Change {
         std::uint32_t entry;
         std::string text;
@@ -255,6 +256,7 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
         }
         if (msgstr.empty() || po_message_is_fuzzy(message))
             continue;
+        translated[entry] = true;
         std::string bytes = encodeExactly(
             page, msgstr, entry, [&] { return path + ": entry " + std::string(idText); },
             unencodable);
@@ -269,6 +271,7 @@ void importPo(const std::string& path, CodePage page, EntryTable& table) {
     unencodable.throwIfAny(page);
     for (const Change& change : changes)
         table.setEntryText(change.entry, change.text);
+    return {originalPage, std::move(translated)};
 }
 
 } // namespace parley::tlktool
