@@ -20,6 +20,8 @@ bool MainDialog::onInitDialog() {
         appendHistoryMenuItems();
         appendSystemMenuSeparator();
         appendEncodingMenu();
+        if (settings_.kept())
+            appendRecentFilesMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
@@ -30,6 +32,7 @@ bool MainDialog::onInitDialog() {
     setIcons(WindowIcon);
     acceptDroppedFiles(true);
     entryList_.bind();
+    restoreWindowSettings();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -67,6 +70,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         return;
     if (runHistoryMenuCommand(event.command & 0xFFF0u))
         return;
+    if (runRecentFilesMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 
@@ -88,6 +93,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 }
 
 void MainDialog::exitCommand() {
+    keepWindowSettings();
     document_.release();
     endDialog(0);
 }

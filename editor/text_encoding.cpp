@@ -1,6 +1,9 @@
 #include "editor/main_dialog.h"
 
+#include "talktable/code_page_detection.h"
+
 #include <array>
+#include <string>
 
 namespace parley::editor {
 namespace {
@@ -23,6 +26,21 @@ constexpr unsigned commandOf(std::size_t choice) {
     return EncodingMenuCommands + 16u * static_cast<unsigned>(choice);
 }
 
+// After the checked page's label: why it applies.
+std::string_view reasonText(CodePageReason reason) {
+    switch (reason) {
+    case CodePageReason::Default:
+        return {};
+    case CodePageReason::Detected:
+        return " - detected";
+    case CodePageReason::Chosen:
+        return " - chosen";
+    case CodePageReason::CommandLine:
+        return " - from --encoding";
+    }
+    return {};
+}
+
 } // namespace
 
 std::span<const EncodingChoice> encodingChoices() noexcept {
@@ -39,21 +57,63 @@ void MainDialog::appendEncodingMenu() {
 bool MainDialog::runEncodingMenuCommand(unsigned command) {
     for (std::size_t i = 0; i < Choices.size(); ++i)
         if (command == commandOf(i)) {
-            setCodePage(Choices[i].page);
+            setCodePage(Choices[i].page, CodePageReason::Chosen);
+            // Kept for the file, which opens in it again; a table without a file keeps it
+            // once it is saved.
+            settings_.setCodePageFor(document_.currentPath(), Choices[i].page);
             return true;
         }
     return false;
 }
 
 void MainDialog::setCodePage(talktable::CodePage page) {
+    setCodePage(page, codePageReason_);
+}
+
+void MainDialog::setRunCodePage(talktable::CodePage page) {
+    runCodePage_ = true;
+    setCodePage(page, CodePageReason::CommandLine);
+}
+
+void MainDialog::setCodePage(talktable::CodePage page, CodePageReason reason) {
     document_.setCodePage(page);
+    codePageReason_ = reason;
     if (!isRunning())
         return;
     for (std::size_t i = 0; i < Choices.size(); ++i) {
-        if (Choices[i].page == page)
+        const bool applies = Choices[i].page == page;
+        if (applies)
             static_cast<void>(setTextCodePage(Choices[i].windowsNumber));
-        setSystemMenuItemChecked(commandOf(i), Choices[i].page == page);
+        setSystemMenuItemChecked(commandOf(i), applies);
+        std::string label(Choices[i].label);
+        if (applies)
+            label += reasonText(reason);
+        setSystemMenuItemText(commandOf(i), label);
     }
+}
+
+void MainDialog::applyFileCodePage(const std::string& path) {
+    // Without settings or detection, the code page is the run's, as it always was.
+    if (runCodePage_ || (!settings_.kept() && detector_ == nullptr))
+        return;
+    if (const std::optional<talktable::CodePage> chosen = settings_.codePageFor(path)) {
+        setCodePage(*chosen, CodePageReason::Chosen);
+        return;
+    }
+    if (detector_ != nullptr)
+        if (const std::optional<talktable::CodePage> detected = detector_(document_.table())) {
+            setCodePage(*detected, CodePageReason::Detected);
+            return;
+        }
+    setCodePage(talktable::CodePage::Windows1252, CodePageReason::Default);
+}
+
+std::optional<talktable::CodePage> detectConfidentCodePage(const talktable::EntryTable& table) {
+    const talktable::CodePageGuess guess = talktable::detectCodePage(table);
+    if (guess.kind != talktable::CodePageGuess::Kind::Found || !guess.page ||
+        guess.confidence < ConfidentDetection)
+        return std::nullopt;
+    return guess.page;
 }
 
 } // namespace parley::editor

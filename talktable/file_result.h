@@ -60,6 +60,11 @@ private:
                                  : " could not be read";
     return withReason("The file " + std::string(path) + what, read.reason());
 }
+// Beneath a short "cannot open" message: which file, and why (the system's reason).
+[[nodiscard]] inline std::string openFailureDetail(std::string_view path,
+                                                   const FileResult& opened) {
+    return withReason(std::string(path), opened.reason());
+}
 [[nodiscard]] inline std::string writeFailureText(std::string_view path,
                                                   const FileResult& written) {
     return withReason("The file " + std::string(path) + " could not be written", written.reason());

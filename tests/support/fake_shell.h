@@ -44,6 +44,8 @@ public:
     [[nodiscard]] std::string cellText(int row, int column) const override;
     [[nodiscard]] std::string columnHeading(int column) const override;
     [[nodiscard]] int columnWidth(int column) const override;
+    void setColumnWidth(int column, int widthPixels) override;
+    [[nodiscard]] std::optional<int> columnWidthSetByHand(int column) const override;
 
     // -1 for none.
     [[nodiscard]] int selectedRow() const noexcept { return selected_; }
@@ -59,6 +61,7 @@ private:
     struct Column {
         std::string heading;
         int width;
+        bool byHand = false;
     };
 
     std::vector<Row> rows_;
@@ -77,6 +80,7 @@ public:
         unsigned submenu;
         bool enabled = true;
         shell::MenuCheck check = shell::MenuCheck::None;
+        bool shown = true;
     };
 
     FakeWindow(FakeShell& shell, shell::Dialog& dialog, const resources::DialogLayout& layout);
@@ -89,7 +93,9 @@ public:
     void click(int controlId);
     void doubleClick(int controlId);
     void cancel();
-    // false when no shortcut nor enabled item has the key.
+    // The window as a person leaves it (size and maximised state).
+    void place(const shell::WindowPlacement& placement) { placement_ = placement; }
+    // false when no shortcut nor enabled, shown item has the key.
     bool pressKey(std::string_view keys);
     void chooseMenuItem(unsigned command);
     // Runs the timer's event if it is pending; false when it is not.
@@ -116,7 +122,8 @@ public:
     std::string title() const override { return title_; }
     void showControl(int id, bool show) override;
     bool controlVisible(int id) const override { return !hidden_.contains(id); }
-    int messageBox(std::string_view text, std::string_view caption, unsigned style) override;
+    int messageBox(std::string_view text, std::string_view caption, unsigned style,
+                   std::string_view informativeText) override;
     void startTimer(int timerId, unsigned milliseconds) override;
     void stopTimer(int timerId) override { timers_.erase(timerId); }
     std::optional<std::string> fileDialog(shell::FileDialogMode mode,
@@ -139,6 +146,11 @@ public:
     void acceptDroppedFiles(bool accept) override { acceptsDrops_ = accept; }
     bool setTextCodePage(unsigned windowsCodePage) override;
     void defaultSystemCommand(unsigned command) override;
+    void setSystemMenuItemShown(unsigned command, bool shown) override;
+    shell::WindowPlacement windowPlacement() const override { return placement_; }
+    void setWindowPlacement(const shell::WindowPlacement& placement) override {
+        placement_ = placement;
+    }
 
 private:
     FakeShell& shell_;
@@ -154,6 +166,7 @@ private:
     std::string title_;
     std::vector<std::string> titles_;
     unsigned codePage_ = 1252;
+    shell::WindowPlacement placement_;
     bool acceptsDrops_ = false;
     bool ended_ = false;
     int code_ = 0;
@@ -164,6 +177,7 @@ struct MessageSeen {
     std::string text;
     std::string caption;
     unsigned style;
+    std::string informativeText;
 };
 
 // A file dialog as the program asked it.
@@ -171,6 +185,7 @@ struct FileDialogSeen {
     shell::FileDialogMode mode;
     std::string folder;
     std::string fileName;
+    std::vector<std::string> history;
 };
 
 // The windowing layer of a test: installed while it lives. The main window's run calls the

@@ -95,7 +95,8 @@ TEST_F(FocusTest, UndoRedoAndGoToLeaveTheFocusOnOpenSoEnterStillPressesIt) {
 
             c.command(*this, window);
             EXPECT_EQ(cellText(window, 2, 1), c.miscName) << c.what;
-            EXPECT_EQ(dialog->selectedRow(), static_cast<std::uint32_t>(c.selected)) << c.what;
+            EXPECT_EQ(dialog->entryList().selectedRow(), static_cast<std::uint32_t>(c.selected))
+                << c.what;
             QAbstractItemView* view = entryView(window);
             EXPECT_TRUE(view->viewport()->rect().intersects(
                 view->visualRect(view->model()->index(c.selected, 0))))
