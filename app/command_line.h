@@ -12,7 +12,7 @@ namespace parley::app {
 inline constexpr std::string_view VersionText = "Parleybook 1.1";
 
 // What the program was asked to do on its command line:
-//   parleybook [--encoding NAME] [FILE]
+//   parleybook [--encoding NAME] [--no-settings] [FILE]
 //   parleybook --help | --version
 struct CommandLine {
     enum class Action {
@@ -25,7 +25,9 @@ struct CommandLine {
     std::optional<std::string> file;     // Run: the file to open, as given
     std::optional<std::string> platform; // Run: the toolkit's -platform, if given (the last)
     talktable::CodePage codePage = talktable::CodePage::Windows1252; // Run: the texts' code page
-    std::string error;                                               // BadUsage: what was wrong
+    bool codePageGiven = false; // Run: --encoding named it, for every file of the run
+    bool noSettings = false;    // Run: no settings are read or written (--no-settings)
+    std::string error;          // BadUsage: what was wrong
 };
 
 // The arguments after the program name, as given: read before the toolkit starts, so that

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
 
 namespace parley::shell::qt {
 namespace {
@@ -13,11 +12,16 @@ QString keyText(std::string_view key) {
     return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-bool isUtf8(std::string_view bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    static_cast<void>(
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-    return !decoder.hasError();
+// Values that are not UTF-8 text (or that look like the form below) are kept in this form.
+constexpr std::string_view BytesPrefix = "base64:";
+
+bool isUtf8(QByteArrayView bytes) {
+    // What is not UTF-8 does not come back the same through a string.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QByteArrayView viewOf(std::string_view bytes) {
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
 }
 
 } // namespace
@@ -39,6 +43,12 @@ QtSettingsStore::Opened QtSettingsStore::open(std::string_view filePath) {
                                  (info.isFile() ? file.errorString().toStdString()
                                                 : std::string("not a file")) +
                                  ")."};
+        // The toolkit reads almost anything as settings; ours are UTF-8 text, always.
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return {nullptr, named + " cannot be read (" + file.errorString().toStdString() + ")."};
+        if (content.contains('\0') || !isUtf8(content))
+            return {nullptr, named + " is damaged."};
     }
     std::unique_ptr<QtSettingsStore> store(new QtSettingsStore(path));
     if (store->settings_.status() != QSettings::NoError)
@@ -50,23 +60,21 @@ std::optional<std::string> QtSettingsStore::value(std::string_view key) const {
     const QVariant value = settings_.value(keyText(key));
     if (!value.isValid())
         return std::nullopt;
-    if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
     if (!value.canConvert<QString>())
         return std::nullopt;
-    const QByteArray text = value.toString().toUtf8();
+    QByteArray text = value.toString().toUtf8();
+    if (text.startsWith(viewOf(BytesPrefix)))
+        text = QByteArray::fromBase64(text.sliced(static_cast<qsizetype>(BytesPrefix.size())));
     return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 void QtSettingsStore::setValue(std::string_view key, std::string_view value) {
-    if (isUtf8(value))
-        settings_.setValue(keyText(key),
-                           QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    const QByteArrayView bytes = viewOf(value);
+    if (isUtf8(bytes) && !value.starts_with(BytesPrefix))
+        settings_.setValue(keyText(key), QString::fromUtf8(bytes));
     else
-        settings_.setValue(keyText(key),
-                           QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+        settings_.setValue(keyText(key), QString::fromLatin1(viewOf(BytesPrefix)) +
+                                             QString::fromLatin1(bytes.toByteArray().toBase64()));
 }
 
 void QtSettingsStore::remove(std::string_view key) {
