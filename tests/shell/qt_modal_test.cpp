@@ -345,5 +345,29 @@ TEST_F(QtFileDialog, CancelAnswersNothing) {
     EXPECT_EQ(choose(FileDialogMode::Open, QString()), std::nullopt);
 }
 
+TEST(QtFileDialogHistory, OffersTheFoldersGivenToGoBackTo) {
+    QTemporaryDir one;
+    QTemporaryDir two;
+    ASSERT_TRUE(one.isValid() && two.isValid());
+    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+        RecordingDialog dialog(MainLayout);
+        QStringList history;
+        dialog.onButton = [&](RecordingDialog& d, int) {
+            static_cast<void>(
+                d.fileDialog(mode, "tlk", Filter,
+                             {{}, {}, {one.path().toStdString(), two.path().toStdString()}}));
+        };
+        runDialog(dialog, [&](QWidget* window) {
+            whenActive(isFileDialog(), [&](QWidget* w) {
+                history = qobject_cast<QFileDialog*>(w)->history();
+                qobject_cast<QDialog*>(w)->reject();
+            });
+            clickButton(window, OpenButton);
+        });
+        EXPECT_TRUE(history.contains(one.path())) << history.join(", ").toStdString();
+        EXPECT_TRUE(history.contains(two.path())) << history.join(", ").toStdString();
+    }
+}
+
 } // namespace
 } // namespace parley::shell
