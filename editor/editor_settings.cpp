@@ -2,8 +2,11 @@
 
 #include "shell/settings_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace parley::editor {
 namespace {
@@ -44,6 +47,20 @@ std::string recordText(talktable::CodePage page, std::string_view path) {
     return std::string(talktable::codePageName(page)) + "\t" + std::string(path);
 }
 
+// Paths are kept absolute, so that a file named relative to one working folder is found from
+// any other; a working folder that cannot be named leaves the path as it is.
+std::string absolute(std::string_view path) {
+    if (path.empty() || path.front() == '/')
+        return std::string(path);
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr)
+        return std::string(path);
+    std::string whole(folder);
+    if (!whole.ends_with('/'))
+        whole += '/';
+    return whole + std::string(path.starts_with("./") ? path.substr(2) : path);
+}
+
 } // namespace
 
 std::vector<std::string> EditorSettings::readList(std::string_view group, std::size_t limit) const {
@@ -74,12 +91,13 @@ std::vector<std::string> EditorSettings::recentFiles() const {
     return readList(RecentGroup, MaxRecentFiles);
 }
 
-void EditorSettings::addRecentFile(std::string_view path) {
-    if (store_ == nullptr || path.empty())
+void EditorSettings::addRecentFile(std::string_view given) {
+    if (store_ == nullptr || given.empty())
         return;
+    const std::string path = absolute(given);
     std::vector<std::string> files = recentFiles();
     std::erase(files, path);
-    files.insert(files.begin(), std::string(path));
+    files.insert(files.begin(), path);
     writeList(RecentGroup, files, MaxRecentFiles);
 }
 
@@ -87,7 +105,7 @@ void EditorSettings::removeRecentFile(std::string_view path) {
     if (store_ == nullptr)
         return;
     std::vector<std::string> files = recentFiles();
-    std::erase(files, path);
+    std::erase(files, absolute(path));
     writeList(RecentGroup, files, MaxRecentFiles);
 }
 
@@ -95,7 +113,8 @@ void EditorSettings::clearRecentFiles() {
     writeList(RecentGroup, {}, MaxRecentFiles);
 }
 
-std::optional<talktable::CodePage> EditorSettings::codePageFor(std::string_view path) const {
+std::optional<talktable::CodePage> EditorSettings::codePageFor(std::string_view given) const {
+    const std::string path = absolute(given);
     for (const std::string& kept : readList(CodePageGroup, MaxRememberedCodePages))
         if (const std::optional<CodePageRecord> record = parseRecord(kept);
             record && record->path == path)
@@ -103,9 +122,10 @@ std::optional<talktable::CodePage> EditorSettings::codePageFor(std::string_view 
     return std::nullopt;
 }
 
-void EditorSettings::setCodePageFor(std::string_view path, talktable::CodePage page) {
-    if (store_ == nullptr || path.empty())
+void EditorSettings::setCodePageFor(std::string_view given, talktable::CodePage page) {
+    if (store_ == nullptr || given.empty())
         return;
+    const std::string path = absolute(given);
     std::vector<std::string> records{recordText(page, path)};
     for (std::string& kept : readList(CodePageGroup, MaxRememberedCodePages)) {
         const std::optional<CodePageRecord> record = parseRecord(kept);

@@ -29,7 +29,8 @@ struct WindowSettings {
 
 // What the editor keeps between runs, on a settings store: the recent files, the code page
 // chosen for each file, and the main window's size and columns. Without a store (nullptr) it
-// keeps nothing and answers as on a first run. A value the store holds that makes no sense
+// keeps nothing and answers as on a first run. Files are kept by absolute path: a relative
+// one is taken from the working folder. A value the store holds that makes no sense
 // (a hand-edited or damaged file) counts as not set.
 class EditorSettings {
 public:

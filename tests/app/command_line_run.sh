@@ -134,6 +134,27 @@ for mode in settings no-settings; do
     echo "ran: parleybook ${flag[*]} FILE with XDG_CONFIG_HOME -> settings checked"
 done
 
+# A damaged settings file: the editor runs on (it tells of the file in a message) and leaves it
+# as it was for the user to look at.
+home="$config/damaged"
+mkdir -p "$home/parleybook"
+printf '\177ELF\0\001[\377\376]\n=\0' >"$home/parleybook/parleybook.conf"
+cp "$home/parleybook/parleybook.conf" "$config/damaged.copy"
+XDG_CONFIG_HOME="$home" QT_QPA_PLATFORM=offscreen "$program" "$table" >/dev/null 2>&1 </dev/null &
+pid=$!
+sleep 1.5
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "FAIL: parleybook with a damaged settings file ended with $?"
+    failures=$((failures + 1))
+else
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+fi
+cmp -s "$home/parleybook/parleybook.conf" "$config/damaged.copy" ||
+    { echo "FAIL: the damaged settings file was changed"; failures=$((failures + 1)); }
+echo "ran: parleybook FILE with a damaged settings file -> still running, file left alone"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

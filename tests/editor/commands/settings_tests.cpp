@@ -7,6 +7,8 @@
 #include "shell/settings_store.h"
 #include "talktable/code_page.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -59,7 +61,9 @@ protected:
     void SetUp() override {
         window.useSettings(&store);
         for (int i = 0; i < 12; ++i)
-            files.setFile(fileNamed(i), testing::writtenForm({{i, "n", 0, 0, 0}}, {"text"}));
+            files.setFile(
+                fileNamed(i),
+                testing::writtenForm({{static_cast<std::uint32_t>(i), "n", 0, 0, 0}}, {"text"}));
     }
     // The shown items of the recent files submenu, in order.
     static std::vector<std::string> recentItems(FakeWindow& main) {
@@ -119,6 +123,21 @@ TEST_F(SettingsTest, RecentFilesAreTheLastTenOpenedOrSavedMostRecentFirst) {
     // The file dialogs offer the recent files' folders, each once.
     ASSERT_FALSE(shell.fileDialogs.empty());
     EXPECT_EQ(shell.fileDialogs.back().history, std::vector<std::string>{"/data"});
+}
+
+TEST(EditorSettingsPaths, ARelativePathIsKeptFromTheWorkingFolder) {
+    MemorySettings store;
+    EditorSettings settings(&store);
+    char folder[4096];
+    ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+    const std::string absolute = std::string(folder) + "/table.tlk";
+    settings.addRecentFile("table.tlk");
+    settings.addRecentFile("./table.tlk");
+    EXPECT_EQ(settings.recentFiles(), std::vector<std::string>{absolute});
+    settings.setCodePageFor("table.tlk", CodePage::Windows1254);
+    EXPECT_EQ(settings.codePageFor(absolute), CodePage::Windows1254);
+    settings.removeRecentFile("table.tlk");
+    EXPECT_TRUE(settings.recentFiles().empty());
 }
 
 TEST_F(SettingsTest, AMissingRecentFileIsDroppedOnUseWithAMessage) {
@@ -206,7 +225,7 @@ TEST_F(SettingsTest, EncodingOnTheCommandLineWinsOverChosenAndDetected) {
     window.setRunCodePage(CodePage::Windows1257);
     run([&](FakeWindow& main) {
         EXPECT_EQ(checkedEncoding(main), "&Baltic (Windows-1257) - from --encoding");
-        for (const std::string path : {fileNamed(0), std::string("/data/central.tlk")}) {
+        for (const std::string& path : {fileNamed(0), std::string("/data/central.tlk")}) {
             open(main, path);
             EXPECT_EQ(window.codePage(), CodePage::Windows1257) << path;
         }
