@@ -49,6 +49,12 @@ bool Document::changedOnDisk() const {
     return now.status == talktable::FileLookup::Status::Found && now.identity != *identity_;
 }
 
+std::optional<talktable::FileIdentity> Document::fileIdentity() const {
+    if (identityPath_ != currentPath_)
+        return std::nullopt;
+    return identity_;
+}
+
 void Document::noteIdentity(const talktable::FileLookup& identity) {
     if (identity.status == talktable::FileLookup::Status::Found)
         identity_ = identity.identity;

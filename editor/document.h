@@ -55,6 +55,9 @@ public:
     // from it or written to it. A file that is gone, or that cannot be looked at, or one this
     // document never read nor wrote, counts as not changed.
     [[nodiscard]] bool changedOnDisk() const;
+    // The current file as the last Open or Save left it; nothing when that is not known (no
+    // file, or one that was neither read nor written, or one that could not be looked at).
+    [[nodiscard]] std::optional<talktable::FileIdentity> fileIdentity() const;
     // The table was emptied and holds no file's content (Open ran out of memory on the way).
     void emptied();
     // The table was replaced by other means than Open: no step applies to it any more, and no

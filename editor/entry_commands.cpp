@@ -65,14 +65,15 @@ void MainDialog::editEntry(std::uint32_t index) {
     }
     try {
         entryList_.updateEntryRow(index);
+        if (before)
+            recordChange(entryEdit(index, std::move(*before)));
     } catch (const std::bad_alloc&) {
+        // The entry stands; the row, or the step that would have kept it for Undo, found no
+        // room, so no step may be trusted to make the table its file's again.
         if (before)
             document_.changeNotKept();
         static_cast<void>(messageBox(RowNotUpdatedText, "Error", shell::MessageExclamationOk));
-        return;
     }
-    if (before)
-        recordChange(entryEdit(index, std::move(*before)));
 }
 
 void MainDialog::editCommand() {

@@ -35,7 +35,7 @@ shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
 
 void MainDialog::openCommand() {
     const std::optional<std::string> chosen = fileDialog(
-        shell::FileDialogMode::Open, TalkTableExtension, talkTableFilter, fileDialogStart(false));
+        shell::FileDialogMode::Open, TalkTableExtension, TalkTableFilter, fileDialogStart(false));
     if (!chosen)
         return;
     openFile(*chosen);
@@ -120,7 +120,7 @@ void MainDialog::onDropFiles(const shell::DropFilesEvent& event) {
 
 void MainDialog::saveAsCommand() {
     std::optional<std::string> chosen = fileDialog(shell::FileDialogMode::Save, TalkTableExtension,
-                                                   talkTableFilter, fileDialogStart(true));
+                                                   TalkTableFilter, fileDialogStart(true));
     if (!chosen)
         return;
     document_.setCurrentPath(std::move(*chosen));

@@ -86,7 +86,7 @@ inline constexpr int ConfidentDetection = 75;
 detectConfidentCodePage(const talktable::EntryTable& table);
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
-inline constexpr std::string_view talkTableFilter =
+inline constexpr std::string_view TalkTableFilter =
     "Duskmarch TLK Files (*.tlk)|*.tlk|All Files (*.*)|*.*||";
 inline constexpr std::string_view TalkTableExtension = "tlk";
 

@@ -183,9 +183,7 @@ bool prepare(Fixture& f) {
 
 int main(int argc, char** argv) {
     using namespace parley::bench;
-    std::vector<std::string> defaults = interleavedRepetitions(10);
-    defaults.push_back("--benchmark_report_aggregates_only=true");
-    if (!initializeBenchmarks(argc, argv, defaults))
+    if (!initializeBenchmarks(argc, argv, aggregatedRepetitions(10)))
         return 1;
 
     // The folder goes with the fixture, on every way out of main.

@@ -14,6 +14,7 @@
 #include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/window_benchmarks.h"
 #include "editor/entry_edit_dialog.h"
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
@@ -343,16 +344,13 @@ void printMemory(const MemoryFigures& figures) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Five repetitions, interleaved, unless the command line says otherwise.
+    const parley::bench::WindowBenchmarks start(argc, argv, 5);
+    if (!start.ok())
+        return 1;
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    // Five repetitions, interleaved, unless the command line says otherwise. After QApplication,
-    // which takes its own options out of argv.
-    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(5)))
-        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;

@@ -10,6 +10,7 @@
 #include "bench/support/editor_drive.h"
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
+#include "bench/support/window_benchmarks.h"
 #include "editor/find_dialog.h"
 #include "editor/find_text.h"
 #include "editor/main_dialog.h"
@@ -169,15 +170,12 @@ bool printRatios(const parley::bench::MedianReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const parley::bench::WindowBenchmarks start(argc, argv, 15);
+    if (!start.ok())
+        return 1;
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
-    // After QApplication, which takes its own options out of argv.
-    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(15)))
-        return 1;
     parley::bench::MedianReporter reporter;
 
     EntryTable entries;

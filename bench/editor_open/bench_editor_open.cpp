@@ -15,6 +15,7 @@
 #include "bench/support/editor_drive.h"
 #include "bench/support/median_reporter.h"
 #include "bench/support/temp_folder.h"
+#include "bench/support/window_benchmarks.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_windowing.h"
 #include "talktable/entry_table.h"
@@ -140,13 +141,10 @@ int withMainWindow(MainDialog& dialog, const std::function<int()>& body) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
     // Eleven repetitions, interleaved, unless the command line says otherwise: Open swings more
-    // from run to run than the load, and five gave medians that moved with it. After
-    // QApplication, which takes its own options out of argv.
-    if (!bench::initializeBenchmarks(argc, argv, bench::interleavedRepetitions(11)))
+    // from run to run than the load, and five gave medians that moved with it.
+    const bench::WindowBenchmarks start(argc, argv, 11);
+    if (!start.ok())
         return 1;
 
     const bench::TempFolder folder("bench-editor-open");

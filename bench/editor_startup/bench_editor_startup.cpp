@@ -16,6 +16,7 @@
 #include "bench/support/event_wait.h"
 #include "bench/support/median_reporter.h"
 #include "bench/support/temp_folder.h"
+#include "bench/support/window_benchmarks.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
 #include "shell/qt/qt_windowing.h"
@@ -178,11 +179,8 @@ void PlainRepaint(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    // After QApplication, which takes its own options out of argv.
-    if (!parley::bench::initializeBenchmarks(argc, argv, parley::bench::interleavedRepetitions(11)))
+    const parley::bench::WindowBenchmarks start(argc, argv, 11);
+    if (!start.ok())
         return 1;
 
     const parley::bench::TempFolder folder("bench-editor-startup");

@@ -69,6 +69,12 @@ std::vector<std::string> interleavedRepetitions(int repetitions) {
             "--benchmark_repetitions=" + std::to_string(repetitions)};
 }
 
+std::vector<std::string> aggregatedRepetitions(int repetitions) {
+    std::vector<std::string> flags = interleavedRepetitions(repetitions);
+    flags.emplace_back("--benchmark_report_aggregates_only=true");
+    return flags;
+}
+
 bool initializeBenchmarks(int argc, char** argv, const std::vector<std::string>& defaults) {
     std::vector<char*> args = withDefaultFlags(argc, argv, defaults);
     int count = static_cast<int>(args.size());

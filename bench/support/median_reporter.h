@@ -40,6 +40,8 @@ bool printRatio(const MedianReporter& reporter, const char* what, const std::str
 // benchmarks of a run, so that the two sides of each ratio see the same moments of a noisy
 // machine, with `repetitions` of each.
 [[nodiscard]] std::vector<std::string> interleavedRepetitions(int repetitions);
+// The same, each benchmark reported by its aggregates (median, mean, ...) only.
+[[nodiscard]] std::vector<std::string> aggregatedRepetitions(int repetitions);
 
 // Initialises Google Benchmark with `defaults` before the user's own flags; false (after
 // saying so) when a flag is not understood.

@@ -240,9 +240,7 @@ bool prepare(Fixture& f) {
 int main(int argc, char** argv) {
     using namespace parley::bench;
     // Medians need repetitions: ten unless asked otherwise, each reported as its aggregates.
-    std::vector<std::string> defaults = interleavedRepetitions(10);
-    defaults.push_back("--benchmark_report_aggregates_only=true");
-    if (!initializeBenchmarks(argc, argv, defaults))
+    if (!initializeBenchmarks(argc, argv, aggregatedRepetitions(10)))
         return 1;
 
     auto f = std::make_unique<Fixture>();

@@ -247,6 +247,9 @@ void FakeWindow::setTitle(std::string_view title) {
 }
 
 void FakeWindow::showControl(int id, bool show) {
+    // A list's log shows when it was hidden, among its own operations.
+    if (RecordingListControl* shown = list(id))
+        shown->log.emplace_back(show ? "show" : "hide");
     if (show)
         hidden_.erase(id);
     else
@@ -255,7 +258,8 @@ void FakeWindow::showControl(int id, bool show) {
 
 int FakeWindow::messageBox(std::string_view text, std::string_view caption, unsigned style,
                            std::string_view informativeText) {
-    MessageSeen seen{std::string(text), std::string(caption), style, std::string(informativeText)};
+    MessageSeen seen{std::string(text), std::string(caption), style, title_,
+                     std::string(informativeText)};
     shell_.messages.push_back(seen);
     return shell_.nextMessageAnswer(seen);
 }

@@ -24,7 +24,7 @@
 namespace parley::testing {
 
 // A list control that holds its rows and records every operation ("insertSourceRows 0 3",
-// "deleteRow 2", "selectRow 5", ...).
+// "deleteRow 2", "selectRow 5", ...), and its window's showing and hiding it ("show", "hide").
 class RecordingListControl final : public shell::ListControl {
 public:
     std::vector<std::string> log;
@@ -177,6 +177,7 @@ struct MessageSeen {
     std::string text;
     std::string caption;
     unsigned style;
+    std::string windowTitle; // the asking window's title while it showed
     std::string informativeText;
 };
 

@@ -4,6 +4,21 @@
 
 namespace parley::editor::test {
 
+talktable::EntryRecord blankRecord() {
+    talktable::EntryRecord record;
+    record.bytes[0] = 7;
+    return record;
+}
+
+void EditorTest::fill(std::uint32_t count) {
+    for (std::uint32_t i = table.entryCount(); i < count; ++i) {
+        table.appendBlankEntry();
+        table.setMiscName(i, "name" + std::to_string(i));
+        table.setEntryText(i, "text" + std::to_string(i));
+    }
+    window.entryList().rebuild();
+}
+
 void EditorTest::expectListMatchesTable(FakeWindow& main) const {
     RecordingListControl& list = rows(main);
     ASSERT_EQ(list.rowCount(), static_cast<int>(table.entryCount()));

@@ -1,6 +1,7 @@
 // Save and a file that another program changed, replaced or deleted since it was opened or
 // saved: asked once, No writes nothing, a deleted file is written anew.
 
+#include "talktable/file_identity.h"
 #include "tests/editor/commands/editor_fixture.h"
 #include "tests/talktable/test_support.h"
 
@@ -114,6 +115,33 @@ TEST_F(SaveQuestionTest, AnUnchangedOrDeletedFileIsWrittenWithoutAQuestion) {
             EXPECT_FALSE(window.document().unsaved());
         });
     }
+}
+
+// The identity noted is the file's as the last Open or Save left it, for the path it names.
+TEST_F(SaveQuestionTest, TheIdentityNotedFollowsOpenAndSaveOnly) {
+    const auto now = [&](const char* path) {
+        return talktable::identifyFile(files, path).identity;
+    };
+    run([&](FakeWindow& main) {
+        EXPECT_EQ(window.document().fileIdentity(), std::nullopt) << "no file yet";
+        openAndChange(main);
+        const talktable::FileIdentity opened = now(File);
+        EXPECT_EQ(window.document().fileIdentity(), opened);
+        renameOver(files);
+        EXPECT_EQ(window.document().fileIdentity(), opened) << "another program's change";
+        shell.answerMessage(shell::AnswerYes);
+        main.click(SaveButtonId);
+        EXPECT_NE(now(File), opened);
+        EXPECT_EQ(window.document().fileIdentity(), now(File));
+
+        shell.answerFileDialog("/data/y.tlk");
+        main.click(SaveAsButtonId);
+        EXPECT_EQ(window.document().fileIdentity(), now("/data/y.tlk"));
+        shell.answerFileDialog("/data/none.tlk");
+        shell.answerMessage(shell::AnswerOk); // "Cannot open file"
+        main.click(OpenButtonId);
+        EXPECT_EQ(window.document().fileIdentity(), std::nullopt) << "a file never read";
+    });
 }
 
 // Save as names its file itself (its dialog asks before replacing one): it never asks this.

@@ -1,5 +1,6 @@
 // Find, Find next and previous, Go to entry, Edit entry and New from the keyboard, in the
-// running main window: keys pressed on its controls, prompts answered by typing.
+// running main window: keys pressed on its controls, prompts answered by typing, the row found
+// shown. Where each search ends and what it says is proven on the toolkit-free shell.
 
 #include "editor/find_dialog.h"
 #include "editor/main_dialog.h"
@@ -237,68 +238,6 @@ TEST_F(KeyboardTest, FindStartsAfterTheSelectionWrapsAndF3AndShiftF3Repeat) {
     });
 }
 
-TEST_F(KeyboardTest, WithoutAHitFindSaysSoAndChangesNothing) {
-    struct Case {
-        std::uint32_t entries;
-        std::optional<int> selected;
-    };
-    for (const Case c : {Case{10, 3}, Case{10, std::nullopt}, Case{0, std::nullopt}}) {
-        run([&](QWidget* window) {
-            fill(c.entries);
-            if (c.selected)
-                select(*c.selected);
-            Seen message;
-            answerMessage(message, shell::AnswerOk);
-            find(window, QStringLiteral("dragon"));
-            ASSERT_TRUE(message.opened);
-            EXPECT_EQ(message.title, "Find");
-            EXPECT_EQ(message.text, "Cannot find \"dragon\"");
-            EXPECT_TRUE(message.okOnly);
-            EXPECT_EQ(mainDialog.entryList().selectedRow(),
-                      c.selected ? std::optional<std::uint32_t>(*c.selected) : std::nullopt);
-            expectListMatchesTable();
-
-            // F3 repeats it, and says so again.
-            Seen again;
-            answerMessage(again, shell::AnswerOk);
-            press(window, Qt::Key_F3);
-            EXPECT_EQ(again.text, "Cannot find \"dragon\"");
-        });
-    }
-}
-
-TEST_F(KeyboardTest, MatchCaseAndMiscNamesOnlyNarrowTheSearch) {
-    struct Case {
-        const char* text;
-        bool matchCase;
-        bool namesOnly;
-        std::optional<std::uint32_t> expected;
-    };
-    const Case cases[] = {
-        {"Gate", false, false, 0}, {"gate", true, false, 1},  {"Gate", true, true, std::nullopt},
-        {"GATE", false, true, 1},  {"Keeper", true, true, 2}, {"keeper", false, false, 1},
-    };
-    for (const Case& c : cases) {
-        run([&](QWidget* window) {
-            entries({{"Guard", "the Gate"}, {"gatekeeper", "x"}, {"Keeper", "gate"}});
-            const std::string what =
-                std::string(c.text) + (c.matchCase ? " case" : "") + (c.namesOnly ? " names" : "");
-            if (c.expected) {
-                const UnexpectedModals guard(window, isLayout(FindLayout));
-                find(window, QString::fromLatin1(c.text), c.matchCase, c.namesOnly);
-                EXPECT_TRUE(guard.seen().isEmpty()) << what;
-                expectShownWithFocus(window, *c.expected);
-            } else {
-                Seen message;
-                answerMessage(message, shell::AnswerOk);
-                find(window, QString::fromLatin1(c.text), c.matchCase, c.namesOnly);
-                EXPECT_EQ(message.text, "Cannot find \"" + std::string(c.text) + "\"") << what;
-                EXPECT_EQ(mainDialog.entryList().selectedRow(), std::nullopt) << what;
-            }
-        });
-    }
-}
-
 TEST_F(KeyboardTest, AnAccentedWordIsFoundInEitherCase) {
     run([&](QWidget* window) {
         entries({{"Cook", "une tarte"}, {"Cook", "Un caf\xE9 cr\xE8me"}, {"\xC9tienne", "x"}});
@@ -315,43 +254,9 @@ TEST_F(KeyboardTest, AnAccentedWordIsFoundInEitherCase) {
     });
 }
 
-TEST_F(KeyboardTest, ThePromptOffersTheLastSearchAndEscChangesNothing) {
-    run([&](QWidget* window) {
-        entries({{"a", "gate"}, {"b", "Gate"}, {"c", "x"}});
-        find(window, QStringLiteral("Gate"), true, false);
-        expectShownWithFocus(window, 1);
-
-        FindSeen seen;
-        answerFind(seen, {std::nullopt, false, false, true});
-        press(window, Qt::Key_F, Qt::ControlModifier);
-        ASSERT_TRUE(seen.opened);
-        EXPECT_EQ(seen.text, QStringLiteral("Gate"));
-        EXPECT_TRUE(seen.matchCase);
-        EXPECT_FALSE(seen.namesOnly);
-        EXPECT_EQ(mainDialog.entryList().selectedRow(), 1u) << "Esc searches nothing";
-
-        // Enter on the offered text searches again with the offered choices.
-        FindSeen again;
-        answerFind(again, {std::nullopt, true, false});
-        press(window, Qt::Key_F, Qt::ControlModifier);
-        expectShownWithFocus(window, 1); // round to itself: the one "Gate"
-    });
-}
-
-TEST_F(KeyboardTest, FindNextWithoutAnEarlierSearchAsksForOne) {
-    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
-        run([&](QWidget* window) {
-            entries({{"a", "x"}, {"b", "gate"}, {"c", "gate"}});
-            FindSeen seen;
-            answerFind(seen, {QStringLiteral("gate")});
-            press(window, Qt::Key_F3, modifiers);
-            ASSERT_TRUE(seen.opened);
-            expectShownWithFocus(window, 1);
-        });
-    }
-}
-
-TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntryOrSaysThereIsNone) {
+// The numbers Go to refuses, and Find's narrowing and its messages, are proven on the
+// toolkit-free shell (tests/editor/commands); here the real keys, focus and scrolling.
+TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntry) {
     run([&](QWidget* window) {
         fill(300);
         Seen prompt;
@@ -362,41 +267,12 @@ TEST_F(KeyboardTest, GoToSelectsAndShowsAnEntryOrSaysThereIsNone) {
         EXPECT_EQ(prompt.field, "0") << "nothing selected";
         expectShownWithFocus(window, 257);
 
-        struct Case {
-            const char* typed;
-            const char* message; // nullptr: goes there
-        };
-        const Case cases[] = {
-            {"300", "There is no entry 300; the table has 300 entries."},
-            {"4294967295", "There is no entry 4294967295; the table has 300 entries."},
-            {"299", nullptr},
-            {"0", nullptr},
-        };
-        for (const Case& c : cases) {
-            const std::optional<std::uint32_t> before = mainDialog.entryList().selectedRow();
-            Seen goTo;
-            Seen message;
-            answerGoTo(goTo, QString::fromLatin1(c.typed));
-            if (c.message != nullptr)
-                answerMessage(message, shell::AnswerOk);
-            press(window, Qt::Key_G, Qt::ControlModifier);
-            EXPECT_EQ(goTo.field, std::to_string(*before)) << "preset: the selected row";
-            if (c.message != nullptr) {
-                EXPECT_EQ(message.text, c.message);
-                EXPECT_EQ(message.title, "Go to entry");
-                EXPECT_TRUE(message.okOnly);
-                EXPECT_EQ(mainDialog.entryList().selectedRow(), before) << c.typed;
-            } else {
-                expectShownWithFocus(window, static_cast<std::uint32_t>(std::stoul(c.typed)));
-            }
-        }
-
         const UnexpectedModals guard(window, isLayout(GoToLayout));
         Seen escaped;
         answerGoTo(escaped, QStringLiteral("12"), true);
         press(window, Qt::Key_G, Qt::ControlModifier);
         EXPECT_TRUE(escaped.opened);
-        EXPECT_EQ(mainDialog.entryList().selectedRow(), 0u) << "Esc goes nowhere";
+        EXPECT_EQ(mainDialog.entryList().selectedRow(), 257u) << "Esc goes nowhere";
         EXPECT_TRUE(guard.seen().isEmpty());
     });
 }

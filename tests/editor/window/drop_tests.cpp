@@ -1,5 +1,6 @@
 // Files dragged from outside onto the main window, through the window's own drag-and-drop
-// event handling (the events the platform hands a window during a drag).
+// event handling (the events the platform hands a window during a drag). What the editor does
+// with what was dropped is proven on the toolkit-free shell (tests/editor/commands).
 
 #include "tests/editor/window/main_window_fixture.h"
 
@@ -80,42 +81,6 @@ TEST_F(DropTest, OneDroppedFileOpensAsOpenDoes) {
                   QStringList({q("Loading " + small + "..."), normalTitleFor(small)}));
         EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable)) << "the file stays";
     });
-}
-
-TEST_F(DropTest, ADroppedFileThatCannotBeOpenedIsRefusedAsOpenRefusesIt) {
-    const std::string notATable = path("notes.tlk");
-    writeFileBytes(notATable, "TLK V3.0 and then far too little");
-    const std::string missing = path("missing.tlk");
-    struct Case {
-        std::string file;
-        QString message; // contained in the error box's text
-        std::string currentAfter;
-    };
-    // A file that does not open keeps its path as Open keeps it; one refused after it opened
-    // leaves the earlier path.
-    const std::vector<Case> cases{
-        {notATable, "not a valid talk table", small},
-        {missing, "Cannot open file", missing},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        useFileSystem(nullptr);
-        run([&](QWidget* window) {
-            openAndSettle(window, small);
-            QString told;
-            whenActive(isMessageBox(), [&](QWidget* box) {
-                EXPECT_EQ(box->windowTitle(), "Error");
-                told = messageBoxText(box);
-                answerMessageBox(box, shell::AnswerOk);
-            });
-            const auto data = urls({QUrl::fromLocalFile(q(c.file))});
-            EXPECT_TRUE(dragOnto(window, *data).dropAccepted);
-            ASSERT_TRUE(waitFor([&] { return !told.isEmpty(); }));
-            EXPECT_TRUE(told.contains(c.message)) << told.toStdString();
-            EXPECT_EQ(rowTexts(window), SmallRows);
-            EXPECT_EQ(dialog->currentPath(), c.currentAfter);
-        });
-    }
 }
 
 TEST_F(DropTest, SeveralFilesOrAFileElsewhereOpenNothingAndSayWhy) {

@@ -1,9 +1,8 @@
 // Open, Save as and Save through the real buttons and file dialogs, with the title as the
-// status line.
+// status line: the file dialogs' own ways, real timers and real files. What the commands
+// ask, keep and show otherwise is proven on the toolkit-free shell (tests/editor/commands).
 
 #include "tests/editor/window/main_window_fixture.h"
-
-#include "editor/entry_number_dialog.h"
 
 #include "tests/talktable/faulty_file_system.h"
 
@@ -77,117 +76,6 @@ TEST_F(FileCommandsTest, OpenShowsLoadingThenTheNormalTitleAndEveryEntry) {
     });
 }
 
-TEST_F(FileCommandsTest, CancelledOpenChangesNothingAndSaveStillWritesTheSameTable) {
-    run([&](QWidget* window) {
-        openAndSettle(window, small);
-        writeFileBytes(small, "overwritten on disk");
-        TitleLog log(window);
-        bool asked = false;
-        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-            asked = true;
-            cancelFileDialog(fileDialog);
-        });
-        clickButton(window, OpenButtonId);
-        EXPECT_TRUE(asked);
-        QTest::qWait(50);
-        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
-        EXPECT_EQ(rowTexts(window), SmallRows);
-        EXPECT_EQ(dialog->currentPath(), small);
-        EXPECT_EQ(table->entryCount(), SmallTable.size());
-
-        asked = false;
-        answerChangedOnDisk(small, shell::AnswerYes, asked);
-        clickButton(window, SaveButtonId);
-        EXPECT_TRUE(asked) << "the file was changed on disk";
-        EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
-    });
-}
-
-TEST_F(FileCommandsTest, OpenOfAMissingFileSaysCannotOpenAndKeepsTheChosenPath) {
-    run([&](QWidget* window) {
-        openAndSettle(window, small);
-        const std::string missing = path("missing.tlk");
-        TitleLog log(window);
-        bool told = false;
-        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-            whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
-                           told = true;
-                           EXPECT_EQ(text, "Cannot open file");
-                       }));
-            answerFileDialog(fileDialog, q(missing));
-        });
-        clickButton(window, OpenButtonId);
-        EXPECT_TRUE(told);
-        QTest::qWait(50); // no title timer may be pending
-        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
-        EXPECT_EQ(window->windowTitle(), normalTitleFor(small));
-        EXPECT_EQ(rowTexts(window), SmallRows);
-        EXPECT_EQ(dialog->currentPath(), missing);
-        EXPECT_FALSE(fileExists(missing));
-    });
-}
-
-TEST_F(FileCommandsTest, ARefusedFileLeavesTableListTitleAndPathAsTheyWere) {
-    // The header promises three entries that the file does not hold.
-    std::string truncated = talkTableBytes({{"a", "one"}, {"b", "two"}, {"c", "three"}});
-    truncated.resize(30);
-    const std::string refused = path("refused.tlk");
-    writeFileBytes(refused, truncated);
-
-    for (const bool openedBefore : {false, true}) {
-        SCOPED_TRACE(openedBefore ? "after an earlier Open" : "as the first Open");
-        useFileSystem(nullptr);
-        run([&](QWidget* window) {
-            if (openedBefore)
-                openAndSettle(window, small);
-            const QString titleBefore = window->windowTitle();
-            const std::string pathBefore = dialog->currentPath();
-            const QStringList rowsBefore = rowTexts(window);
-            const std::uint32_t countBefore = table->entryCount();
-
-            bool told = false;
-            whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-                whenActive(isMessageBox(), expectErrorBox([&](const QString& text) {
-                               told = true;
-                               EXPECT_TRUE(text.contains(q(refused))) << text.toStdString();
-                               EXPECT_TRUE(text.contains("not a valid talk table"))
-                                   << text.toStdString();
-                               // While the message shows, the title is already back.
-                               EXPECT_EQ(window->windowTitle(), titleBefore);
-                           }));
-                answerFileDialog(fileDialog, q(refused));
-            });
-            clickButton(window, OpenButtonId);
-            EXPECT_TRUE(told);
-
-            TitleLog log(window);
-            QTest::qWait(50); // no title timer may be pending
-            EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
-            EXPECT_EQ(window->windowTitle(), titleBefore);
-            EXPECT_EQ(dialog->currentPath(), pathBefore);
-            EXPECT_EQ(rowTexts(window), rowsBefore);
-            EXPECT_EQ(table->entryCount(), countBefore);
-
-            if (openedBefore) {
-                // Save goes to the earlier file; the refused one is never overwritten.
-                NoModalGuard guard(window);
-                clickButton(window, SaveButtonId);
-                EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
-            } else {
-                // With no path, Save asks for one instead of taking the refused file's.
-                bool asked = false;
-                whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-                    asked = true;
-                    cancelFileDialog(fileDialog);
-                });
-                clickButton(window, SaveButtonId);
-                EXPECT_TRUE(asked);
-            }
-            EXPECT_EQ(readFileBytes(refused), truncated);
-        });
-    }
-}
-
 // Save writes back over the file it opened, without a word while nobody else touched it; a
 // file changed by another program is asked about first: No writes nothing, Yes writes.
 TEST_F(FileCommandsTest, SaveAfterOpenWritesBackOverTheSameFile) {
@@ -216,26 +104,6 @@ TEST_F(FileCommandsTest, SaveAfterOpenWritesBackOverTheSameFile) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(readFileBytes(small), talkTableBytes(SmallTable));
         EXPECT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
-    });
-}
-
-TEST_F(FileCommandsTest, SaveWithNoPathRunsSaveAsAndCancellingItChangesNothing) {
-    run([&](QWidget* window) {
-        TitleLog log(window);
-        bool asked = false;
-        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-            asked = true;
-            EXPECT_EQ(qobject_cast<QFileDialog*>(fileDialog)->acceptMode(),
-                      QFileDialog::AcceptSave);
-            cancelFileDialog(fileDialog);
-        });
-        clickButton(window, SaveButtonId);
-        EXPECT_TRUE(asked);
-        QTest::qWait(50);
-        EXPECT_TRUE(log.titles().isEmpty()) << log.titles().join(" / ").toStdString();
-        EXPECT_EQ(window->windowTitle(), FirstTitle);
-        EXPECT_TRUE(dialog->currentPath().empty());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"small.tlk"}));
     });
 }
 
@@ -477,76 +345,6 @@ TEST_F(FileCommandsTest, ASaveTargetThatCannotBeOpenedSaysSoAndKeepsThePath) {
     }
 }
 
-TEST_F(FileCommandsTest, SavingAnEmptyTableSaysSavedAndWritesTheTwentyByteHeader) {
-    run([&](QWidget* window) {
-        ASSERT_EQ(table->entryCount(), 0u);
-        const std::string empty = path("empty.tlk");
-        TitleLog log(window);
-        whenActive(isFileDialog(),
-                   [&](QWidget* fileDialog) { answerFileDialog(fileDialog, q(empty)); });
-        clickButton(window, SaveButtonId); // no file yet: Save asks where
-        EXPECT_EQ(readFileBytes(empty), std::string("TLK V3.0"
-                                                    "\x00\x00\x00\x00"
-                                                    "\x00\x00\x00\x00"
-                                                    "\x14\x00\x00\x00",
-                                                    20));
-        EXPECT_EQ(log.titles(), QStringList({q("Saving " + empty + "..."), q(empty + " saved.")}));
-        EXPECT_EQ(pendingTimers(window), 1);
-    });
-}
-
-// Answers the next entry number prompt with `typed`.
-void answerNumberPrompt(const QString& typed) {
-    whenActive(isLayout(editor::EntryNumberLayout), [typed](QWidget* prompt) {
-        auto* field = control<QLineEdit>(prompt, editor::EntryNumberBoxId);
-        ASSERT_NE(field, nullptr);
-        field->setText(typed);
-        clickButton(prompt, editor::EntryNumberOkId);
-    });
-}
-
-// The two-second timer of a Save is replaced by the ten-millisecond one of a Delete: once
-// that has fired, nothing restores the title again, though a failed Open has meanwhile
-// changed the path that a restore would show.
-TEST_F(FileCommandsTest, APendingTitleTimerIsReplacedByTheNextCommandsOne) {
-    run([&](QWidget* window) {
-        openAndSettle(window, small);
-        TitleLog log(window);
-        {
-            NoModalGuard guard(window);
-            clickButton(window, SaveButtonId);
-        }
-        ASSERT_EQ(log.titles(), QStringList({q("Saving " + small + "..."), q(small + " saved.")}));
-        const qint64 savedAt = log.changes()[1].atMs;
-
-        answerNumberPrompt("3");
-        whenActive(isMessageBox(), [](QWidget* box) { answerMessageBox(box, shell::AnswerYes); });
-        clickButton(window, editor::DeleteButtonId);
-        ASSERT_TRUE(waitFor([&] { return log.changes().size() == 4; }, 1500))
-            << log.titles().join(" / ").toStdString();
-        EXPECT_EQ(log.titles()[2], "Deleting...");
-        EXPECT_EQ(log.titles()[3], normalTitleFor(small));
-        if (log.changes()[3].atMs - savedAt > 1500)
-            GTEST_SKIP() << "the machine took too long to tell the two timers apart";
-        EXPECT_EQ(pendingTimers(window), 0);
-
-        const std::string missing = path("missing.tlk");
-        whenActive(isFileDialog(), [&](QWidget* fileDialog) {
-            whenActive(isMessageBox(),
-                       [](QWidget* box) { answerMessageBox(box, shell::AnswerOk); });
-            answerFileDialog(fileDialog, q(missing));
-        });
-        clickButton(window, OpenButtonId);
-        ASSERT_EQ(dialog->currentPath(), missing);
-
-        // Past the moment the Save's timer would have fired.
-        while (log.nowMs() < savedAt + 2600)
-            QTest::qWait(50);
-        EXPECT_EQ(log.changes().size(), 4u) << log.titles().join(" / ").toStdString();
-        EXPECT_EQ(window->windowTitle(), normalTitleFor(small));
-    });
-}
-
 // A dialog cancelled while the timer of a Save is pending neither restarts nor stops it.
 TEST_F(FileCommandsTest, APendingTitleTimerStillFiresAfterACancelledDialog) {
     run([&](QWidget* window) {
@@ -601,14 +399,6 @@ TEST_F(FileCommandsTest, PathsLongerThan255CharactersWorkInSaveAsOpenAndTheTitle
         EXPECT_EQ(dialog->currentPath(), longPath);
         EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(longPath); }));
         EXPECT_EQ(rowTexts(window), SmallRows);
-    });
-}
-
-TEST_F(FileCommandsTest, ATitleRestoreWithNoFileGivesThePrefixAlone) {
-    run([&](QWidget* window) {
-        dialog->startTitleTimer(10);
-        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == q(std::string(TitlePrefix)); }));
-        EXPECT_EQ(window->windowTitle(), "Duskmarch Parleybook V1.1 - ");
     });
 }
 
