@@ -80,7 +80,9 @@ enum class CodePageReason {
 // Names the code page a file's texts are in when it can tell with confidence.
 using CodePageDetector = std::optional<talktable::CodePage> (*)(const talktable::EntryTable&);
 // The charset detection's page when it is found with a confidence of ConfidentDetection or
-// more; nothing for texts without a byte above 0x7F (any page reads them alike).
+// more, from a bounded sample of the names and texts spread over the table (so that Open stays
+// quick on a large one); nothing for texts without a byte above 0x7F (any page reads them
+// alike).
 inline constexpr int ConfidentDetection = 75;
 [[nodiscard]] std::optional<talktable::CodePage>
 detectConfidentCodePage(const talktable::EntryTable& table);

@@ -2,6 +2,7 @@
 
 #include "talktable/code_page_detection.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -109,7 +110,24 @@ void MainDialog::applyFileCodePage(const std::string& path) {
 }
 
 std::optional<talktable::CodePage> detectConfidentCodePage(const talktable::EntryTable& table) {
-    const talktable::CodePageGuess guess = talktable::detectCodePage(table);
+    // Open waits for this, and a whole large table takes the detector long (some 180 ms for
+    // 120000 Cyrillic texts, against some 10 ms for the rest of Open): the names and texts
+    // with a byte above 0x7F among at most MaxLooked entries spread evenly over the table, up
+    // to SampleBytes, are enough for a confident verdict.
+    constexpr std::uint32_t MaxLooked = 4096;
+    constexpr std::size_t SampleBytes = std::size_t{24} << 10;
+    constexpr std::size_t MaxPiece = 1024;
+    const std::uint32_t count = table.entryCount();
+    const std::uint32_t step = count > MaxLooked ? count / MaxLooked : 1;
+    std::string sample;
+    for (std::uint32_t i = 0; i < count && sample.size() < SampleBytes; i += step)
+        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)})
+            if (std::any_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
+                sample.append(bytes.substr(0, MaxPiece));
+                sample.push_back('\n');
+            }
+    const talktable::CodePageGuess guess = talktable::detectCodePage(sample);
     if (guess.kind != talktable::CodePageGuess::Kind::Found || !guess.page ||
         guess.confidence < ConfidentDetection)
         return std::nullopt;
