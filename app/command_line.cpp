@@ -100,6 +100,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 return badUsage("unknown encoding '" + std::string(name) +
                                 "'; known: " + knownEncodings());
             result.codePage = *page;
+            result.codePageGiven = true;
+        } else if (argument == "--no-settings") {
+            result.noSettings = true;
         } else if (const std::optional<ToolkitOption> toolkit = findToolkitOption(argument)) {
             if (!toolkit->takesValue)
                 continue;
@@ -119,16 +122,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string usageText() {
-    std::string text = "Usage: parleybook [--encoding NAME] [FILE]\n"
-                       "       parleybook [--encoding NAME] --original FILE\n"
+    std::string text = "Usage: parleybook [--encoding NAME] [--no-settings] [FILE]\n"
+                       "       parleybook [--encoding NAME] [--no-settings] --original FILE\n"
                        "                  [--original-encoding NAME] [FILE]\n"
                        "       parleybook --help | --version\n"
                        "\n"
                        "Edit the talk-table files (.tlk) of Duskmarch. FILE opens at start-up.\n"
                        "\n"
                        "Options:\n"
-                       "  --encoding NAME  the code page of the table's texts for this run\n"
-                       "                   (default windows-1252), one of:\n";
+                       "  --encoding NAME  the code page of the table's texts for this run, over\n"
+                       "                   the one chosen or detected for each file (default\n"
+                       "                   windows-1252), one of:\n";
     for (const talktable::CodePage page : talktable::AllCodePages) {
         text += "                     ";
         text += talktable::codePageName(page);
@@ -140,6 +144,9 @@ std::string usageText() {
             "                   translates\n"
             "  --original-encoding NAME\n"
             "                   the code page of the original's texts (default: the table's)\n"
+            "  --no-settings    neither read nor write the settings (recent files, each\n"
+            "                   file's code page, the window's size), kept in\n"
+            "                   $XDG_CONFIG_HOME/parleybook/parleybook.conf\n"
             "  --help           show this text and exit\n"
             "  --version        show the version and exit\n"
             "The toolkit's own options (such as -platform or -style) work as well.\n"

@@ -12,7 +12,8 @@ namespace parley::app {
 inline constexpr std::string_view VersionText = "Parleybook 1.1";
 
 // What the program was asked to do on its command line:
-//   parleybook [--encoding NAME] [--original FILE [--original-encoding NAME]] [FILE]
+//   parleybook [--encoding NAME] [--no-settings] [--original FILE [--original-encoding NAME]]
+//              [FILE]
 //   parleybook --help | --version
 struct CommandLine {
     enum class Action {
@@ -28,7 +29,9 @@ struct CommandLine {
     std::optional<std::string> original; // Run: the original to open beside the table
     // Run: the original's code page; nothing: the table's.
     std::optional<talktable::CodePage> originalCodePage;
-    std::string error; // BadUsage: what was wrong
+    bool codePageGiven = false; // Run: --encoding named it, for every file of the run
+    bool noSettings = false;    // Run: no settings are read or written (--no-settings)
+    std::string error;          // BadUsage: what was wrong
 };
 
 // The arguments after the program name, as given: read before the toolkit starts, so that

@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 #include "app/no_display.h"
+#include "app/settings_location.h"
 #include "app/talk_table_app.h"
 #include "app/toolkit_start.h"
 #include "shell/application.h"
+#include "shell/qt/qt_settings_store.h"
 #include "shell/qt/qt_windowing.h"
 #include "shell/windowing.h"
 #include "talktable/file_size_signal.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +89,23 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     parley::shell::qt::QtWindowing windowing;
     parley::shell::Windowing::install(&windowing);
+    // The settings, unless --no-settings: a file that cannot be used is told of once, and the
+    // run then neither reads nor writes it.
+    std::unique_ptr<parley::shell::qt::QtSettingsStore> settings;
+    std::string settingsProblem;
+    if (!commandLine.noSettings)
+        if (const std::optional<std::string> path = parley::app::settingsFilePath(
+                environment("XDG_CONFIG_HOME"), environment("HOME"))) {
+            parley::shell::qt::QtSettingsStore::Opened opened =
+                parley::shell::qt::QtSettingsStore::open(*path);
+            settings = std::move(opened.store);
+            settingsProblem = std::move(opened.problem);
+        }
     parley::shell::Application* application = parley::shell::Application::instance();
-    if (auto* talkTableApp = dynamic_cast<parley::app::TalkTableApp*>(application))
+    if (auto* talkTableApp = dynamic_cast<parley::app::TalkTableApp*>(application)) {
         talkTableApp->setCommandLine(commandLine);
+        talkTableApp->useSettings(settings.get(), settingsProblem);
+    }
     if (application != nullptr)
         (void)application->startUp();
     parley::shell::Windowing::install(nullptr);

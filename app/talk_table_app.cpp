@@ -14,7 +14,13 @@ TalkTableApp::~TalkTableApp() = default;
 bool TalkTableApp::startUp() {
     static_cast<void>(shell::enable3dControls());
     auto mainDialog = std::make_unique<editor::MainDialog>(table_);
-    mainDialog->setCodePage(commandLine_.codePage);
+    mainDialog->useSettings(settings_);
+    mainDialog->setSettingsProblem(settingsProblem_);
+    mainDialog->setCodePageDetector(&editor::detectConfidentCodePage);
+    if (commandLine_.codePageGiven)
+        mainDialog->setRunCodePage(commandLine_.codePage);
+    else
+        mainDialog->setCodePage(commandLine_.codePage);
     // Unsaved work is kept aside for the next start, however this run ends.
     mainDialog->setRecoveryFolder(editor::defaultRecoveryFolder());
     if (commandLine_.file)

@@ -4,7 +4,12 @@
 #include "shell/application.h"
 #include "talktable/entry_table.h"
 
+#include <string>
 #include <utility>
+
+namespace parley::shell {
+class SettingsStore;
+} // namespace parley::shell
 
 namespace parley::app {
 
@@ -23,6 +28,12 @@ public:
 
     // What the command line asked for; start-up opens its file, in its code page.
     void setCommandLine(CommandLine commandLine) { commandLine_ = std::move(commandLine); }
+    // The settings the main window reads and keeps (nullptr, the default: none), and what went
+    // wrong with the settings file, told once the window shows (empty: nothing).
+    void useSettings(shell::SettingsStore* store, std::string problem) {
+        settings_ = store;
+        settingsProblem_ = std::move(problem);
+    }
 
     // The program-wide entry table.
     [[nodiscard]] talktable::EntryTable& entryTable() noexcept { return table_; }
@@ -30,6 +41,8 @@ public:
 private:
     talktable::EntryTable table_;
     CommandLine commandLine_;
+    shell::SettingsStore* settings_ = nullptr;
+    std::string settingsProblem_;
 };
 
 } // namespace parley::app

@@ -111,6 +111,8 @@ void MainDialog::newCommand() {
         // The entries are new whatever the editor does: one step, the edit within it.
         static_cast<void>(runEntryEditor(table, number, original_));
         entryList_.appendEntryRow(number);
+        // The new row comes into view, selected; the focus stays where it is.
+        entryList_.selectEntryRow(number);
     } catch (const std::bad_alloc&) {
         // Out of memory on the way: every entry and row the command added goes again, and no
         // step is kept for it.

@@ -26,12 +26,13 @@ constexpr std::string_view OutOfMemoryOnOpenText =
 shell::FileDialogStart MainDialog::fileDialogStart(bool offerName) const {
     // The dialogs start where the user is: the current file's folder, with its name offered by
     // Save as. No current file: the working directory, no name.
+    // The folders of the recent files are its history.
     const std::string_view path = document_.currentPath();
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
-        return {{}, offerName ? path : std::string_view{}};
+        return {{}, offerName ? path : std::string_view{}, recentFolders()};
     return {path.substr(0, slash == 0 ? 1 : slash),
-            offerName ? path.substr(slash + 1) : std::string_view{}};
+            offerName ? path.substr(slash + 1) : std::string_view{}, recentFolders()};
 }
 
 void MainDialog::openCommand() {
@@ -54,7 +55,8 @@ void MainDialog::openFile(std::string_view path) {
     if (!opening.ok()) {
         // The chosen path stays: the normal title and a later Save use it.
         document_.setCurrentPath(chosen);
-        static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk));
+        static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk,
+                                     talktable::openFailureDetail(chosen, opening)));
         return;
     }
 
@@ -83,6 +85,7 @@ void MainDialog::openFile(std::string_view path) {
     document_.opened(chosen, identity);
     if (recovery_)
         recovery_->noteFile();
+    applyFileCodePage(chosen);
     showHistoryInMenu();
     try {
         entryList_.rebuild();
@@ -99,12 +102,17 @@ void MainDialog::openFile(std::string_view path) {
             messageBox(OutOfMemoryOnOpenText, ErrorCaption, shell::MessageExclamationOk));
         return;
     }
+    fileUsed(chosen);
     // The normal title follows as soon as the window handles events again.
     startTitleTimer(1);
     (void)offerRecovery(chosen);
 }
 
 void MainDialog::onShown() {
+    // Told once, before the start file's own messages; the run goes on without settings.
+    if (!settingsProblem_.empty())
+        static_cast<void>(messageBox(std::exchange(settingsProblem_, std::string()), "Settings",
+                                     shell::MessageExclamationOk));
     // Opened from the running window, so that its titles and messages are Open's own.
     if (std::optional<std::string> file = std::exchange(startFile_, std::nullopt))
         openFile(*file);
@@ -162,10 +170,12 @@ void MainDialog::writeCurrentFile() {
     if (!opened.ok()) {
         // A file that could be opened but not saved (no room for the new content, a read-only
         // disk) gets the reason, which also says that the file is unchanged.
-        const std::string text = opened.status() == talktable::FileStatus::CannotOpen
-                                     ? std::string(CannotOpenText)
-                                     : talktable::writeFailureText(path, opened);
-        static_cast<void>(messageBox(text, ErrorCaption, shell::MessageExclamationOk));
+        if (opened.status() == talktable::FileStatus::CannotOpen)
+            static_cast<void>(messageBox(CannotOpenText, ErrorCaption, shell::MessageExclamationOk,
+                                         talktable::openFailureDetail(path, opened)));
+        else
+            static_cast<void>(messageBox(talktable::writeFailureText(path, opened), ErrorCaption,
+                                         shell::MessageExclamationOk));
         return;
     }
     tellNote(opened);
@@ -183,6 +193,10 @@ void MainDialog::writeCurrentFile() {
     document_.saved();
     if (recovery_)
         recovery_->noteFile();
+    fileUsed(path);
+    // A page chosen for a table is the one it opens in again, under its new name as well.
+    if (codePageReason_ == CodePageReason::Chosen)
+        settings_.setCodePageFor(path, document_.codePage());
     setTitle(path + " saved.");
     startTitleTimer(2000);
 }

@@ -25,16 +25,18 @@ constexpr std::array<MenuItem, 6> KeyboardMenu{{
     {"&Edit entry\tF2", EditEntryMenuCommand, &MainDialog::editCommand},
 }};
 
-// The buttons' keys: each does what a click on its button does. Delete has none.
+// The buttons' keys: each does what a click on its button does. The window holds no text box,
+// so Delete means the Delete command wherever the focus is in it.
 struct ButtonKey {
     std::string_view keys;
     int button;
 };
-constexpr std::array<ButtonKey, 4> ButtonKeys{{
+constexpr std::array<ButtonKey, 5> ButtonKeys{{
     {"Ctrl+O", OpenButtonId},
     {"Ctrl+S", SaveButtonId},
     {"Ctrl+Shift+S", SaveAsButtonId},
     {"Ctrl+N", NewButtonId},
+    {"Del", DeleteButtonId},
 }};
 
 } // namespace

@@ -25,6 +25,8 @@ bool MainDialog::onInitDialog() {
         appendOriginalMenuItems();
         appendSystemMenuSeparator();
         appendEncodingMenu();
+        if (settings_.kept())
+            appendRecentFilesMenu();
         const std::string_view about = resources::loadString(resources::AboutMenuString);
         if (!about.empty()) {
             appendSystemMenuSeparator();
@@ -37,6 +39,7 @@ bool MainDialog::onInitDialog() {
     entryList_.bind();
     startRecovery();
     filterBar_.bind();
+    restoreWindowSettings();
     // The title stays the layout's caption until the first status text; the focus goes to
     // the first tab stop, "Exit".
     return true;
@@ -82,6 +85,8 @@ void MainDialog::onSystemCommand(const shell::SystemCommandEvent& event) {
         return;
     if (runFilterMenuCommand(event.command & 0xFFF0u))
         return;
+    if (runRecentFilesMenuCommand(event.command & 0xFFF0u))
+        return;
     defaultHandling(event);
 }
 
@@ -109,6 +114,7 @@ void MainDialog::onPaint(shell::Painter& painter) {
 
 void MainDialog::exitCommand() {
     keepUnsavedWork();
+    keepWindowSettings();
     document_.release();
     endDialog(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/document.h"
+#include "editor/editor_settings.h"
 #include "editor/entry_filter_bar.h"
 #include "editor/entry_list.h"
 #include "editor/find_text.h"
@@ -23,6 +24,9 @@
 namespace parley::talktable {
 class FileSystem;
 } // namespace parley::talktable
+namespace parley::shell {
+class SettingsStore;
+} // namespace parley::shell
 
 namespace parley::editor {
 
@@ -53,10 +57,10 @@ inline constexpr unsigned UndoMenuCommand = 0x200;
 inline constexpr unsigned RedoMenuCommand = 0x210;
 inline constexpr int RedoKeyId = 1210;
 // Window-menu commands of the original beside the translation.
-inline constexpr unsigned OpenOriginalMenuCommand = 0x700;
-inline constexpr unsigned CloseOriginalMenuCommand = 0x710;
-inline constexpr unsigned NextUntranslatedMenuCommand = 0x720;
-inline constexpr unsigned PreviousUntranslatedMenuCommand = 0x730;
+inline constexpr unsigned OpenOriginalMenuCommand = 0x800;
+inline constexpr unsigned CloseOriginalMenuCommand = 0x810;
+inline constexpr unsigned NextUntranslatedMenuCommand = 0x820;
+inline constexpr unsigned PreviousUntranslatedMenuCommand = 0x830;
 inline constexpr int WindowIcon = 128;
 // The timer of the recovery copies, and the window-menu command that lists them.
 inline constexpr int RecoveryTimerId = 1;
@@ -76,6 +80,30 @@ struct EncodingChoice {
 };
 // Western first (the default), then the others by number.
 [[nodiscard]] std::span<const EncodingChoice> encodingChoices() noexcept;
+
+// The window menu's "Recent files" submenu: its numbered items (RecentFileMenuCommands + 16 * i
+// for the i-th most recent, i < MaxRecentFiles), then "Clear recent files".
+inline constexpr unsigned RecentFilesSubmenu = 0x7F0;
+inline constexpr unsigned RecentFileMenuCommands = 0x700;
+inline constexpr unsigned ClearRecentFilesMenuCommand = 0x7A0;
+
+// Why the table's texts are read in the code page they are; the window menu says it.
+enum class CodePageReason {
+    Default,     // nothing named one
+    Detected,    // the file's texts were found, with confidence, to be in it
+    Chosen,      // chosen in the window menu, in this run or for this file in an earlier one
+    CommandLine, // --encoding, for the whole run
+};
+
+// Names the code page a file's texts are in when it can tell with confidence.
+using CodePageDetector = std::optional<talktable::CodePage> (*)(const talktable::EntryTable&);
+// The charset detection's page when it is found with a confidence of ConfidentDetection or
+// more, from a bounded sample of the names and texts spread over the table (so that Open stays
+// quick on a large one); nothing for texts without a byte above 0x7F (any page reads them
+// alike).
+inline constexpr int ConfidentDetection = 75;
+[[nodiscard]] std::optional<talktable::CodePage>
+detectConfidentCodePage(const talktable::EntryTable& table);
 
 inline constexpr std::string_view TitlePrefix = "Duskmarch Parleybook V1.1 - ";
 inline constexpr std::string_view TalkTableFilter =
@@ -155,6 +183,22 @@ public:
     void setCodePage(talktable::CodePage page);
     [[nodiscard]] talktable::CodePage codePage() const noexcept { return document_.codePage(); }
 
+    // What the window keeps between runs (the recent files, each file's code page, the
+    // window's size and columns), set before the run. None (nullptr, the default): nothing is
+    // read or kept, and the window menu has no "Recent files".
+    void useSettings(shell::SettingsStore* store) noexcept { settings_ = EditorSettings(store); }
+    [[nodiscard]] const EditorSettings& settings() const noexcept { return settings_; }
+    // What went wrong with the settings file, told once the window shows.
+    void setSettingsProblem(std::string text) { settingsProblem_ = std::move(text); }
+    // What names the code page of a file opened for the first time. With neither settings nor
+    // a detector (the default) a file opened keeps the code page of the run; with either, it
+    // gets the one chosen for it before, else the detected one, else Windows-1252.
+    void setCodePageDetector(CodePageDetector detector) noexcept { detector_ = detector; }
+    // The code page for the whole run (--encoding): set before the run, and files opened keep
+    // it whatever was chosen or detected for them.
+    void setRunCodePage(talktable::CodePage page);
+    [[nodiscard]] CodePageReason codePageReason() const noexcept { return codePageReason_; }
+
     // A file to open as soon as the window shows (the program's command line); set before
     // the run.
     void setStartFile(std::string path) { startFile_ = std::move(path); }
@@ -185,10 +229,27 @@ protected:
     // One local file opens as with Open; several, or one not on this computer, are refused.
     void onDropFiles(const shell::DropFilesEvent& event) override;
     void onShown() override;
-    // Esc, the close box: the run ends at once, as ever, once an unsaved table's copy is kept.
+    // Esc and the close box: the run ends at once, as ever, once an unsaved table's copy is kept
+    // and the window's size and columns are noted.
     void onCancel() override;
 
 private:
+    // The "Recent files" submenu and its items as the settings hold them.
+    void appendRecentFilesMenu();
+    void showRecentFiles();
+    // Runs a command of the recent files submenu; false for any other command.
+    bool runRecentFilesMenuCommand(unsigned command);
+    // The folders of the recent files, most recent first, each once: the file dialogs' history.
+    [[nodiscard]] std::vector<std::string> recentFolders() const;
+    // A file was opened or saved: it becomes the most recent.
+    void fileUsed(const std::string& path);
+    // After a file was read: the code page its settings or its texts name.
+    void applyFileCodePage(const std::string& path);
+    void setCodePage(talktable::CodePage page, CodePageReason reason);
+    // The window's size and the list's columns as kept, and keeping them.
+    void restoreWindowSettings();
+    void keepWindowSettings();
+
     // Where Open (offerName false) and Save as (true) start.
     [[nodiscard]] shell::FileDialogStart fileDialogStart(bool offerName) const;
     // The "Text encoding" submenu, its choice checked.
@@ -249,6 +310,11 @@ private:
     bool endingRun_ = false;
     // What Replace last used in this run.
     ReplaceQuery lastReplace_;
+    EditorSettings settings_;
+    std::string settingsProblem_;
+    CodePageDetector detector_ = nullptr;
+    bool runCodePage_ = false;
+    CodePageReason codePageReason_ = CodePageReason::Default;
 };
 
 } // namespace parley::editor

@@ -69,8 +69,11 @@ void MainDialog::keepUnsavedWork(bool runEnds) {
     endingRun_ = runEnds || wasEnding;
 }
 
+// Esc and the close box: the run ends at once, once an unsaved table's copy is kept and the
+// window's size and columns are noted.
 void MainDialog::onCancel() {
     keepUnsavedWork();
+    keepWindowSettings();
     shell::Dialog::onCancel();
 }
 

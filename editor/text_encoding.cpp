@@ -1,7 +1,11 @@
 #include "editor/main_dialog.h"
 #include "editor/recovery_session.h"
 
+#include "talktable/code_page_detection.h"
+
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace parley::editor {
 namespace {
@@ -24,6 +28,21 @@ constexpr unsigned commandOf(std::size_t choice) {
     return EncodingMenuCommands + 16u * static_cast<unsigned>(choice);
 }
 
+// After the checked page's label: why it applies.
+std::string_view reasonText(CodePageReason reason) {
+    switch (reason) {
+    case CodePageReason::Default:
+        return {};
+    case CodePageReason::Detected:
+        return " - detected";
+    case CodePageReason::Chosen:
+        return " - chosen";
+    case CodePageReason::CommandLine:
+        return " - from --encoding";
+    }
+    return {};
+}
+
 } // namespace
 
 std::span<const EncodingChoice> encodingChoices() noexcept {
@@ -40,23 +59,82 @@ void MainDialog::appendEncodingMenu() {
 bool MainDialog::runEncodingMenuCommand(unsigned command) {
     for (std::size_t i = 0; i < Choices.size(); ++i)
         if (command == commandOf(i)) {
-            setCodePage(Choices[i].page);
+            setCodePage(Choices[i].page, CodePageReason::Chosen);
+            // Kept for the file, which opens in it again; a table without a file keeps it
+            // once it is saved.
+            settings_.setCodePageFor(document_.currentPath(), Choices[i].page);
             return true;
         }
     return false;
 }
 
 void MainDialog::setCodePage(talktable::CodePage page) {
+    setCodePage(page, codePageReason_);
+}
+
+void MainDialog::setRunCodePage(talktable::CodePage page) {
+    runCodePage_ = true;
+    setCodePage(page, CodePageReason::CommandLine);
+}
+
+void MainDialog::setCodePage(talktable::CodePage page, CodePageReason reason) {
     document_.setCodePage(page);
     if (recovery_)
         recovery_->codePageChanged();
+    codePageReason_ = reason;
     if (!isRunning())
         return;
     for (std::size_t i = 0; i < Choices.size(); ++i) {
-        if (Choices[i].page == page)
+        const bool applies = Choices[i].page == page;
+        if (applies)
             static_cast<void>(setTextCodePage(Choices[i].windowsNumber));
-        setSystemMenuItemChecked(commandOf(i), Choices[i].page == page);
+        setSystemMenuItemChecked(commandOf(i), applies);
+        std::string label(Choices[i].label);
+        if (applies)
+            label += reasonText(reason);
+        setSystemMenuItemText(commandOf(i), label);
     }
+}
+
+void MainDialog::applyFileCodePage(const std::string& path) {
+    // Without settings or detection, the code page is the run's, as it always was.
+    if (runCodePage_ || (!settings_.kept() && detector_ == nullptr))
+        return;
+    if (const std::optional<talktable::CodePage> chosen = settings_.codePageFor(path)) {
+        setCodePage(*chosen, CodePageReason::Chosen);
+        return;
+    }
+    if (detector_ != nullptr)
+        if (const std::optional<talktable::CodePage> detected = detector_(document_.table())) {
+            setCodePage(*detected, CodePageReason::Detected);
+            return;
+        }
+    setCodePage(talktable::CodePage::Windows1252, CodePageReason::Default);
+}
+
+std::optional<talktable::CodePage> detectConfidentCodePage(const talktable::EntryTable& table) {
+    // Open waits for this, and a whole large table takes the detector long (some 180 ms for
+    // 120000 Cyrillic texts, against some 10 ms for the rest of Open): the names and texts
+    // with a byte above 0x7F among at most MaxLooked entries spread evenly over the table, up
+    // to SampleBytes, are enough for a confident verdict.
+    constexpr std::uint32_t MaxLooked = 4096;
+    constexpr std::size_t SampleBytes = std::size_t{24} << 10;
+    constexpr std::size_t MaxPiece = 1024;
+    const std::uint32_t count = table.entryCount();
+    const std::uint32_t step = count > MaxLooked ? count / MaxLooked : 1;
+    std::string sample;
+    for (std::uint32_t i = 0; i < count && sample.size() < SampleBytes; i += step)
+        for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)})
+            if (std::any_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
+                sample.append(bytes.substr(0, MaxPiece));
+                sample.push_back('\n');
+            }
+    const talktable::CodePageGuess guess = talktable::detectCodePage(sample);
+    if (guess.kind != talktable::CodePageGuess::Kind::Found || !guess.page ||
+        guess.confidence < ConfidentDetection)
+        return std::nullopt;
+    return guess.page;
 }
 
 } // namespace parley::editor

@@ -81,8 +81,9 @@ bool Dialog::controlVisible(int id) const {
     return window_ && window_->controlVisible(id);
 }
 
-int Dialog::messageBox(std::string_view text, std::string_view caption, unsigned style) {
-    return window_ ? window_->messageBox(text, caption, style) : 0;
+int Dialog::messageBox(std::string_view text, std::string_view caption, unsigned style,
+                       std::string_view informativeText) {
+    return window_ ? window_->messageBox(text, caption, style, informativeText) : 0;
 }
 
 void Dialog::startTimer(int timerId, unsigned milliseconds) {
@@ -146,6 +147,20 @@ void Dialog::setSystemMenuItemChecked(unsigned command, bool checked) {
 void Dialog::setSystemMenuItemText(unsigned command, std::string_view text) {
     if (window_)
         window_->setSystemMenuItemText(command, text);
+}
+
+void Dialog::setSystemMenuItemShown(unsigned command, bool shown) {
+    if (window_)
+        window_->setSystemMenuItemShown(command, shown);
+}
+
+WindowPlacement Dialog::windowPlacement() const {
+    return window_ ? window_->windowPlacement() : WindowPlacement{};
+}
+
+void Dialog::setWindowPlacement(const WindowPlacement& placement) {
+    if (window_)
+        window_->setWindowPlacement(placement);
 }
 
 bool Dialog::controlChecked(int id) const {

@@ -56,8 +56,10 @@ public:
     void showControl(int id, bool show);
     [[nodiscard]] bool controlVisible(int id) const;
     // Modal, owned by this dialog's window. style: MessageExclamationOk or
-    // MessageExclamationYesNo. Answers AnswerOk, AnswerYes or AnswerNo.
-    int messageBox(std::string_view text, std::string_view caption, unsigned style);
+    // MessageExclamationYesNo. Answers AnswerOk, AnswerYes or AnswerNo. informativeText, when
+    // not empty, stands beneath the text, smaller: the details of what the text says.
+    int messageBox(std::string_view text, std::string_view caption, unsigned style,
+                   std::string_view informativeText = {});
     // One timer per id and window; starting it again replaces the pending one.
     void startTimer(int timerId, unsigned milliseconds);
     void stopTimer(int timerId);
@@ -104,6 +106,13 @@ public:
     void setSystemMenuItemChecked(unsigned command, bool checked);
     // The text as appendSystemMenuItem() takes it; a key after "\t" replaces the old one.
     void setSystemMenuItemText(unsigned command, std::string_view text);
+    // A hidden item is not in the menu, nor is its key pressed. Shown when appended.
+    void setSystemMenuItemShown(unsigned command, bool shown);
+    // The window's size when not maximised and whether it is maximised. Set before the window
+    // shows (in onInitDialog); a size below the layout's is taken as the layout's, and a
+    // window of fixed size keeps its own.
+    [[nodiscard]] WindowPlacement windowPlacement() const;
+    void setWindowPlacement(const WindowPlacement& placement);
     void setIcons(int iconId);
     // Lets the user drop files on the window; each drop reaches onDropFiles.
     void acceptDroppedFiles(bool accept);

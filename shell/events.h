@@ -57,9 +57,11 @@ enum class FileDialogMode { Open, Save };
 
 // Where a file dialog starts: a folder (empty, or one that does not exist: the working
 // directory) and the file name it offers (empty: none). Both are file-system bytes.
+// history: folders the dialog offers to go back to, most recent first.
 struct FileDialogStart {
     std::string_view folder;
     std::string_view fileName;
+    std::vector<std::string> history = {};
 };
 
 // What the user dropped on a window that accepts dropped files, in the order the desktop gave.
@@ -74,6 +76,13 @@ struct DropFilesEvent {
 struct Size {
     int width = 0;
     int height = 0;
+};
+
+// A window's place on the desktop as kept between runs: its size when not maximised (pixels),
+// and whether it is maximised.
+struct WindowPlacement {
+    Size normalSize;
+    bool maximised = false;
 };
 
 // What a dialog may do while its window paints.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +104,15 @@ public:
     [[nodiscard]] virtual std::string cellText(int row, int column) const = 0;
     [[nodiscard]] virtual std::string columnHeading(int column) const = 0;
     [[nodiscard]] virtual int columnWidth(int column) const = 0;
+
+    // A column's width as the user sets one by hand: it stays when the list grows. A control
+    // without it keeps the widths it was given.
+    virtual void setColumnWidth(int /*column*/, int /*widthPixels*/) {}
+    // The width of a column the user (or setColumnWidth) set by hand; nothing for one that
+    // has the width it was given or that the list gave it.
+    [[nodiscard]] virtual std::optional<int> columnWidthSetByHand(int /*column*/) const {
+        return std::nullopt;
+    }
 };
 
 } // namespace parley::shell

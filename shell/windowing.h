@@ -39,7 +39,8 @@ public:
     [[nodiscard]] virtual std::string title() const = 0;
     virtual void showControl(int id, bool show) = 0;
     [[nodiscard]] virtual bool controlVisible(int id) const = 0;
-    virtual int messageBox(std::string_view text, std::string_view caption, unsigned style) = 0;
+    virtual int messageBox(std::string_view text, std::string_view caption, unsigned style,
+                           std::string_view informativeText) = 0;
     virtual void startTimer(int timerId, unsigned milliseconds) = 0;
     virtual void stopTimer(int timerId) = 0;
     [[nodiscard]] virtual std::optional<std::string> fileDialog(FileDialogMode mode,
@@ -70,6 +71,12 @@ public:
     virtual bool setTextCodePage(unsigned windowsCodePage) = 0;
     // What the window does with a system command nobody handled (Close: the cancel operation).
     virtual void defaultSystemCommand(unsigned command) = 0;
+    // A hidden item is not in the menu, nor is its key pressed. A toolkit without it shows
+    // every item.
+    virtual void setSystemMenuItemShown(unsigned /*command*/, bool /*shown*/) {}
+    // A toolkit without placements answers the default and places windows as it likes.
+    [[nodiscard]] virtual WindowPlacement windowPlacement() const { return {}; }
+    virtual void setWindowPlacement(const WindowPlacement& /*placement*/) {}
 };
 
 // The toolkit itself: makes dialog windows. Exactly one is installed while the program runs.

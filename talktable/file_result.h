@@ -73,6 +73,11 @@ private:
                                  : " could not be read";
     return withReason("The file " + std::string(path) + what, read.reason());
 }
+// Beneath a short "cannot open" message: which file, and why (the system's reason).
+[[nodiscard]] inline std::string openFailureDetail(std::string_view path,
+                                                   const FileResult& opened) {
+    return withReason(std::string(path), opened.reason());
+}
 [[nodiscard]] inline std::string writeFailureText(std::string_view path,
                                                   const FileResult& written) {
     // Names the file and says what became of it on its own.

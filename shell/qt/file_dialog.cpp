@@ -51,6 +51,12 @@ std::optional<std::string> runFileDialog(QWidget* owner, FileDialogMode mode,
         dialog.selectNameFilter(nameFilters.constFirst());
         showTypeNames(dialog, types);
     }
+    if (!start.history.empty()) {
+        QStringList history;
+        for (const std::string& visited : start.history)
+            history.append(fileSystemText(visited));
+        dialog.setHistory(history);
+    }
     if (!start.fileName.empty())
         dialog.selectFile(fileSystemText(start.fileName));
     if (dialog.exec() != QDialog::Accepted)

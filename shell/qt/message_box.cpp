@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace parley::shell::qt {
 namespace {
@@ -17,13 +18,18 @@ bool asksYesNo(unsigned style) {
 
 } // namespace
 
-int runMessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
+int runMessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style,
+                  std::string_view informativeText) {
     const bool yesNo = asksYesNo(style);
     const QMessageBox::StandardButtons buttons =
         yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
     QMessageBox box(QMessageBox::Warning, fileSystemText(caption), fileSystemText(text), buttons,
                     owner);
     box.setTextFormat(Qt::PlainText);
+    // The box reads its details as rich text whatever the format of its text: made into a
+    // paragraph of their own, a path shows as it is, whatever it holds.
+    if (!informativeText.empty())
+        box.setInformativeText(Qt::convertFromPlainText(fileSystemText(informativeText)));
     // The first button is the default one, as on every classic message box; Esc answers No.
     box.setDefaultButton(
         yesNo ? ((style & MessageDefaultSecond) != 0 ? QMessageBox::No : QMessageBox::Yes)

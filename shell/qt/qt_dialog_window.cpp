@@ -283,8 +283,9 @@ bool QtDialogWindow::controlVisible(int id) const {
     return w != nullptr && w->isVisibleTo(widget_);
 }
 
-int QtDialogWindow::messageBox(std::string_view text, std::string_view caption, unsigned style) {
-    return runMessageBox(widget_, text, caption, style);
+int QtDialogWindow::messageBox(std::string_view text, std::string_view caption, unsigned style,
+                               std::string_view informativeText) {
+    return runMessageBox(widget_, text, caption, style, informativeText);
 }
 
 void QtDialogWindow::startTimer(int timerId, unsigned milliseconds) {
@@ -400,6 +401,27 @@ void QtDialogWindow::defaultSystemCommand(unsigned command) {
     // The low four bits of a system command are the window system's own.
     if ((command & 0xFFF0u) == SystemCommandClose)
         dialog_.handleCancel();
+}
+
+void QtDialogWindow::setSystemMenuItemShown(unsigned command, bool shown) {
+    if (WindowMenu* menu = widget_->windowMenu())
+        menu->setItemShown(command, shown);
+}
+
+WindowPlacement QtDialogWindow::windowPlacement() const {
+    // While maximised, the size it goes back to.
+    const QRect normal = widget_->normalGeometry();
+    const QSize size = normal.isValid() ? normal.size() : widget_->size();
+    return {{size.width(), size.height()}, widget_->isMaximized()};
+}
+
+void QtDialogWindow::setWindowPlacement(const WindowPlacement& placement) {
+    // Never below the smallest size, which a window of fixed size also has as its largest.
+    const QSize size(placement.normalSize.width, placement.normalSize.height);
+    if (size.isValid())
+        widget_->resize(size.expandedTo(widget_->minimumSize()).boundedTo(widget_->maximumSize()));
+    if (placement.maximised && widget_->maximumSize() != widget_->minimumSize())
+        widget_->setWindowState(widget_->windowState() | Qt::WindowMaximized);
 }
 
 QWidget* dialogWidget(const Dialog& dialog) {

@@ -45,7 +45,8 @@ public:
     [[nodiscard]] std::string title() const override;
     void showControl(int id, bool show) override;
     [[nodiscard]] bool controlVisible(int id) const override;
-    int messageBox(std::string_view text, std::string_view caption, unsigned style) override;
+    int messageBox(std::string_view text, std::string_view caption, unsigned style,
+                   std::string_view informativeText) override;
     void startTimer(int timerId, unsigned milliseconds) override;
     void stopTimer(int timerId) override;
     [[nodiscard]] std::optional<std::string> fileDialog(FileDialogMode mode,
@@ -68,6 +69,9 @@ public:
     void acceptDroppedFiles(bool accept) override;
     bool setTextCodePage(unsigned windowsCodePage) override;
     void defaultSystemCommand(unsigned command) override;
+    void setSystemMenuItemShown(unsigned command, bool shown) override;
+    [[nodiscard]] WindowPlacement windowPlacement() const override;
+    void setWindowPlacement(const WindowPlacement& placement) override;
 
 private:
     struct Control {

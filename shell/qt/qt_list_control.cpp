@@ -453,6 +453,22 @@ std::string QtListControl::columnHeading(int column) const {
     return model_->heading(column);
 }
 
+void QtListControl::setColumnWidth(int column, int widthPixels) {
+    if (column < 0 || column >= static_cast<int>(columns_.size()) || widthPixels <= 0)
+        return;
+    columns_[static_cast<std::size_t>(column)] = {widthPixels, true};
+    // The header learns of the widths when shown again.
+    if (!hidden_)
+        fitColumns();
+}
+
+std::optional<int> QtListControl::columnWidthSetByHand(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size()))
+        return std::nullopt;
+    const Column& given = columns_[static_cast<std::size_t>(column)];
+    return given.byHand ? std::optional<int>(given.width) : std::nullopt;
+}
+
 int QtListControl::columnWidth(int column) const {
     if (column < 0 || column >= model_->columnCount())
         return 0;

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] std::string cellText(int row, int column) const override;
     [[nodiscard]] std::string columnHeading(int column) const override;
     [[nodiscard]] int columnWidth(int column) const override;
+    void setColumnWidth(int column, int widthPixels) override;
+    [[nodiscard]] std::optional<int> columnWidthSetByHand(int column) const override;
 
 private:
     // What the view held when the hidden changes began, kept up with the rows since.

@@ -8,9 +8,10 @@
 namespace parley::shell::qt {
 
 QtWindowing::QtWindowing() {
-    // The program keeps no settings, but Qt's file dialog stores its history in the user's
-    // configuration folder. Point the toolkit's per-user settings below a device file, where
-    // no settings file can ever be read or created.
+    // The program keeps its settings in a file of its own, which it names itself; Qt's file
+    // dialog would store its own state in the user's configuration folder. Point the toolkit's
+    // per-user settings below a device file, where no settings file can ever be read or
+    // created.
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     runEnding_ = std::make_unique<RunEndingWatch>();

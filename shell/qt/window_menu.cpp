@@ -127,6 +127,12 @@ void WindowMenu::setItemText(unsigned command, const QString& text) {
         applyText(*action, text);
 }
 
+void WindowMenu::setItemShown(unsigned command, bool shown) {
+    // A hidden action's key does nothing either.
+    if (QAction* action = item(command))
+        action->setVisible(shown);
+}
+
 void WindowMenu::applyText(QAction& action, const QString& text) {
     // The menu draws what follows the tab itself, so the text stays whole.
     action.setText(text);

@@ -44,6 +44,7 @@ public:
     void setItemEnabled(unsigned command, bool enabled);
     void setItemChecked(unsigned command, bool checked);
     void setItemText(unsigned command, const QString& text);
+    void setItemShown(unsigned command, bool shown);
 
     void popup(QPoint globalPosition);
     // At the window's top-left corner, where the title-bar menu would open.

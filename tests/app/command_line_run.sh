@@ -8,7 +8,10 @@ set -uo pipefail
 program="$1"
 out="$(mktemp)"
 err="$(mktemp)"
-trap 'rm -f "$out" "$err"' EXIT
+# Settings of its own, never the user's.
+config="$(mktemp -d)"
+export XDG_CONFIG_HOME="$config"
+trap 'rm -f "$out" "$err"; rm -rf "$config"' EXIT
 failures=0
 
 # expect STATUS STDOUT_PATTERN STDERR_PATTERN -- ARGUMENTS...
@@ -41,7 +44,7 @@ expect() {
     echo "ran: $what -> $got"
 }
 
-usage='^Usage: parleybook \[--encoding NAME\] \[FILE\]$'
+usage='^Usage: parleybook \[--encoding NAME\] \[--no-settings\] \[FILE\]$'
 expect 0 "$usage" '' -- --help
 expect 0 "$usage" '' -- -h
 expect 0 '^Parleybook 1\.1$' '' -- --version
@@ -104,6 +107,58 @@ if grep -q -e 'parleybook:' -e 'Usage:' "$err"; then
     echo "FAIL: the running editor printed: $(head -c 300 "$err")"
     failures=$((failures + 1))
 fi
+
+# Settings: a table opened is kept among the recent files in $XDG_CONFIG_HOME/parleybook;
+# with --no-settings nothing is written there.
+table="$config/empty.tlk"
+printf 'TLK V3.0\0\0\0\0\0\0\0\0\x14\0\0\0' >"$table"
+for mode in settings no-settings; do
+    home="$config/$mode"
+    mkdir -p "$home"
+    flag=()
+    [ "$mode" = no-settings ] && flag=(--no-settings)
+    XDG_CONFIG_HOME="$home" QT_QPA_PLATFORM=offscreen "$program" "${flag[@]}" "$table" \
+        >/dev/null 2>&1 </dev/null &
+    pid=$!
+    kept="$home/parleybook/parleybook.conf"
+    for _ in $(seq 1 60); do
+        [ -e "$kept" ] && break
+        sleep 0.05
+    done
+    # Time enough for a write with --no-settings to show.
+    [ "$mode" = no-settings ] && sleep 1
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    if [ "$mode" = settings ]; then
+        grep -qF "$table" "$kept" 2>/dev/null ||
+            { echo "FAIL: the table opened is not among the recent files in $kept"; failures=$((failures + 1)); }
+    elif [ -n "$(find "$home" -mindepth 1 2>/dev/null)" ]; then
+        echo "FAIL: --no-settings wrote $(find "$home" -mindepth 1)"
+        failures=$((failures + 1))
+    fi
+    echo "ran: parleybook ${flag[*]} FILE with XDG_CONFIG_HOME -> settings checked"
+done
+
+# A damaged settings file: the editor runs on (it tells of the file in a message) and leaves it
+# as it was for the user to look at.
+home="$config/damaged"
+mkdir -p "$home/parleybook"
+printf '\177ELF\0\001[\377\376]\n=\0' >"$home/parleybook/parleybook.conf"
+cp "$home/parleybook/parleybook.conf" "$config/damaged.copy"
+XDG_CONFIG_HOME="$home" QT_QPA_PLATFORM=offscreen "$program" "$table" >/dev/null 2>&1 </dev/null &
+pid=$!
+sleep 1.5
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "FAIL: parleybook with a damaged settings file ended with $?"
+    failures=$((failures + 1))
+else
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+fi
+cmp -s "$home/parleybook/parleybook.conf" "$config/damaged.copy" ||
+    { echo "FAIL: the damaged settings file was changed"; failures=$((failures + 1)); }
+echo "ran: parleybook FILE with a damaged settings file -> still running, file left alone"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,6 +1,7 @@
 // The command line parsed on its own: what each argument list asks for.
 #include "app/command_line.h"
 #include "app/no_display.h"
+#include "app/settings_location.h"
 
 #include <gtest/gtest.h>
 
@@ -217,12 +218,65 @@ TEST(NoDisplay, OneLineThatSaysWhyAsFarAsItIsKnown) {
 
 TEST(CommandLine, TheUsageNamesTheOptionsAndEveryEncoding) {
     const std::string usage = usageText();
-    EXPECT_EQ(usage.rfind("Usage: parleybook [--encoding NAME] [FILE]\n", 0), 0u) << usage;
-    for (const std::string_view part : {"--help", "--version"})
+    EXPECT_EQ(usage.rfind("Usage: parleybook [--encoding NAME] [--no-settings] [FILE]\n", 0), 0u)
+        << usage;
+    for (const std::string_view part : {"--help", "--version", "--no-settings"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     for (const CodePage page : talktable::AllCodePages)
         EXPECT_NE(usage.find(talktable::codePageName(page)), std::string::npos)
             << talktable::codePageName(page);
+}
+
+} // namespace
+} // namespace parley::app
+
+namespace parley::app {
+namespace {
+
+TEST(CommandLine, NotesNoSettingsAndAnEncodingGivenForTheRun) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        bool noSettings;
+        bool codePageGiven;
+        std::optional<std::string> file;
+    } cases[] = {
+        {{}, false, false, std::nullopt},
+        {{"--no-settings"}, true, false, std::nullopt},
+        {{"--encoding", "cp1251", "a.tlk"}, false, true, "a.tlk"},
+        {{"a.tlk", "--no-settings", "--encoding=windows-1250"}, true, true, "a.tlk"},
+        {{"--", "--no-settings"}, false, false, "--no-settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string_view("(none)") : c.arguments.front());
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_EQ(parsed.action, CommandLine::Action::Run) << parsed.error;
+        EXPECT_EQ(parsed.noSettings, c.noSettings);
+        EXPECT_EQ(parsed.codePageGiven, c.codePageGiven);
+        EXPECT_EQ(parsed.file, c.file);
+    }
+    EXPECT_EQ(parseCommandLine(std::vector<std::string_view>{"--no-settings=1"}).action,
+              CommandLine::Action::BadUsage);
+}
+
+TEST(SettingsLocation, TheXdgConfigFolderElseTheHomesNeverARelativeOne) {
+    const struct {
+        std::string_view xdgConfigHome;
+        std::string_view home;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"/cfg", "/home/u", "/cfg/parleybook/parleybook.conf"},
+        {"/cfg/", "/home/u", "/cfg/parleybook/parleybook.conf"},
+        {"", "/home/u", "/home/u/.config/parleybook/parleybook.conf"},
+        {"", "/home/u/", "/home/u/.config/parleybook/parleybook.conf"},
+        // A relative XDG_CONFIG_HOME is to be ignored; a relative home names no folder.
+        {"cfg", "/home/u", "/home/u/.config/parleybook/parleybook.conf"},
+        {"cfg", "home", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdgConfigHome) + " | " + std::string(c.home));
+        EXPECT_EQ(settingsFilePath(c.xdgConfigHome, c.home), c.path);
+    }
 }
 
 } // namespace

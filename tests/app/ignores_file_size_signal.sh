@@ -5,7 +5,7 @@
 set -euo pipefail
 program="$1"
 
-QT_QPA_PLATFORM=offscreen "$program" 2>/dev/null &
+QT_QPA_PLATFORM=offscreen "$program" --no-settings 2>/dev/null &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 

@@ -194,10 +194,10 @@ export DISPLAY="$display"
 log "Xvfb on $display"
 start_window_manager
 
-# The program keeps no settings: the configuration folder is watched and must stay empty.
+# Run with --no-settings: the configuration folder is watched and must stay empty.
 (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" >"$work/program.log" 2>&1) &
+    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" --no-settings >"$work/program.log" 2>&1) &
 app_pid=$!
 log "program started (pid $app_pid)"
 
@@ -355,7 +355,7 @@ timeout 30 "$tables" appended "$expected_cyrillic" e6 || fail "cannot write the 
 log "parleybook '$started_file'"
 (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" "$started_file" >"$work/program.log" 2>&1) &
+    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" --no-settings "$started_file" >"$work/program.log" 2>&1) &
 app_pid=$!
 # The file opens without a dialog: the normal title with its path is the first window title
 # to wait for.
@@ -427,5 +427,5 @@ fi
 log "saved in Windows-1251 as the library writes it ($(stat -c %s "$started_file") bytes)"
 
 left="$(find "$work/config" -type f 2>/dev/null || true)"
-[ -z "$left" ] || fail "the program wrote settings: $left"
+[ -z "$left" ] || fail "the program wrote settings despite --no-settings: $left"
 echo "PASS"

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,38 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
             clickButton(window, OpenButton);
         });
         EXPECT_EQ(answer, c.expected) << "style " << c.style << ", pressed " << c.press;
+    }
+    EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
+}
+
+TEST(QtMessageBox, ShowsTheDetailsBeneathTheTextAsTheyAre) {
+    // A path may hold what rich text would take for markup.
+    const struct {
+        const char* details;
+        const char* shown; // nullptr: no informative text
+    } cases[] = {{"", nullptr},
+                 {"/tmp/<b>a&b</b>.tlk: No such file or directory",
+                  "/tmp/<b>a&b</b>.tlk: No such file or directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.details);
+        RecordingDialog dialog(MainLayout);
+        dialog.onButton = [&](RecordingDialog& d, int) {
+            static_cast<void>(
+                d.messageBox("Cannot open file", "Error", MessageExclamationOk, c.details));
+        };
+        runDialog(dialog, [&](QWidget* window) {
+            whenActive(isMessageBox(), [&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                EXPECT_EQ(testing::messageBoxText(box), QStringLiteral("Cannot open file"));
+                // What shows beneath the text, as a person reads it.
+                QTextDocument shown;
+                shown.setHtml(message->informativeText());
+                EXPECT_EQ(shown.toPlainText(),
+                          c.shown != nullptr ? QString::fromUtf8(c.shown) : QString());
+                answerMessageBox(box, AnswerOk);
+            });
+            clickButton(window, OpenButton);
+        });
     }
     EXPECT_TRUE(testing::noTopLevelWidgetsLeft());
 }
@@ -316,6 +349,30 @@ TEST_F(QtFileDialog, PathsLongerThan255BytesComeBackWhole) {
 
 TEST_F(QtFileDialog, CancelAnswersNothing) {
     EXPECT_EQ(choose(FileDialogMode::Open, QString()), std::nullopt);
+}
+
+TEST(QtFileDialogHistory, OffersTheFoldersGivenToGoBackTo) {
+    QTemporaryDir one;
+    QTemporaryDir two;
+    ASSERT_TRUE(one.isValid() && two.isValid());
+    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+        RecordingDialog dialog(MainLayout);
+        QStringList history;
+        dialog.onButton = [&](RecordingDialog& d, int) {
+            static_cast<void>(
+                d.fileDialog(mode, "tlk", Filter,
+                             {{}, {}, {one.path().toStdString(), two.path().toStdString()}}));
+        };
+        runDialog(dialog, [&](QWidget* window) {
+            whenActive(isFileDialog(), [&](QWidget* w) {
+                history = qobject_cast<QFileDialog*>(w)->history();
+                qobject_cast<QDialog*>(w)->reject();
+            });
+            clickButton(window, OpenButton);
+        });
+        EXPECT_TRUE(history.contains(one.path())) << history.join(", ").toStdString();
+        EXPECT_TRUE(history.contains(two.path())) << history.join(", ").toStdString();
+    }
 }
 
 } // namespace

@@ -132,6 +132,19 @@ std::string RecordingListControl::columnHeading(int column) const {
                : std::string();
 }
 
+void RecordingListControl::setColumnWidth(int column, int widthPixels) {
+    log.push_back("setColumnWidth " + std::to_string(column) + " " + std::to_string(widthPixels));
+    if (column >= 0 && column < columnCount())
+        columns_[static_cast<std::size_t>(column)] = {
+            columns_[static_cast<std::size_t>(column)].heading, widthPixels, true};
+}
+
+std::optional<int> RecordingListControl::columnWidthSetByHand(int column) const {
+    if (column < 0 || column >= columnCount() || !columns_[static_cast<std::size_t>(column)].byHand)
+        return std::nullopt;
+    return columns_[static_cast<std::size_t>(column)].width;
+}
+
 int RecordingListControl::columnWidth(int column) const {
     return column >= 0 && column < columnCount() ? columns_[static_cast<std::size_t>(column)].width
                                                  : 0;
@@ -177,7 +190,8 @@ void FakeWindow::cancel() {
 bool FakeWindow::pressKey(std::string_view keys) {
     for (const auto& [command, item] : menu_) {
         const std::size_t tab = item.text.find('\t');
-        if (item.enabled && tab != std::string::npos && item.text.substr(tab + 1) == keys) {
+        if (item.enabled && item.shown && tab != std::string::npos &&
+            item.text.substr(tab + 1) == keys) {
             chooseMenuItem(command);
             return true;
         }
@@ -192,6 +206,7 @@ bool FakeWindow::pressKey(std::string_view keys) {
 void FakeWindow::chooseMenuItem(unsigned command) {
     if (auto item = menu_.find(command); item != menu_.end()) {
         EXPECT_TRUE(item->second.enabled) << "a greyed item was chosen: " << item->second.text;
+        EXPECT_TRUE(item->second.shown) << "a hidden item was chosen: " << item->second.text;
         if (!item->second.enabled)
             return;
         if (item->second.check == shell::MenuCheck::Checked)
@@ -263,8 +278,10 @@ void FakeWindow::showControl(int id, bool show) {
         hidden_.insert(id);
 }
 
-int FakeWindow::messageBox(std::string_view text, std::string_view caption, unsigned style) {
-    MessageSeen seen{std::string(text), std::string(caption), style, title_};
+int FakeWindow::messageBox(std::string_view text, std::string_view caption, unsigned style,
+                           std::string_view informativeText) {
+    MessageSeen seen{std::string(text), std::string(caption), style, title_,
+                     std::string(informativeText)};
     shell_.messages.push_back(seen);
     return shell_.nextMessageAnswer(seen);
 }
@@ -275,7 +292,8 @@ void FakeWindow::startTimer(int timerId, unsigned milliseconds) {
 
 std::optional<std::string> FakeWindow::fileDialog(shell::FileDialogMode mode, std::string_view,
                                                   std::string_view, shell::FileDialogStart start) {
-    shell_.fileDialogs.push_back({mode, std::string(start.folder), std::string(start.fileName)});
+    shell_.fileDialogs.push_back(
+        {mode, std::string(start.folder), std::string(start.fileName), start.history});
     return shell_.nextFileAnswer();
 }
 
@@ -313,6 +331,11 @@ void FakeWindow::setSystemMenuItemChecked(unsigned command, bool checked) {
 void FakeWindow::setSystemMenuItemText(unsigned command, std::string_view text) {
     if (auto item = menu_.find(command); item != menu_.end())
         item->second.text = text;
+}
+
+void FakeWindow::setSystemMenuItemShown(unsigned command, bool shown) {
+    if (auto item = menu_.find(command); item != menu_.end())
+        item->second.shown = shown;
 }
 
 bool FakeWindow::setTextCodePage(unsigned windowsCodePage) {

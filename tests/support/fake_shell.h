@@ -45,6 +45,8 @@ public:
     [[nodiscard]] std::string cellText(int row, int column) const override;
     [[nodiscard]] std::string columnHeading(int column) const override;
     [[nodiscard]] int columnWidth(int column) const override;
+    void setColumnWidth(int column, int widthPixels) override;
+    [[nodiscard]] std::optional<int> columnWidthSetByHand(int column) const override;
 
     // -1 for none.
     [[nodiscard]] int selectedRow() const noexcept { return selected_; }
@@ -62,6 +64,7 @@ private:
     struct Column {
         std::string heading;
         int width;
+        bool byHand = false;
     };
 
     std::vector<Row> rows_;
@@ -80,6 +83,7 @@ public:
         unsigned submenu;
         bool enabled = true;
         shell::MenuCheck check = shell::MenuCheck::None;
+        bool shown = true;
     };
 
     FakeWindow(FakeShell& shell, shell::Dialog& dialog, const resources::DialogLayout& layout);
@@ -92,7 +96,9 @@ public:
     void click(int controlId);
     void doubleClick(int controlId);
     void cancel();
-    // false when no shortcut nor enabled item has the key.
+    // The window as a person leaves it (size and maximised state).
+    void place(const shell::WindowPlacement& placement) { placement_ = placement; }
+    // false when no shortcut nor enabled, shown item has the key.
     bool pressKey(std::string_view keys);
     void chooseMenuItem(unsigned command);
     // Runs the timer's event if it is pending; false when it is not.
@@ -121,7 +127,8 @@ public:
     std::string title() const override { return title_; }
     void showControl(int id, bool show) override;
     bool controlVisible(int id) const override { return !hidden_.contains(id); }
-    int messageBox(std::string_view text, std::string_view caption, unsigned style) override;
+    int messageBox(std::string_view text, std::string_view caption, unsigned style,
+                   std::string_view informativeText) override;
     void startTimer(int timerId, unsigned milliseconds) override;
     void stopTimer(int timerId) override { timers_.erase(timerId); }
     std::optional<std::string> fileDialog(shell::FileDialogMode mode,
@@ -144,6 +151,11 @@ public:
     void acceptDroppedFiles(bool accept) override { acceptsDrops_ = accept; }
     bool setTextCodePage(unsigned windowsCodePage) override;
     void defaultSystemCommand(unsigned command) override;
+    void setSystemMenuItemShown(unsigned command, bool shown) override;
+    shell::WindowPlacement windowPlacement() const override { return placement_; }
+    void setWindowPlacement(const shell::WindowPlacement& placement) override {
+        placement_ = placement;
+    }
 
 private:
     FakeShell& shell_;
@@ -159,6 +171,7 @@ private:
     std::string title_;
     std::vector<std::string> titles_;
     unsigned codePage_ = 1252;
+    shell::WindowPlacement placement_;
     bool acceptsDrops_ = false;
     bool ended_ = false;
     int code_ = 0;
@@ -170,6 +183,7 @@ struct MessageSeen {
     std::string caption;
     unsigned style;
     std::string windowTitle; // the asking window's title while it showed
+    std::string informativeText;
 };
 
 // A file dialog as the program asked it.
@@ -177,6 +191,7 @@ struct FileDialogSeen {
     shell::FileDialogMode mode;
     std::string folder;
     std::string fileName;
+    std::vector<std::string> history;
 };
 
 // The windowing layer of a test: installed while it lives. The main window's run calls the

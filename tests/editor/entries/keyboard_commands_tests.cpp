@@ -359,20 +359,26 @@ TEST_F(KeyboardTest, CtrlNDoesWhatNewDoes) {
     }
 }
 
-TEST_F(KeyboardTest, DeleteHasNoKey) {
+TEST_F(KeyboardTest, DeleteInTheListRunsDeleteWithItsPrompt) {
     run([&](QWidget* window) {
         fill(3);
         select(2);
-        const UnexpectedModals guard(window);
-        for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
-                 {Qt::Key_Delete, Qt::NoModifier},
-                 {Qt::Key_D, Qt::ControlModifier},
-                 {Qt::Key_Delete, Qt::ControlModifier}}) {
-            press(window, key, modifiers);
+        {
+            // Keys that look like it do nothing.
+            const UnexpectedModals guard(window);
+            press(window, Qt::Key_D, Qt::ControlModifier);
+            press(window, Qt::Key_Delete, Qt::ControlModifier);
+            QTest::qWait(50);
+            EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
+            EXPECT_EQ(table.entryCount(), 3u);
         }
-        QTest::qWait(50);
-        EXPECT_TRUE(guard.seen().isEmpty()) << guard.seen().join(", ").toStdString();
-        EXPECT_EQ(table.entryCount(), 3u);
+        Seen prompt;
+        answerNumberPrompt(prompt, QStringLiteral("1"));
+        press(window, Qt::Key_Delete);
+        EXPECT_EQ(prompt.title, "Enter entry number");
+        EXPECT_EQ(prompt.field, "1");
+        EXPECT_EQ(table.entryCount(), 2u);
+        expectListMatchesTable();
     });
 }
 

@@ -134,6 +134,7 @@ TEST(StartUp, TheEncodingOnTheCommandLineIsTheRunsFromTheStart) {
     app::CommandLine commandLine;
     commandLine.file = file;
     commandLine.codePage = talktable::CodePage::Windows1251;
+    commandLine.codePageGiven = true; // as --encoding gives it
     app->setCommandLine(commandLine);
     bool ran = false;
     whenActive(isLayout(editor::MainLayout), [&](QWidget* window) {
@@ -146,7 +147,7 @@ TEST(StartUp, TheEncodingOnTheCommandLineIsTheRunsFromTheStart) {
                 for (QAction* choice : submenu->actions())
                     if (choice->isChecked())
                         checked << choice->text();
-        EXPECT_EQ(checked, QStringList({"C&yrillic (Windows-1251)"}));
+        EXPECT_EQ(checked, QStringList({"C&yrillic (Windows-1251) - from --encoding"}));
         clickButton(window, editor::ExitButtonId);
     });
     EXPECT_FALSE(app->startUp());
