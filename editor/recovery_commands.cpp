@@ -96,13 +96,16 @@ bool MainDialog::offerRecovery(const std::optional<std::string>& file) {
         const std::string question =
             recoveryQuestion(copy.record, localTimeOf(copy.record.time), disk,
                              copy.own ? CopyLeftBy::ThisRun : CopyLeftBy::EndedRun);
-        if (messageBox(question, RecoverCaption, shell::MessageExclamationYesNo) ==
-            shell::AnswerYes) {
+        // Esc or the close box decides nothing: the copy stays for the next offer.
+        const int answer = messageBox(question, RecoverCaption,
+                                      shell::MessageExclamationYesNo | shell::MessageEscapeCancels);
+        if (answer == shell::AnswerYes) {
             if (restoreCopy(copy))
                 return true;
             continue;
         }
-        recovery_->store().remove(copy);
+        if (answer == shell::AnswerNo)
+            recovery_->store().remove(copy);
     }
     return false;
 }

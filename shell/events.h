@@ -30,7 +30,11 @@ inline constexpr unsigned MessageExclamationYesNo = 52;
 // Added to a style: the second button (No) is the default one, for a question whose safe answer
 // is No.
 inline constexpr unsigned MessageDefaultSecond = 0x100;
+// Added to a Yes/No style: Esc and the close box answer AnswerCancel rather than No, for a
+// question whose No throws something away.
+inline constexpr unsigned MessageEscapeCancels = 0x200;
 inline constexpr int AnswerOk = 1;
+inline constexpr int AnswerCancel = 2;
 inline constexpr int AnswerYes = 6;
 inline constexpr int AnswerNo = 7;
 

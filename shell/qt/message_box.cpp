@@ -34,11 +34,22 @@ int runMessageBox(QWidget* owner, std::string_view text, std::string_view captio
     box.setDefaultButton(
         yesNo ? ((style & MessageDefaultSecond) != 0 ? QMessageBox::No : QMessageBox::Yes)
               : QMessageBox::Ok);
-    box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
+    // A question whose No throws something away keeps it on Esc and the close box: they press a
+    // button of their own that is never shown.
+    QPushButton* dismissed = nullptr;
+    if (yesNo && (style & MessageEscapeCancels) != 0) {
+        dismissed = box.addButton(QMessageBox::Cancel);
+        dismissed->hide();
+        box.setEscapeButton(dismissed);
+    } else {
+        box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!yesNo)
         return AnswerOk;
+    if (dismissed != nullptr && (clicked == nullptr || clicked == dismissed))
+        return AnswerCancel;
     return clicked != nullptr && box.standardButton(clicked) == QMessageBox::Yes ? AnswerYes
                                                                                  : AnswerNo;
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,7 +42,8 @@ constexpr std::string_view Filter = "Duskmarch TLK Files (*.tlk)|*.tlk|All Files
 
 struct BoxCase {
     unsigned style;
-    int press; // the answer whose button is pressed; 0: Esc; -1: Return (the default button)
+    int press; // the answer whose button is pressed; 0: Esc; -1: Return (the default button);
+               // -2: the close box
     int expected;
 };
 
@@ -56,6 +58,10 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
         {MessageExclamationYesNo | MessageDefaultSecond, -1, AnswerNo},
         {MessageExclamationYesNo | MessageDefaultSecond, AnswerYes, AnswerYes},
         {MessageExclamationYesNo | MessageDefaultSecond, 0, AnswerNo},
+        {MessageExclamationYesNo | MessageEscapeCancels, 0, AnswerCancel},
+        {MessageExclamationYesNo | MessageEscapeCancels, -2, AnswerCancel},
+        {MessageExclamationYesNo | MessageEscapeCancels, AnswerNo, AnswerNo},
+        {MessageExclamationYesNo | MessageEscapeCancels, -1, AnswerYes},
     };
     for (const BoxCase& c : cases) {
         RecordingDialog dialog(MainLayout);
@@ -74,11 +80,19 @@ TEST(QtMessageBox, AnswersWithTheButtonPressed) {
                 const QMessageBox::StandardButtons expectedButtons =
                     c.style == MessageExclamationOk ? QMessageBox::Ok
                                                     : (QMessageBox::Yes | QMessageBox::No);
-                EXPECT_EQ(message->standardButtons(), expectedButtons);
+                if ((c.style & MessageEscapeCancels) != 0) {
+                    // Its Cancel is Esc's and the close box's alone, never shown.
+                    EXPECT_EQ(message->standardButtons(), expectedButtons | QMessageBox::Cancel);
+                    EXPECT_FALSE(message->button(QMessageBox::Cancel)->isVisible());
+                } else {
+                    EXPECT_EQ(message->standardButtons(), expectedButtons);
+                }
                 if (c.press == 0)
                     QTest::keyClick(box, Qt::Key_Escape);
                 else if (c.press == -1)
                     QTest::keyClick(box, Qt::Key_Return);
+                else if (c.press == -2)
+                    box->close();
                 else
                     answerMessageBox(box, c.press);
             });

@@ -61,7 +61,10 @@ protected:
         whenActive(isMessageBox(), [this, answer](QWidget* box) {
             captions << box->windowTitle();
             texts << messageBoxText(box);
-            answerMessageBox(box, answer);
+            if (answer == shell::AnswerCancel)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                answerMessageBox(box, answer);
             // A box over a window that was never active yet: offscreen no window manager hands
             // the activation back, so the test does.
             if (dialog && dialog->isRunning())
@@ -186,8 +189,8 @@ TEST_F(RecoveryWindowTest, OpenAndADropKeepTheReplacedTableAndOfferItWhenTheFile
 
 TEST_F(RecoveryWindowTest, StartUpOffersTheCopiesOfAnEndedRun) {
     const std::string gone = path("gone.tlk");
-    for (const int answer : {shell::AnswerNo, shell::AnswerYes}) {
-        SCOPED_TRACE(answer == shell::AnswerYes ? "Yes" : "No");
+    for (const int answer : {shell::AnswerNo, shell::AnswerYes, shell::AnswerCancel}) {
+        SCOPED_TRACE(answer == shell::AnswerYes ? "Yes" : answer == shell::AnswerNo ? "No" : "Esc");
         captions.clear();
         texts.clear();
         leaveCopyOfEndedRun(twoEntries, gone);
@@ -208,7 +211,8 @@ TEST_F(RecoveryWindowTest, StartUpOffersTheCopiesOfAnEndedRun) {
                 EXPECT_EQ(records(), 1); // the table's own copy now
             } else {
                 EXPECT_EQ(rowTexts(window), QStringList());
-                EXPECT_EQ(records(), 0);
+                // No removes the copy; Esc decides nothing and leaves it for the next offer.
+                EXPECT_EQ(records(), answer == shell::AnswerNo ? 0 : 1);
             }
             clickButton(window, editor::ExitButtonId);
         });
