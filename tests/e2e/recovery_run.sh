@@ -253,7 +253,7 @@ wait_ended 15 'Esc'
 same_bytes "$escaped" "$fixture" "Esc wrote the table's file"
 recover_and_save "$escaped"
 
-log "SIGTERM at once after the edit, then No"
+log "SIGTERM at once after the edit, then Esc (kept), then No"
 terminated="$work/terminated.tlk"
 cp "$fixture" "$terminated"
 start_program "$terminated"
@@ -266,6 +266,13 @@ wait_ended 15 'SIGTERM'
 same_bytes "$terminated" "$fixture" "SIGTERM wrote the table's file"
 start_program
 answer_recovery_question Escape
+wait_main 'Duskmarch Parleybook V1.1' 'the main window after Esc'
+[ "$(records)" -eq 1 ] || fail "Esc on the question left $(records) recovery records, not 1"
+focus "$main"
+keys Escape
+wait_ended 15 'Esc'
+start_program
+answer_recovery_question alt+n
 wait_main 'Duskmarch Parleybook V1.1' 'the main window after No'
 [ "$(records)" -eq 0 ] || fail "No left $(records) recovery records"
 focus "$main"
