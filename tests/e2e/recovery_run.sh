@@ -5,7 +5,8 @@
 #   kill -9 once the copy's delay has passed; Esc at once; SIGTERM, SIGINT, SIGHUP at once.
 # The table's own file is never written on the way out. The next start asks "Recover unsaved
 # changes": Yes then Save must write exactly the bytes that a Save before the end wrote (a
-# reference run that saved), and the copy is gone; No removes the copy and changes nothing.
+# reference run that saved), and the copy is gone; Esc on the question keeps the copy, and No removes it and changes
+# nothing else.
 # A second instance started while the first still runs offers nothing of the first's.
 #
 #   recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR
