@@ -1,5 +1,7 @@
 #include "editor/recovery_identity.h"
 
+#include "talktable/page_buffer.h"
+
 #include "talktable/file_system.h"
 
 #include <cerrno>
@@ -29,10 +31,12 @@ std::optional<FileFingerprint> fileFingerprint(talktable::FileSystem& files,
     struct stat info {};
     std::optional<FileFingerprint> identity;
     if (files.fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
+        // Pages of their own, given back whole: a heap block of the file's size would stay with
+        // the allocator after each Open and Save.
+        talktable::PageBuffer bytes;
         bool read = true;
         try {
-            bytes.resize(static_cast<std::size_t>(info.st_size));
+            bytes = talktable::PageBuffer(static_cast<std::size_t>(info.st_size));
         } catch (const std::exception&) {
             read = false;
         }
@@ -49,7 +53,7 @@ std::optional<FileFingerprint> fileFingerprint(talktable::FileSystem& files,
         }
         if (read) {
             identity = describe(info);
-            identity->hash = contentHash(bytes);
+            identity->hash = contentHash(std::string_view(bytes.data(), bytes.size()));
         }
     }
     (void)files.close(fd);
