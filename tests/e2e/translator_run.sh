@@ -15,7 +15,8 @@
 #   3. The filter bar without an original: a word shows the entries with it in their text
 #      (case ignored) or misc name; Home, Down and End walk the rows shown and F2
 #      edits them; typing narrows the rows; Esc closes the bar, the selected entry stays
-#      selected and the rows it hid are back; Save.
+#      selected and the rows it hid are back; "Open original..." from the window menu
+#      (Shift+F10), then Ctrl+Z undoes the last edit and leaves the original open; Save.
 #
 #   translator_run.sh PROGRAM TABLES_TOOL WORK_DIR
 #
@@ -130,6 +131,35 @@ focus() { # window
 
 keys() { xdo key --delay 80 "$@"; }
 type_text() { xdo type --delay 30 -- "$1"; }
+
+# Waits for a visible window of the program other than the main window and the entry
+# editor: the file dialog, whose caption the toolkit chooses. Its id goes to $window.
+wait_other_window() { # seconds what
+    local id deadline=$((SECONDS + $1))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        program_alive || fail "the program ended while waiting for $2"
+        for id in $(program_windows '.'); do
+            if [ "$id" != "$main" ]; then
+                window="$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "$2 did not appear within ${1}s"
+}
+
+# Answers a file dialog with a typed path and Enter.
+answer_file_dialog() { # path what
+    local dialog
+    wait_other_window 20 "$2"
+    dialog="$window"
+    focus "$dialog"
+    type_text "$1"
+    sleep 0.3
+    keys Return
+    wait_gone "$dialog" 20 "$2"
+}
 
 start_program() { # arguments of the program
     (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
@@ -338,8 +368,9 @@ log "the original's euro sign saved as windows-1252's, the original untouched"
 
 # --- 3. filter typing, no original
 
-timeout 30 "$tables" translator translation "$table" || fail "cannot write the table"
-timeout 30 "$tables" translator translation "$expected" 'text:1=The gate is open.' 'name:6=Baker' ||
+write_tables original translation
+# The misc name of 6 is undone at the end.
+timeout 30 "$tables" translator translation "$expected" 'text:1=The gate is open.' ||
     fail "cannot write the expected table"
 
 log "parleybook translation.tlk"
@@ -377,10 +408,22 @@ expect_selected 5 'the selected entry after the bar closed'
 keys Up
 expect_selected 4 'the row above it, which the filter hid'
 
+log "Open original... in the window menu, then Ctrl+Z undoes the last edit, not the original"
+keys shift+F10
+sleep 0.3
+keys o # "Open &original..."
+answer_file_dialog "$original" 'the open dialog for the original'
+focus "$main"
+keys ctrl+z
+# Entry 1 is translated now; 3 is the one untranslated entry left.
+keys ctrl+u
+expect_selected 3 'Next untranslated after Undo'
+
 log "Save, Esc"
 save_and_exit "$table" 'the run with the filter'
-same_bytes "$table" "$expected" 'the table saved after edits through the filter differs from the library'
-log "the table saved as the library writes it"
+same_bytes "$table" "$expected" 'the table saved after edits through the filter and Undo differs from the library'
+original_untouched 'the run with the filter'
+log "the table saved as the library writes it, the original untouched"
 
 left="$(find "$work/config" -type f 2>/dev/null || true)"
 [ -z "$left" ] || fail "the program wrote settings despite --no-settings: $left"
