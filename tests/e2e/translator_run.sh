@@ -114,13 +114,13 @@ wait_title() { # window title seconds
 
 # Gives the window the keyboard and waits until the X server says it has it.
 focus() { # window
-    local i
+    local _
     if [ -n "$wm_pid" ]; then
         xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
     else
         xdo windowfocus --sync "$1"
     fi
-    for i in $(seq 50); do
+    for _ in $(seq 50); do
         [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
         sleep 0.1
     done
