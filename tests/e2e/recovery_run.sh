@@ -4,9 +4,10 @@
 # deletes its last entry (Delete with the preset 1), then ends:
 #   kill -9 once the copy's delay has passed; Esc at once; SIGTERM, SIGINT, SIGHUP at once.
 # The table's own file is never written on the way out. The next start asks "Recover unsaved
-# changes": Yes then Save must write exactly the bytes that a Save before the end wrote (a
-# reference run that saved), and the copy is gone; Esc on the question keeps the copy, and No removes it and changes
-# nothing else.
+# changes". After kill -9, Esc, SIGINT and SIGHUP: Yes then Save must write exactly the bytes
+# that a Save before the end wrote (a reference run that saved, itself the library's fixture
+# without its last entry), and the copy is gone. After SIGTERM: Esc on the question keeps the
+# copy, and No removes it and changes nothing else.
 # A second instance started while the first still runs offers nothing of the first's.
 #
 #   recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR
@@ -157,8 +158,9 @@ for signal in INT HUP; do
     wait_ended 15 "SIG$signal"
     [ "$(records)" -eq $((before + 1)) ] || fail "SIG$signal left no recovery copy"
     same_bytes "$signalled" "$fixture" "SIG$signal wrote the table's file"
+    # The copy written on the signal's way out holds the edit.
+    recover_and_save "$signalled"
 done
-rm -rf "$folder"
 
 log "a second instance while the first runs"
 running="$work/running.tlk"
