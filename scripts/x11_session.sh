@@ -1,7 +1,21 @@
-# Shared by scripts/screenshot and tests/e2e/real_window_run.sh: a private X server, a window
-# manager and the program's windows, with every wait bounded. Source it; it defines functions
-# only. They use the caller's variables work (a folder for the logs), xvfb_pid, wm_pid, app_pid,
-# display and window, and the caller's fail function (message; does not return).
+# Shared by scripts/screenshot and the real-window runs in tests/e2e: a private X server, a
+# window manager and the program's windows, with every wait bounded. Source it; it defines
+# functions only. They use the caller's variables work (a folder for the logs), started (the
+# run's start, in SECONDS), xvfb_pid, wm_pid, app_pid, display and window, and the caller's
+# fail function (message; does not return).
+
+# The commands a run needs; without one the run is skipped (status 77, which CTest is told).
+require_tools() { # command...
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (scripts/test installs it)"
+            exit 77
+        fi
+    done
+}
+
+log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
 
 stop_process() { # pid: TERM, a bounded wait, then KILL
     local pid="$1" i
@@ -60,6 +74,40 @@ start_openbox() {
     return 1
 }
 
+# Xvfb, then openbox unless PARLEY_E2E_WM=none or it is not installed; exports DISPLAY.
+start_session() {
+    start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
+    export DISPLAY="$display"
+    log "Xvfb on $display"
+    if [ "${PARLEY_E2E_WM:-openbox}" = none ] || ! command -v openbox >/dev/null 2>&1; then
+        log "no window manager"
+        return 0
+    fi
+    start_openbox || fail "openbox did not come up (see $work/openbox.log)"
+    log "openbox running"
+}
+
+# Ends the program, the window manager and the X server, whatever state they are in.
+stop_session() {
+    stop_process "$app_pid"
+    stop_process "$wm_pid"
+    stop_process "$xvfb_pid"
+}
+
+# What a failed run leaves to look at: a picture of the screen (the file given) and the end of
+# the program's output in $work/program.log.
+report_failure() { # screenshot
+    if [ -n "$display" ] && command -v import >/dev/null 2>&1; then
+        if timeout 15 import -display "$display" -window root "$1" 2>/dev/null; then
+            echo "screenshot: $1" >&2
+        fi
+    fi
+    if [ -s "$work/program.log" ]; then
+        echo "--- program output (last 40 lines)" >&2
+        tail -n 40 "$work/program.log" >&2
+    fi
+}
+
 program_alive() { kill -0 "$app_pid" 2>/dev/null; }
 
 # The program's visible windows whose title matches the regex, one id a line.
@@ -83,3 +131,48 @@ wait_window() { # regex seconds what
     done
     fail "$what did not appear within ${seconds}s (title regex $regex)"
 }
+
+viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+wait_gone() { # window seconds what
+    local deadline=$((SECONDS + $2))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        viewable "$1" || return 0
+        program_alive || fail "the program ended while $3 was open"
+        sleep 0.1
+    done
+    fail "$3 still open after ${2}s"
+}
+
+title_of() { xdo getwindowname "$1" 2>/dev/null || true; }
+
+wait_title() { # window title seconds
+    local deadline=$((SECONDS + $3)) now
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        now="$(title_of "$1")"
+        [ "$now" = "$2" ] && return 0
+        program_alive || fail "the program ended while waiting for the title '$2'"
+        sleep 0.1
+    done
+    fail "title is '$(title_of "$1")', expected '$2' within $3s"
+}
+
+# Gives the window the keyboard and waits until the X server says it has it.
+focus() { # window
+    local i
+    if [ -n "$wm_pid" ]; then
+        xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
+    else
+        xdo windowfocus --sync "$1"
+    fi
+    for i in $(seq 50); do
+        [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
+        sleep 0.1
+    done
+    [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] || fail "window $1 does not take the focus"
+    # Let the toolkit handle the activation before the first key arrives.
+    sleep 0.5
+}
+
+keys() { xdo key --delay 80 "$@"; }
+type_text() { xdo type --delay 30 -- "$1"; }

@@ -1,4 +1,4 @@
-// Writes the two talk tables of the real-window run with the library itself:
+// Writes the talk tables of the real-window runs with the library itself:
 //
 //   e2e_tables fixture PATH
 //       the file the run opens;
@@ -17,6 +17,8 @@
 //       and cyrillic-translation (windows-1252, the same bytes in another code page); each
 //       text:N or name:N gives entry N the text or misc name the run stores through the entry
 //       editor's OK (\xHH in TEXT or NAME is the byte HH).
+//   e2e_tables shortened PATH
+//       the fixture without its last entry: what Delete with the preset 1, then Save, writes.
 //
 // The fixture holds bytes the editor must carry through untouched: a code-page byte beyond
 // ASCII, a line feed, a misc name filling all 24 bytes, upper flag bytes and trailers.
@@ -196,7 +198,8 @@ int usage() {
     std::fputs("usage: e2e_tables fixture PATH\n"
                "       e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...\n"
                "       e2e_tables appended PATH HEX\n"
-               "       e2e_tables translator SET PATH [text:N=TEXT | name:N=NAME]...\n",
+               "       e2e_tables translator SET PATH [text:N=TEXT | name:N=NAME]...\n"
+               "       e2e_tables shortened PATH\n",
                stderr);
     return 2;
 }
@@ -232,6 +235,10 @@ int main(int argc, char** argv) {
                 static_cast<char>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
         table.appendBlankEntry();
         table.setEntryText(table.entryCount() - 1, text);
+    } else if (mode == "shortened") {
+        if (argc != 3)
+            return usage();
+        table.removeLastEntry();
     } else if (mode != "fixture" || argc != 3) {
         return usage();
     }

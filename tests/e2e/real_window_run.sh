@@ -28,12 +28,7 @@ program="$(realpath "$1")"
 tables="$(realpath "$2")"
 work="$3"
 
-for tool in Xvfb xdotool xdpyinfo xwininfo xprop setxkbmap; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 77
-    fi
-done
+require_tools Xvfb xdotool xdpyinfo xwininfo xprop setxkbmap
 
 title_prefix='Duskmarch Parleybook V1.1 - '
 misc_name='Gate warden'
@@ -58,40 +53,19 @@ display=''
 window=''
 started=$SECONDS
 
-log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
-
 cleanup() {
     trap - ERR
-    stop_process "$app_pid"
-    stop_process "$wm_pid"
-    stop_process "$xvfb_pid"
+    stop_session
 }
 trap cleanup EXIT
 
 fail() {
     trap - ERR
     echo "FAIL: $*" >&2
-    if [ -n "$display" ] && command -v import >/dev/null 2>&1; then
-        if timeout 15 import -display "$display" -window root "$screenshot" 2>/dev/null; then
-            echo "screenshot: $screenshot" >&2
-        fi
-    fi
-    if [ -s "$work/program.log" ]; then
-        echo "--- program output (last 40 lines)" >&2
-        tail -n 40 "$work/program.log" >&2
-    fi
+    report_failure "$screenshot"
     exit 1
 }
 trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
-
-start_window_manager() {
-    if [ "${PARLEY_E2E_WM:-openbox}" = none ] || ! command -v openbox >/dev/null 2>&1; then
-        log "no window manager"
-        return 0
-    fi
-    start_openbox || fail "openbox did not come up (see $work/openbox.log)"
-    log "openbox running"
-}
 
 # Waits for a visible window of the program other than the main window and its own popups
 # (a named one): the file dialog, whose caption the toolkit chooses. Its id goes to $window.
@@ -189,10 +163,7 @@ timeout 30 "$tables" fixture "$fixture" || fail "cannot write the fixture"
 timeout 30 "$tables" expected "$expected" "$found_name" "$misc_name" "${text_lines[@]}" ||
     fail "cannot write the expected table"
 
-start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
-export DISPLAY="$display"
-log "Xvfb on $display"
-start_window_manager
+start_session
 
 # Run with --no-settings: the configuration folder is watched and must stay empty.
 (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \

@@ -4,14 +4,16 @@
 # deletes its last entry (Delete with the preset 1), then ends:
 #   kill -9 once the copy's delay has passed; Esc at once; SIGTERM, SIGINT, SIGHUP at once.
 # The table's own file is never written on the way out. The next start asks "Recover unsaved
-# changes": Yes then Save must write exactly the bytes that a Save before the end wrote (a
-# reference run that saved), and the copy is gone; Esc on the question keeps the copy, and No removes it and changes
-# nothing else.
+# changes". After kill -9, Esc, SIGINT and SIGHUP: Yes then Save must write exactly the bytes
+# that a Save before the end wrote (a reference run that saved, itself the library's fixture
+# without its last entry), and the copy is gone. After SIGTERM: Esc on the question keeps the
+# copy, and No removes it and changes nothing else.
 # A second instance started while the first still runs offers nothing of the first's.
 #
 #   recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR
 set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/recovery_steps.sh"
 
 if [ "$#" -ne 3 ]; then
     echo "usage: recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
@@ -21,12 +23,7 @@ program="$(realpath "$1")"
 tables="$(realpath "$2")"
 work="$3"
 
-for tool in Xvfb xdotool xdpyinfo xwininfo xprop; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 77
-    fi
-done
+require_tools Xvfb xdotool xdpyinfo xwininfo xprop
 
 title_prefix='Duskmarch Parleybook V1.1 - '
 rm -rf "$work"
@@ -46,149 +43,20 @@ display=''
 window=''
 started=$SECONDS
 
-log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
-
 cleanup() {
     trap - ERR
-    stop_process "$app_pid"
     [ -n "${first_pid:-}" ] && stop_process "$first_pid"
-    stop_process "$wm_pid"
-    stop_process "$xvfb_pid"
+    stop_session
 }
 trap cleanup EXIT
 
 fail() {
     trap - ERR
     echo "FAIL: $*" >&2
-    if [ -n "$display" ] && command -v import >/dev/null 2>&1; then
-        if timeout 15 import -display "$display" -window root "$screenshot" 2>/dev/null; then
-            echo "screenshot: $screenshot" >&2
-        fi
-    fi
-    if [ -s "$work/program.log" ]; then
-        echo "--- program output (last 40 lines)" >&2
-        tail -n 40 "$work/program.log" >&2
-    fi
+    report_failure "$screenshot"
     exit 1
 }
 trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
-
-viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-
-wait_gone() { # window seconds what
-    local deadline=$((SECONDS + $2))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        viewable "$1" || return 0
-        program_alive || fail "the program ended while $3 was open"
-        sleep 0.1
-    done
-    fail "$3 still open after ${2}s"
-}
-
-title_of() { xdo getwindowname "$1" 2>/dev/null || true; }
-
-wait_title() { # window title seconds
-    local deadline=$((SECONDS + $3)) now
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        now="$(title_of "$1")"
-        [ "$now" = "$2" ] && return 0
-        program_alive || fail "the program ended while waiting for the title '$2'"
-        sleep 0.1
-    done
-    fail "title is '$(title_of "$1")', expected '$2' within $3s"
-}
-
-focus() { # window
-    local i
-    if [ -n "$wm_pid" ]; then
-        xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
-    else
-        xdo windowfocus --sync "$1"
-    fi
-    for i in $(seq 50); do
-        [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
-        sleep 0.1
-    done
-    [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] || fail "window $1 does not take the focus"
-    sleep 0.5
-}
-
-keys() { xdo key --delay 80 "$@"; }
-
-start_program() { # arguments of the program
-    (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
-        QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-        XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$state" "$program" "$@" \
-        >>"$work/program.log" 2>&1) &
-    app_pid=$!
-}
-
-wait_main() { # title what
-    wait_window '^Duskmarch Parleybook V1\.1( - .*)?$' 30 "$2"
-    main="$window"
-    wait_title "$main" "$1" 20
-}
-
-# Ends with the program's exit status in $status.
-wait_ended() { # seconds what
-    local deadline=$((SECONDS + $1))
-    while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
-        sleep 0.1
-    done
-    program_alive && fail "the program still runs ${1}s after $2"
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=''
-}
-
-# Delete of the last entry, from the Exit button where the focus starts.
-delete_last_entry() {
-    local prompt
-    focus "$main"
-    keys Tab Tab Tab Tab Tab Tab space # Exit -> list -> Open -> Save as -> Save -> New -> Delete
-    wait_window '^Enter entry number$' 20 'the entry number prompt'
-    prompt="$window"
-    focus "$prompt"
-    keys Return
-    wait_gone "$prompt" 20 'the entry number prompt'
-    sleep 0.3
-}
-
-# Save (Ctrl+S, wherever the focus is), then the title back to normal.
-save_table() { # path
-    focus "$main"
-    keys ctrl+s
-    wait_title "$main" "$1 saved." 20
-    wait_title "$main" "$title_prefix$1" 20
-}
-
-records() { find "$folder" -maxdepth 1 -name '*.json' 2>/dev/null | wc -l; }
-
-wait_records() { # count seconds
-    local deadline=$((SECONDS + $2))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(records)" -eq "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$(records) recovery records in $folder, expected $1 within $2s"
-}
-
-# The question at start-up, answered with a key: Return is Yes (the default), Escape is No.
-answer_recovery_question() { # key
-    local question
-    wait_window '^Recover unsaved changes$' 30 'the recovery question'
-    question="$window"
-    focus "$question"
-    keys "$1"
-    wait_gone "$question" 20 'the recovery question'
-}
-
-same_bytes() { # file expected what
-    if ! cmp "$1" "$2" >&2; then
-        cmp -l "$1" "$2" 2>&1 | head -n 20 >&2 || true
-        fail "$3 (both kept in $work)"
-    fi
-}
 
 # Yes at the next start, then Save: the file must hold what the reference Save wrote.
 recover_and_save() { # path
@@ -208,13 +76,7 @@ recover_and_save() { # path
 # --- the runs
 
 timeout 30 "$tables" fixture "$fixture" || fail "cannot write the fixture"
-start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
-export DISPLAY="$display"
-log "Xvfb on $display"
-if [ "${PARLEY_E2E_WM:-openbox}" != none ] && command -v openbox >/dev/null 2>&1; then
-    start_openbox || fail "openbox did not come up (see $work/openbox.log)"
-    log "openbox running"
-fi
+start_session
 
 log "reference: Delete, Save, Esc"
 cp "$fixture" "$reference"
@@ -227,6 +89,9 @@ keys Escape
 wait_ended 15 'Esc'
 [ "$(records)" -eq 0 ] || fail "a saved table left a recovery copy"
 cmp -s "$reference" "$fixture" && fail "the reference Save changed nothing"
+timeout 30 "$tables" shortened "$work/shortened.tlk" || fail "cannot write the shortened table"
+same_bytes "$reference" "$work/shortened.tlk" \
+    "the reference Save differs from the library's fixture without its last entry"
 
 log "kill -9 after the copy's delay"
 killed="$work/killed.tlk"
@@ -293,8 +158,9 @@ for signal in INT HUP; do
     wait_ended 15 "SIG$signal"
     [ "$(records)" -eq $((before + 1)) ] || fail "SIG$signal left no recovery copy"
     same_bytes "$signalled" "$fixture" "SIG$signal wrote the table's file"
+    # The copy written on the signal's way out holds the edit.
+    recover_and_save "$signalled"
 done
-rm -rf "$folder"
 
 log "a second instance while the first runs"
 running="$work/running.tlk"
