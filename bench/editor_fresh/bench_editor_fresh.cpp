@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace parley::bench {
@@ -212,6 +214,17 @@ int main(int argc, char** argv) {
     if (!prepare(folder)) {
         std::fprintf(stderr, "cannot write the benchmark files\n");
         return 1;
+    }
+    // The editor children run the whole program: what it would read or write in the user's
+    // settings and state folders (settings, recovery copies) is the run's own, and goes with
+    // the folder.
+    for (const auto& [variable, name] :
+         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_STATE_HOME", "state"}}) {
+        const std::string path = folder.file(name);
+        if (::mkdir(path.c_str(), 0700) != 0 || ::setenv(variable, path.c_str(), 1) != 0) {
+            std::fprintf(stderr, "cannot make the children's %s\n", variable);
+            return 1;
+        }
     }
 
     const std::string child = PARLEY_EDITOR_CHILD;
