@@ -229,12 +229,9 @@ int main(int argc, char** argv) {
 
     const std::string child = PARLEY_EDITOR_CHILD;
     const std::string reader = PARLEY_READ_CHILD;
-    const auto manual = [](benchmark::internal::Benchmark* b) {
-        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    };
     const auto add = [&](const char* name, std::vector<std::string> command, std::string value,
                          std::string until = {}) {
-        manual(benchmark::RegisterBenchmark(
+        timedOnce(benchmark::RegisterBenchmark(
             name, [=](benchmark::State& state) { timeChild(state, command, value, until); }));
     };
     add("first_open/standard", {child, "open", files.standard}, "open_ms");
@@ -246,19 +243,15 @@ int main(int argc, char** argv) {
     add("startup/tree_view_with_headings", {PARLEY_BARE_WINDOW, "--headings"}, "", "ready");
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run, sides interleaved):\n");
-    ok &= printRatio(reporter, "first Open / fresh read()", "first_open/standard",
-                     "fresh_read/standard", 2.0);
-    ok &= printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf",
-                     "fresh_read/crlf", 2.0);
-    ok &= printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
-                     "startup/bare_tree_view", 1.1);
-    ok &= printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
-                     "startup/tree_view_with_headings", 1.1);
+    const bool ok = printRatios(
+        reporter,
+        {{"first Open / fresh read()", "first_open/standard", "fresh_read/standard", 2.0},
+         {"first Open / fresh read(), CR LF", "first_open/crlf", "fresh_read/crlf", 2.0},
+         {"start-up / bare QTreeView program", "startup/editor", "startup/bare_tree_view", 1.1},
+         {"start-up / QTreeView with headings", "startup/editor", "startup/tree_view_with_headings",
+          1.1}});
     measureMemory(3);
     return ok ? 0 : 1;
 }
