@@ -15,25 +15,6 @@ using talktable::DetachedEntry;
 using talktable::EntryRecord;
 using talktable::EntryTable;
 
-// Steps of more than one row run with the list hidden, so that it draws once.
-class HiddenWhile {
-public:
-    HiddenWhile(EntryRows& rows, std::size_t count) : rows_(rows), hidden_(count > 1) {
-        if (hidden_)
-            rows_.hideEntryList();
-    }
-    ~HiddenWhile() {
-        if (hidden_)
-            rows_.showEntryList();
-    }
-    HiddenWhile(const HiddenWhile&) = delete;
-    HiddenWhile& operator=(const HiddenWhile&) = delete;
-
-private:
-    EntryRows& rows_;
-    bool hidden_;
-};
-
 // The replaced entries, each with the state the table does not hold: undo and redo trade
 // them with the table's, so both bring back every byte.
 class EntriesReplaced final : public TableChange {

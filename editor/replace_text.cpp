@@ -1,5 +1,7 @@
 #include "editor/replace_text.h"
 
+#include "talktable/translation_checks.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -258,15 +260,15 @@ void TextReplacer::replaceRegex(std::string_view bytes, std::size_t limit,
         }
         return;
     }
-    talktable::EncodedText encoded;
-    talktable::encodeUtf8Exactly(page_, std::string_view(output.data(), length), encoded);
-    if (encoded.status != talktable::EncodedText::Status::Ok) {
+    const std::string_view result(output.data(), length);
+    // What the code page cannot hold, as the entry editor and tlktool judge it.
+    if (!talktable::unholdableCharacters(result, page_).empty()) {
         into.outcome = Outcome::Refused;
         into.refusal = ReplaceRefusal::Unholdable;
         return;
     }
     into.outcome = Outcome::Replaced;
-    into.bytes = std::move(encoded.bytes);
+    into.bytes = talktable::encodeUtf8Exactly(page_, result).bytes;
 }
 
 void TextReplacer::replaceFields(std::string_view miscName, std::string_view text,

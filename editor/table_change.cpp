@@ -10,25 +10,6 @@ using talktable::DetachedEntries;
 using talktable::DetachedEntry;
 using talktable::EntryTable;
 
-// Steps of more than one row run with the list hidden, so that it draws once, as Delete does.
-class HiddenWhile {
-public:
-    HiddenWhile(EntryRows& rows, std::uint32_t count) : rows_(rows), hidden_(count > 1) {
-        if (hidden_)
-            rows_.hideEntryList();
-    }
-    ~HiddenWhile() {
-        if (hidden_)
-            rows_.showEntryList();
-    }
-    HiddenWhile(const HiddenWhile&) = delete;
-    HiddenWhile& operator=(const HiddenWhile&) = delete;
-
-private:
-    EntryRows& rows_;
-    bool hidden_;
-};
-
 // Moves the last `count` entries out of the table into `into` in one step, then deletes their
 // rows, the last one first.
 void takeLast(EntryTable& table, EntryRows& rows, std::uint32_t count, DetachedEntries& into) {

@@ -2,6 +2,7 @@
 
 #include "talktable/entry_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,25 @@ public:
     virtual void showEntryList() = 0;
     // Selects the row and scrolls it into view.
     virtual void selectEntryRow(std::uint32_t index) = 0;
+};
+
+// Keeps the list hidden while a step of more than one row runs, so that it draws once.
+class HiddenWhile {
+public:
+    HiddenWhile(EntryRows& rows, std::size_t count) : rows_(rows), hidden_(count > 1) {
+        if (hidden_)
+            rows_.hideEntryList();
+    }
+    ~HiddenWhile() {
+        if (hidden_)
+            rows_.showEntryList();
+    }
+    HiddenWhile(const HiddenWhile&) = delete;
+    HiddenWhile& operator=(const HiddenWhile&) = delete;
+
+private:
+    EntryRows& rows_;
+    bool hidden_;
 };
 
 // One change to the table, kept after it was made so that it can be taken back and made again.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace parley::editor {
 namespace {
@@ -113,23 +115,36 @@ void MainDialog::applyFileCodePage(const std::string& path) {
 }
 
 std::optional<talktable::CodePage> detectConfidentCodePage(const talktable::EntryTable& table) {
-    // Open waits for this, and a whole large table takes the detector long (some 180 ms for
-    // 120000 Cyrillic texts, against some 10 ms for the rest of Open): the names and texts
-    // with a byte above 0x7F among at most MaxLooked entries spread evenly over the table, up
-    // to SampleBytes, are enough for a confident verdict.
+    // Open waits for this, and the detector is slow (about 0.9 ms a KiB of Cyrillic text): the
+    // names and texts with a byte above 0x7F among at most MaxLooked entries spread evenly over
+    // the table, each cut to MaxPiece, make a sample of the detection's size taken evenly
+    // from all of them, not only from the first.
     constexpr std::uint32_t MaxLooked = 4096;
-    constexpr std::size_t SampleBytes = std::size_t{24} << 10;
     constexpr std::size_t MaxPiece = 1024;
+    constexpr std::size_t SampleBytes = talktable::CodePageSampleBytes;
     const std::uint32_t count = table.entryCount();
     const std::uint32_t step = count > MaxLooked ? count / MaxLooked : 1;
-    std::string sample;
-    for (std::uint32_t i = 0; i < count && sample.size() < SampleBytes; i += step)
+    std::vector<std::string_view> pieces;
+    std::size_t total = 0;
+    for (std::uint32_t i = 0; i < count; i += step)
         for (const std::string_view bytes : {table.miscNameText(i), table.entryTextBytes(i)})
             if (std::any_of(bytes.begin(), bytes.end(),
                             [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
-                sample.append(bytes.substr(0, MaxPiece));
-                sample.push_back('\n');
+                pieces.push_back(bytes.substr(0, MaxPiece));
+                total += pieces.back().size() + 1;
             }
+    std::string sample;
+    std::size_t seen = 0;
+    for (const std::string_view piece : pieces) {
+        if (sample.size() >= SampleBytes)
+            break;
+        seen += piece.size() + 1;
+        // Taken while the sample is behind its share of the pieces passed.
+        if (total <= SampleBytes || sample.size() * total <= seen * SampleBytes) {
+            sample.append(piece.substr(0, SampleBytes - sample.size()));
+            sample.push_back('\n');
+        }
+    }
     const talktable::CodePageGuess guess = talktable::detectCodePage(sample);
     if (guess.kind != talktable::CodePageGuess::Kind::Found || !guess.page ||
         guess.confidence < ConfidentDetection)

@@ -20,6 +20,9 @@ std::string menuText(std::string_view verb, const std::string& step, std::string
     return text;
 }
 
+constexpr std::string_view UndoVerb = "&Undo";
+// D, for R is the recent files' key in the same menu.
+constexpr std::string_view RedoVerb = "Re&do";
 constexpr std::string_view UndoKeys = "Ctrl+Z";
 // Redo shows no key in its item; both of its keys are the window's own.
 constexpr std::string_view RedoKeys[] = {"Ctrl+Y", "Ctrl+Shift+Z"};
@@ -28,8 +31,8 @@ constexpr std::string_view RedoKeys[] = {"Ctrl+Y", "Ctrl+Shift+Z"};
 
 void MainDialog::appendHistoryMenuItems() {
     appendSystemMenuSeparator();
-    appendSystemMenuItem(menuText("&Undo", {}, UndoKeys), UndoMenuCommand);
-    appendSystemMenuItem(menuText("&Redo", {}, {}), RedoMenuCommand);
+    appendSystemMenuItem(menuText(UndoVerb, {}, UndoKeys), UndoMenuCommand);
+    appendSystemMenuItem(menuText(RedoVerb, {}, {}), RedoMenuCommand);
     for (const std::string_view keys : RedoKeys)
         addShortcut(keys, RedoKeyId);
     showHistoryInMenu();
@@ -37,9 +40,9 @@ void MainDialog::appendHistoryMenuItems() {
 
 void MainDialog::showHistoryInMenu() {
     const EditHistory& history = document_.history();
-    setSystemMenuItemText(UndoMenuCommand, menuText("&Undo", history.undoName(), UndoKeys));
+    setSystemMenuItemText(UndoMenuCommand, menuText(UndoVerb, history.undoName(), UndoKeys));
     setSystemMenuItemEnabled(UndoMenuCommand, history.canUndo());
-    setSystemMenuItemText(RedoMenuCommand, menuText("&Redo", history.redoName(), {}));
+    setSystemMenuItemText(RedoMenuCommand, menuText(RedoVerb, history.redoName(), {}));
     setSystemMenuItemEnabled(RedoMenuCommand, history.canRedo());
 }
 

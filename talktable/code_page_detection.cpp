@@ -137,9 +137,8 @@ CodePageGuess detectCodePage(std::string_view bytes) {
 }
 
 CodePageGuess detectCodePage(const EntryTable& table) {
-    // Enough for a verdict on any real table, and a bound on the time a large one takes (the
-    // detector reads some 6 MB a second): names and texts from the whole table, spread evenly.
-    constexpr std::size_t Sample = std::size_t{512} << 10;
+    // Names and texts from the whole table, spread evenly.
+    constexpr std::size_t Sample = CodePageSampleBytes;
     // Names and texts that hold a byte above 0x7F, the only ones that tell code pages apart,
     // found in one pass: two bits an entry.
     std::vector<bool> eligible(std::size_t{table.entryCount()} * 2);

@@ -3,6 +3,7 @@
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,16 @@ struct CodePageGuess {
     int confidence = 0;
 };
 
+// The most of a table's names and texts the detection reads: the editor's Open waits for it,
+// and the detector takes about 0.9 ms a KiB of Cyrillic text. Eight parts of 512 bytes gave
+// the right page with full confidence for a table in each language we tried.
+inline constexpr std::size_t CodePageSampleBytes = std::size_t{4} << 10;
+
 // One sample of bytes.
 [[nodiscard]] CodePageGuess detectCodePage(std::string_view bytes);
 
-// The misc names and texts of the table (those with a byte above 0x7F; at most a few
-// hundred kilobytes of them, spread over the table).
+// The misc names and texts of the table (those with a byte above 0x7F; at most
+// CodePageSampleBytes of them, spread over the table).
 [[nodiscard]] CodePageGuess detectCodePage(const EntryTable& table);
 
 // "windows-1250 (confidence 93%)", "ASCII only (any code page)", "not a windows code page

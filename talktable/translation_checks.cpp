@@ -179,6 +179,12 @@ std::vector<UnholdableCharacter> unholdableCharacters(std::string_view utf8, Cod
     std::vector<UnholdableCharacter> found;
     std::size_t at = 0;
     while (at < utf8.size()) {
+        // ASCII, which every page holds as it is, is passed over without decoding: most of a
+        // text, and Replace asks this of every text it makes.
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const std::size_t start = at;
         const std::optional<char32_t> character = readUtf8(utf8, at);
         if (!character) {

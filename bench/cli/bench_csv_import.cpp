@@ -116,14 +116,12 @@ int main(int argc, char** argv) {
         ->UseManualTime();
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run):\n");
-    ok &= printRatio(reporter, "CSV import command / python3 csv.reader", "csv_import/tlktool",
-                     "csv_import/csv_reader", 1);
-    ok &= printRatio(reporter, "CSV import in memory / python3 csv.reader", "csv_import/in_memory",
-                     "csv_import/csv_reader", 1);
-    return ok ? 0 : 1;
+    return printRatios(reporter, {{"CSV import command / python3 csv.reader", "csv_import/tlktool",
+                                   "csv_import/csv_reader", 1},
+                                  {"CSV import in memory / python3 csv.reader",
+                                   "csv_import/in_memory", "csv_import/csv_reader", 1}})
+               ? 0
+               : 1;
 }

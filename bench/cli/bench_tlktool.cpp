@@ -205,17 +205,15 @@ int main(int argc, char** argv) {
         ->UseRealTime();
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run):\n");
-    ok &= printRatio(reporter, "export --to json", "export_json/tlktool", "export_json/limit", 3);
-    ok &=
-        printRatio(reporter, "import of that JSON", "import_json/tlktool", "import_json/limit", 3);
-    ok &= printRatio(reporter, "dump", "dump/tlktool", "dump/limit", 3);
-    std::printf("JSON reader (in memory), nlohmann against simdjson:\n");
-    ok &= printRatio(reporter, "nlohmann parse / import", "read_json/nlohmann_parse",
-                     "read_json/simdjson_import", 0);
-    return ok ? 0 : 1;
+    return printRatios(reporter,
+                       {{"export --to json", "export_json/tlktool", "export_json/limit", 3},
+                        {"import of that JSON", "import_json/tlktool", "import_json/limit", 3},
+                        {"dump", "dump/tlktool", "dump/limit", 3},
+                        ratioHeading("JSON reader (in memory), nlohmann against simdjson:"),
+                        {"nlohmann parse / import", "read_json/nlohmann_parse",
+                         "read_json/simdjson_import", 0}})
+               ? 0
+               : 1;
 }

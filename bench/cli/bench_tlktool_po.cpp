@@ -169,15 +169,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("read_po/libgettextpo", readWithGettext)->Unit(ms)->UseRealTime();
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run):\n");
-    ok &= printRatio(reporter, "PO import / JSON import", "import_po/tlktool",
-                     "import_json/tlktool", 2);
-    std::printf("PO reader (messages only), libgettextpo against tlktool's:\n");
-    ok &= printRatio(reporter, "libgettextpo / tlktool", "read_po/libgettextpo",
-                     "read_po/tlktool_reader", 0);
-    return ok ? 0 : 1;
+    return printRatios(
+               reporter,
+               {{"PO import / JSON import", "import_po/tlktool", "import_json/tlktool", 2},
+                ratioHeading("PO reader (messages only), libgettextpo against tlktool's:"),
+                {"libgettextpo / tlktool", "read_po/libgettextpo", "read_po/tlktool_reader", 0}})
+               ? 0
+               : 1;
 }

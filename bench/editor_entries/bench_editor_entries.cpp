@@ -19,12 +19,9 @@
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "editor/table_change.h"
-#include "shell/qt/qt_windowing.h"
-#include "shell/windowing.h"
 #include "talktable/entry_table.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <malloc.h>
@@ -213,7 +210,7 @@ void RebuildList(benchmark::State& state) {
 
 void counts(benchmark::internal::Benchmark* b) {
     b->Arg(30000)->Arg(60000)->Arg(120000);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    parley::bench::timedOnce(b);
 }
 
 BENCHMARK(RebuildList)->Apply(counts);
@@ -348,25 +345,15 @@ int main(int argc, char** argv) {
     const parley::bench::WindowBenchmarks start(argc, argv, 5);
     if (!start.ok())
         return 1;
-    QApplication::setQuitOnLastWindowClosed(false);
-    parley::shell::qt::QtWindowing windowing;
-    parley::shell::Windowing::install(&windowing);
     parley::bench::MedianReporter reporter;
-
     EntryTable entries;
-    MainDialog window(entries);
     table = &entries;
-    mainDialog = &window;
-    // The benchmarks need the running window: its list exists only while it runs.
     MemoryFigures memory;
-    QTimer::singleShot(0, [&] {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+    parley::bench::runInMainWindow(entries, [&](MainDialog& window) {
+        mainDialog = &window;
+        parley::bench::runBenchmarks(reporter);
         memory = memoryAroundDelete(120000);
-        window.endDialog(0);
     });
-    window.runModal();
-    benchmark::Shutdown();
-    parley::shell::Windowing::install(nullptr);
     const bool ok = printRatios(reporter);
     printMemory(memory);
     return ok ? 0 : 1;

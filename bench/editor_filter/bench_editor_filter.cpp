@@ -186,15 +186,10 @@ int main(int argc, char** argv) {
     const parley::bench::WindowBenchmarks start(argc, argv, 15);
     if (!start.ok())
         return 1;
-    QApplication::setQuitOnLastWindowClosed(false);
-    parley::shell::qt::QtWindowing windowing;
-    parley::shell::Windowing::install(&windowing);
     parley::bench::MedianReporter reporter;
-
     EntryTable entries;
-    MainDialog main(entries);
-    mainDialog = &main;
-    QTimer::singleShot(0, [&] {
+    parley::bench::runInMainWindow(entries, [&](MainDialog& main) {
+        mainDialog = &main;
         parley::bench::fillBenchmarkTable(entries, Entries);
         // The mix's texts, each grown by most of itself again, as Find's benchmark has them.
         for (std::uint32_t i = 0; i < Entries; ++i) {
@@ -213,11 +208,7 @@ int main(int argc, char** argv) {
             main.listControl(parley::editor::EntryListId));
         filterBox = &list->filterBar()->textBox();
         QCoreApplication::processEvents();
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        main.endDialog(0);
+        parley::bench::runBenchmarks(reporter);
     });
-    main.runModal();
-    benchmark::Shutdown();
-    parley::shell::Windowing::install(nullptr);
     return printFrames(reporter) ? 0 : 1;
 }

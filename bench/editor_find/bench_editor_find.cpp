@@ -15,8 +15,6 @@
 #include "editor/find_text.h"
 #include "editor/main_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
-#include "shell/qt/qt_windowing.h"
-#include "shell/windowing.h"
 #include "talktable/entry_table.h"
 
 #include <QAbstractButton>
@@ -147,24 +145,19 @@ void FoldedMemmemScan(benchmark::State& state) {
             .fold(CaselessNeedle));
 }
 
-void timed(benchmark::internal::Benchmark* b) {
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-}
-
-BENCHMARK(MemmemScan)->Apply(timed);
-BENCHMARK(FindNextMatchCase)->Apply(timed);
-BENCHMARK(FoldedMemmemScan)->Apply(timed);
-BENCHMARK(FindNextIgnoreCase)->Apply(timed);
+BENCHMARK(MemmemScan)->Apply(parley::bench::timedOnce);
+BENCHMARK(FindNextMatchCase)->Apply(parley::bench::timedOnce);
+BENCHMARK(FoldedMemmemScan)->Apply(parley::bench::timedOnce);
+BENCHMARK(FindNextIgnoreCase)->Apply(parley::bench::timedOnce);
 
 // False when a side failed.
 bool printRatios(const parley::bench::MedianReporter& reporter) {
     std::printf("\n%u entries, %.1f MB of text. Ratios of medians, measured in this run:\n",
                 Entries, static_cast<double>(textBytes) / 1e6);
-    bool ok = parley::bench::printRatio(reporter, "FindNextMatchCase / MemmemScan",
-                                        "FindNextMatchCase", "MemmemScan", 3.0);
-    ok &= parley::bench::printRatio(reporter, "FindNextIgnoreCase / FoldedMemmemScan",
-                                    "FindNextIgnoreCase", "FoldedMemmemScan", 3.0);
-    return ok;
+    return parley::bench::printRatios(
+        reporter,
+        {{"FindNextMatchCase / MemmemScan", "FindNextMatchCase", "MemmemScan", 3.0},
+         {"FindNextIgnoreCase / FoldedMemmemScan", "FindNextIgnoreCase", "FoldedMemmemScan", 3.0}});
 }
 
 } // namespace
@@ -173,16 +166,11 @@ int main(int argc, char** argv) {
     const parley::bench::WindowBenchmarks start(argc, argv, 15);
     if (!start.ok())
         return 1;
-    QApplication::setQuitOnLastWindowClosed(false);
-    parley::shell::qt::QtWindowing windowing;
-    parley::shell::Windowing::install(&windowing);
     parley::bench::MedianReporter reporter;
-
     EntryTable entries;
-    MainDialog main(entries);
     table = &entries;
-    mainDialog = &main;
-    QTimer::singleShot(0, [&] {
+    parley::bench::runInMainWindow(entries, [&](MainDialog& main) {
+        mainDialog = &main;
         parley::bench::fillBenchmarkTable(entries, Entries);
         // The mix's texts, each grown by most of itself again: 12.9 MB of text in all.
         for (std::uint32_t i = 0; i < Entries; ++i) {
@@ -201,11 +189,7 @@ int main(int argc, char** argv) {
         listView = control(window, parley::editor::EntryListId);
         listView->setFocus();
         QCoreApplication::processEvents();
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        main.endDialog(0);
+        parley::bench::runBenchmarks(reporter);
     });
-    main.runModal();
-    benchmark::Shutdown();
-    parley::shell::Windowing::install(nullptr);
     return printRatios(reporter) ? 0 : 1;
 }

@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace parley::bench {
@@ -213,15 +215,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the benchmark files\n");
         return 1;
     }
+    // The editor children run the whole program: what it would read or write in the user's
+    // settings and state folders (settings, recovery copies) is the run's own, and goes with
+    // the folder.
+    for (const auto& [variable, name] :
+         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_STATE_HOME", "state"}}) {
+        const std::string path = folder.file(name);
+        if (::mkdir(path.c_str(), 0700) != 0 || ::setenv(variable, path.c_str(), 1) != 0) {
+            std::fprintf(stderr, "cannot make the children's %s\n", variable);
+            return 1;
+        }
+    }
 
     const std::string child = PARLEY_EDITOR_CHILD;
     const std::string reader = PARLEY_READ_CHILD;
-    const auto manual = [](benchmark::internal::Benchmark* b) {
-        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    };
     const auto add = [&](const char* name, std::vector<std::string> command, std::string value,
                          std::string until = {}) {
-        manual(benchmark::RegisterBenchmark(
+        timedOnce(benchmark::RegisterBenchmark(
             name, [=](benchmark::State& state) { timeChild(state, command, value, until); }));
     };
     add("first_open/standard", {child, "open", files.standard}, "open_ms");
@@ -233,19 +243,15 @@ int main(int argc, char** argv) {
     add("startup/tree_view_with_headings", {PARLEY_BARE_WINDOW, "--headings"}, "", "ready");
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run, sides interleaved):\n");
-    ok &= printRatio(reporter, "first Open / fresh read()", "first_open/standard",
-                     "fresh_read/standard", 2.0);
-    ok &= printRatio(reporter, "first Open / fresh read(), CR LF", "first_open/crlf",
-                     "fresh_read/crlf", 2.0);
-    ok &= printRatio(reporter, "start-up / bare QTreeView program", "startup/editor",
-                     "startup/bare_tree_view", 1.1);
-    ok &= printRatio(reporter, "start-up / QTreeView with headings", "startup/editor",
-                     "startup/tree_view_with_headings", 1.1);
+    const bool ok = printRatios(
+        reporter,
+        {{"first Open / fresh read()", "first_open/standard", "fresh_read/standard", 2.0},
+         {"first Open / fresh read(), CR LF", "first_open/crlf", "fresh_read/crlf", 2.0},
+         {"start-up / bare QTreeView program", "startup/editor", "startup/bare_tree_view", 1.1},
+         {"start-up / QTreeView with headings", "startup/editor", "startup/tree_view_with_headings",
+          1.1}});
     measureMemory(3);
     return ok ? 0 : 1;
 }

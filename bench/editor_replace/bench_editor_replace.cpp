@@ -16,8 +16,6 @@
 #include "editor/main_dialog.h"
 #include "editor/replace_dialog.h"
 #include "shell/qt/qt_dialog_window.h"
-#include "shell/qt/qt_windowing.h"
-#include "shell/windowing.h"
 #include "talktable/entry_table.h"
 
 #include <QAbstractButton>
@@ -196,24 +194,20 @@ void ReplaceAllRegex(benchmark::State& state) {
     replaceAll(state, QStringLiteral("#(k)ey\\b"), QStringLiteral("#${1}nob"), true);
 }
 
-void timed(benchmark::internal::Benchmark* b) {
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-}
+BENCHMARK(FindAllAndUpdateRows)->Apply(parley::bench::timedOnce);
+BENCHMARK(ReplaceAllPlain)->Apply(parley::bench::timedOnce);
+BENCHMARK(ReplaceAllRegex)->Apply(parley::bench::timedOnce);
 
-BENCHMARK(FindAllAndUpdateRows)->Apply(timed);
-BENCHMARK(ReplaceAllPlain)->Apply(timed);
-BENCHMARK(ReplaceAllRegex)->Apply(timed);
-
-// False when a side failed or the plain form passed its bound.
+// False when a side failed.
 bool printRatios(const parley::bench::MedianReporter& reporter) {
     std::printf("\n%u entries, %.1f MB of text. Ratios of medians, measured in this run:\n",
                 Entries, static_cast<double>(textBytes) / 1e6);
-    bool ok = parley::bench::printRatio(reporter, "ReplaceAllPlain / FindAllAndUpdateRows",
-                                        "ReplaceAllPlain", "FindAllAndUpdateRows", 3.0);
-    // The expression's form is shown beside it, bound only so that a runaway shows.
-    ok &= parley::bench::printRatio(reporter, "ReplaceAllRegex / FindAllAndUpdateRows",
-                                    "ReplaceAllRegex", "FindAllAndUpdateRows", 30.0);
-    return ok;
+    return parley::bench::printRatios(
+        reporter,
+        {{"ReplaceAllPlain / FindAllAndUpdateRows", "ReplaceAllPlain", "FindAllAndUpdateRows", 3.0},
+         // The expression's form is shown beside it, bound only so that a runaway shows.
+         {"ReplaceAllRegex / FindAllAndUpdateRows", "ReplaceAllRegex", "FindAllAndUpdateRows",
+          30.0}});
 }
 
 } // namespace
@@ -222,15 +216,10 @@ int main(int argc, char** argv) {
     const parley::bench::WindowBenchmarks start(argc, argv, 15);
     if (!start.ok())
         return 1;
-    QApplication::setQuitOnLastWindowClosed(false);
-    parley::shell::qt::QtWindowing windowing;
-    parley::shell::Windowing::install(&windowing);
     parley::bench::MedianReporter reporter;
-
     EntryTable entries;
-    MainDialog main(entries);
-    mainDialog = &main;
-    QTimer::singleShot(0, [&] {
+    parley::bench::runInMainWindow(entries, [&](MainDialog& main) {
+        mainDialog = &main;
         parley::bench::fillBenchmarkTable(entries, Entries);
         for (std::uint32_t i = 0; i < LastEntry; ++i)
             entries.setEntryText(i, std::string(entries.entryTextBytes(i)) + Key);
@@ -242,11 +231,7 @@ int main(int argc, char** argv) {
         listView = parley::bench::listOf(window);
         listView->setFocus();
         QCoreApplication::processEvents();
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        main.endDialog(0);
+        parley::bench::runBenchmarks(reporter);
     });
-    main.runModal();
-    benchmark::Shutdown();
-    parley::shell::Windowing::install(nullptr);
     return printRatios(reporter) ? 0 : 1;
 }

@@ -50,6 +50,23 @@ bool printRatio(const MedianReporter& reporter, const char* what, const std::str
     return true;
 }
 
+bool printRatios(const MedianReporter& reporter, const std::vector<RatioLine>& lines) {
+    bool ok = true;
+    for (const RatioLine& line : lines) {
+        if (line.measured.empty())
+            std::printf("%s\n", line.what.c_str());
+        else
+            ok &=
+                printRatio(reporter, line.what.c_str(), line.measured, line.reference, line.target);
+    }
+    return ok;
+}
+
+void runBenchmarks(MedianReporter& reporter) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 std::vector<char*> withDefaultFlags(int argc, char** argv,
                                     const std::vector<std::string>& defaults) {
     static std::vector<std::unique_ptr<std::string>> kept;

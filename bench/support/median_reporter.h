@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace parley::bench {
@@ -30,6 +31,30 @@ private:
 // side that did not run at all, as a filter leaves out, is named as such and is no failure.
 bool printRatio(const MedianReporter& reporter, const char* what, const std::string& measured,
                 const std::string& reference, double target);
+
+// One line of a side-by-side report, printRatio's arguments; a line with no `measured` is a
+// heading of the lines after it, printed as it is.
+struct RatioLine {
+    std::string what;
+    std::string measured;
+    std::string reference;
+    double target = 0;
+};
+[[nodiscard]] inline RatioLine ratioHeading(std::string text) {
+    return {std::move(text), {}, {}, 0};
+}
+
+// Each line in turn; false when a side of any failed, as printRatio answers.
+[[nodiscard]] bool printRatios(const MedianReporter& reporter, const std::vector<RatioLine>& lines);
+
+// For a benchmark that times itself (SetIterationTime): one iteration a repetition, in ms.
+inline void timedOnce(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// Runs the registered benchmarks (as the command line chose them) into `reporter`, then ends
+// Google Benchmark.
+void runBenchmarks(MedianReporter& reporter);
 
 // The command line with `defaults` placed before the user's own flags, so that whatever the
 // user gives wins. The strings live as long as the program.

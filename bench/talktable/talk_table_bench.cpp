@@ -275,25 +275,21 @@ int main(int argc, char** argv) {
         ->UseRealTime();
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    bool ok = true;
+    runBenchmarks(reporter);
     std::printf("\nratios of medians (same run); the targets apply to the first three lines:\n");
-    ok &= printRatio(reporter, "load into empty table", "load_into_empty/table",
-                     "load_into_empty/limit", 1.5);
-    ok &= printRatio(reporter, "save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5);
-    ok &= printRatio(reporter, "reload, read and checks", "reload/table", "reload/read_and_check",
-                     1.5);
-    std::printf("for comparison:\n");
-    ok &= printRatio(reporter, "reload, read into fresh pages", "reload/table",
-                     "reload/read_fresh_and_check", 1.5);
-    ok &= printRatio(reporter, "reload, limit replacing", "reload/table", "reload/limit", 1.5);
-    ok &= printRatio(reporter, "reload, limit keeping", "reload/table", "reload/limit_keeping_old",
-                     1.5);
-    ok &= printRatio(reporter, "save, fsync neither", "save_nofsync/table", "save_nofsync/limit",
-                     1.5);
-    ok &= printRatio(reporter, "save, neither, replace", "save_nofsync/table",
-                     "save_nofsync/limit_replacing", 1.5);
-    return ok ? 0 : 1;
+    return printRatios(
+               reporter,
+               {{"load into empty table", "load_into_empty/table", "load_into_empty/limit", 1.5},
+                {"save, fsync both", "save_fsync/table", "save_fsync/limit", 1.5},
+                {"reload, read and checks", "reload/table", "reload/read_and_check", 1.5},
+                ratioHeading("for comparison:"),
+                {"reload, read into fresh pages", "reload/table", "reload/read_fresh_and_check",
+                 1.5},
+                {"reload, limit replacing", "reload/table", "reload/limit", 1.5},
+                {"reload, limit keeping", "reload/table", "reload/limit_keeping_old", 1.5},
+                {"save, fsync neither", "save_nofsync/table", "save_nofsync/limit", 1.5},
+                {"save, neither, replace", "save_nofsync/table", "save_nofsync/limit_replacing",
+                 1.5}})
+               ? 0
+               : 1;
 }

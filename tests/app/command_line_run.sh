@@ -8,9 +8,10 @@ set -uo pipefail
 program="$1"
 out="$(mktemp)"
 err="$(mktemp)"
-# Settings of its own, never the user's.
+# Settings and recovery copies of its own, never the user's.
 config="$(mktemp -d)"
 export XDG_CONFIG_HOME="$config"
+export XDG_STATE_HOME="$config/state"
 trap 'rm -f "$out" "$err"; rm -rf "$config"' EXIT
 failures=0
 

@@ -5,9 +5,11 @@
 set -euo pipefail
 program="$1"
 
-QT_QPA_PLATFORM=offscreen "$program" --no-settings 2>/dev/null &
+# Recovery copies of its own, never the user's (--no-settings keeps it from the settings).
+state="$(mktemp -d)"
+XDG_STATE_HOME="$state" QT_QPA_PLATFORM=offscreen "$program" --no-settings 2>/dev/null &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$state"' EXIT
 
 # SigIgn is the mask of ignored signals; SIGXFSZ is signal 25, bit 24. Wait for main() to
 # have set it up (the window is running by then).

@@ -109,7 +109,7 @@ TEST(CodePageDetection, ReadsATablesNamesAndTexts) {
         large.setEntryText(i, i < 3000 ? polish : greek);
     }
     const CodePageGuess spread = detectCodePage(large);
-    ASSERT_GT(3000 * polish.size(), std::size_t{512} << 10); // past the sample's size
+    ASSERT_GT(3000 * polish.size(), CodePageSampleBytes); // past the sample's size
     EXPECT_LT(spread.confidence, 90) << spread.detected;
 
     EntryTable plain;

@@ -141,7 +141,7 @@ TEST_F(ReplaceTest, ReplaceAllIsOneStepUndoneRedoneAndSavedByteForByte) {
         ASSERT_TRUE(main.pressKey("Ctrl+Z"));
         EXPECT_EQ(contentOf(table), before);
         expectListMatchesTable(main);
-        EXPECT_EQ(redoText(main), "&Redo replace in 300 entries");
+        EXPECT_EQ(redoText(main), "Re&do replace in 300 entries");
         ASSERT_TRUE(main.pressKey("Ctrl+Y"));
         EXPECT_EQ(contentOf(table), after);
         expectListMatchesTable(main);

@@ -6,6 +6,7 @@
 
 #include "shell/settings_store.h"
 #include "talktable/code_page.h"
+#include "talktable/code_page_detection.h"
 
 #include <unistd.h>
 
@@ -328,6 +329,31 @@ TEST(CodePageDetection, ATableOfCyrillicTextsIsFoundConfidentlyOneWordIsNot) {
     ascii.appendBlankEntry();
     ascii.setEntryText(0, "Good day, traveller.");
     EXPECT_EQ(detectConfidentCodePage(ascii), std::nullopt);
+}
+
+TEST(CodePageDetection, TheSampleIsTakenFromTheWholeTable) {
+    const std::string polish =
+        talktable::encodeUtf8Exactly(CodePage::Windows1250,
+                                     "Dzień dobry, wędrowcze! Czy szukasz schronienia na noc? "
+                                     "Gospoda za mostem jest pełna, ale możesz spać w stodole.")
+            .bytes;
+    const std::string greek =
+        talktable::encodeUtf8Exactly(CodePage::Windows1253,
+                                     "Καλημέρα, ταξιδιώτη! Ψάχνεις κατάλυμα για τη νύχτα; Το "
+                                     "πανδοχείο πέρα από τη γέφυρα είναι γεμάτο.")
+            .bytes;
+    // Each half alone is more than the sample holds.
+    constexpr std::uint32_t Half = 6000;
+    ASSERT_GT(Half * polish.size(), 4 * talktable::CodePageSampleBytes);
+    talktable::EntryTable table;
+    for (std::uint32_t i = 0; i < 2 * Half; ++i) {
+        table.appendBlankEntry();
+        table.setEntryText(i, i < Half ? polish : greek);
+    }
+    EXPECT_EQ(detectConfidentCodePage(table), std::nullopt) << "two languages, half and half";
+    for (std::uint32_t i = Half; i < 2 * Half; ++i)
+        table.setEntryText(i, polish);
+    EXPECT_EQ(detectConfidentCodePage(table), CodePage::Windows1250);
 }
 
 } // namespace

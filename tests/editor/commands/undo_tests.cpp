@@ -74,7 +74,7 @@ public:
         ASSERT_NE(redoItem, nullptr);
         EXPECT_EQ(undoItem->text, (undoText.empty() ? "&Undo" : "&Undo " + undoText) + "\tCtrl+Z");
         EXPECT_EQ(undoItem->enabled, !undoText.empty());
-        EXPECT_EQ(redoItem->text, redoText.empty() ? "&Redo" : "&Redo " + redoText);
+        EXPECT_EQ(redoItem->text, redoText.empty() ? "Re&do" : "Re&do " + redoText);
         EXPECT_EQ(redoItem->enabled, !redoText.empty());
     }
 };

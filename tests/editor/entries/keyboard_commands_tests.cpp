@@ -400,7 +400,7 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
                                       "F&ilter...\tCtrl+Shift+F",
                                       "-",
                                       "&Undo\tCtrl+Z",
-                                      "&Redo",
+                                      "Re&do",
                                       "-",
                                       "Open &original...",
                                       "Clo&se original",

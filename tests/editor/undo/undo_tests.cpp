@@ -60,7 +60,7 @@ void setBoxes(QWidget* editor, const char* name, const char* text) {
     textBox(editor)->setPlainText(text);
 }
 
-// The window-menu item whose text starts with `verb` ("&Undo", "&Redo").
+// The window-menu item whose text starts with `verb` ("&Undo", "Re&do").
 QAction* menuItem(QWidget* window, const QString& verb) {
     QMenu* menu = parley::testing::windowMenu(window);
     if (menu == nullptr)
@@ -106,7 +106,7 @@ protected:
     }
     void redo(QWidget* window, Way way) {
         if (way == Way::Menu)
-            menuItem(window, "&Redo")->trigger();
+            menuItem(window, "Re&do")->trigger();
         else if (way == Way::AltKeys)
             press(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         else
@@ -116,11 +116,11 @@ protected:
     // The menu items' texts, and whether each can be chosen.
     void expectMenu(QWidget* window, const std::string& undoText, const std::string& redoText) {
         QAction* undoItem = menuItem(window, "&Undo");
-        QAction* redoItem = menuItem(window, "&Redo");
+        QAction* redoItem = menuItem(window, "Re&do");
         ASSERT_NE(undoItem, nullptr);
         ASSERT_NE(redoItem, nullptr);
         const std::string undoLabel = undoText.empty() ? "&Undo" : "&Undo " + undoText;
-        const std::string redoLabel = redoText.empty() ? "&Redo" : "&Redo " + redoText;
+        const std::string redoLabel = redoText.empty() ? "Re&do" : "Re&do " + redoText;
         EXPECT_EQ(undoItem->text().toStdString(), undoLabel + "\tCtrl+Z");
         EXPECT_EQ(undoItem->isEnabled(), !undoText.empty());
         EXPECT_EQ(redoItem->text().toStdString(), redoLabel);

@@ -3,6 +3,7 @@
 #include "tests/editor/window/main_window_fixture.h"
 
 #include "app/about_dialog.h"
+#include "shell/qt/qt_settings_store.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,69 @@ TEST_F(MainWindowTest, WindowMenuEndsWithASeparatorAndAboutWhichOpensTheAboutBox
         EXPECT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
         EXPECT_TRUE(dialog->isRunning());
         EXPECT_EQ(window->windowTitle(), FirstTitle);
+    });
+}
+
+// The access key of a menu item's text ("Find &next\tF3": n), or 0 when it has none; "&&" is
+// an "&" shown as it is.
+QChar accessKeyOf(const QString& text) {
+    const QString shown = text.section(QLatin1Char('\t'), 0, 0);
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i] != QLatin1Char('&'))
+            continue;
+        if (shown[i + 1] != QLatin1Char('&'))
+            return shown[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// Every item of `menu` and of its submenus, as "menu: item" for each access key that another
+// item of the same menu has too.
+QStringList sharedAccessKeys(const QMenu& menu) {
+    QStringList shared;
+    std::map<QChar, QString> taken;
+    for (const QAction* item : menu.actions()) {
+        if (item->isSeparator())
+            continue;
+        if (const QChar key = accessKeyOf(item->text()); !key.isNull()) {
+            const auto [place, isNew] = taken.emplace(key, item->text());
+            if (!isNew)
+                shared << (menu.title().isEmpty() ? QStringLiteral("window menu") : menu.title()) +
+                              ": " + place->second + " / " + item->text();
+        }
+        if (const QMenu* submenu = item->menu())
+            shared << sharedAccessKeys(*submenu);
+    }
+    return shared;
+}
+
+// With every item it can hold (the settings kept, so the recent files' submenu, a recovery
+// folder, so Recover, and a file in the recent files), no two items of one menu share a key.
+TEST_F(MainWindowTest, NoTwoItemsOfOneMenuOfTheWindowMenuShareAnAccessKey) {
+    EXPECT_EQ(accessKeyOf("Find &next\tF3"), QLatin1Char('n'));
+    EXPECT_EQ(accessKeyOf("&&1 R&un && stop"), QLatin1Char('u'));
+    EXPECT_TRUE(accessKeyOf("Recover...").isNull());
+
+    const std::string file = path("small.tlk");
+    writeFileBytes(file, talkTableBytes({{"", "Hi"}}));
+    shell::qt::QtSettingsStore::Opened settings =
+        shell::qt::QtSettingsStore::open(path("config/parleybook.conf"));
+    ASSERT_NE(settings.store, nullptr) << settings.problem;
+    dialog->useSettings(settings.store.get());
+    dialog->setRecoveryFolder(path("recovery"));
+    run([&](QWidget* window) {
+        dialog->openFile(file);
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == normalTitleFor(file); }));
+        QMenu* menu = windowMenu(window);
+        ASSERT_NE(menu, nullptr);
+        QStringList texts;
+        for (const QAction* item : menu->actions())
+            texts << item->text();
+        for (const char* expected : {"&Close", "Re&do", "&Recent files", "&About..."})
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
+        EXPECT_EQ(sharedAccessKeys(*menu), QStringList());
+        clickButton(window, ExitButtonId);
     });
 }
 
