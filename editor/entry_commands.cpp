@@ -46,7 +46,8 @@ runEntryEditor(talktable::EntryTable& table, std::uint32_t index, const Original
                           : EntryEditDialog();
     editor.setEntry(index, edited, table.entryText(index));
     if (index < original.entryCount())
-        editor.checkAgainstOriginal(page, maxRatio);
+        editor.checkAgainstOriginal(std::string(original.textBytes(index)), original.codePage(),
+                                    page, maxRatio);
     editor.runModal();
     talktable::DetachedEntry before = table.replaceEntry(index, edited, editor.resultText());
     if (before.record() == table.entryRecord(index) && before.text() == table.entryTextBytes(index))

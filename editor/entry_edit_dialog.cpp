@@ -40,10 +40,12 @@ void EntryEditDialog::setEntry(std::uint32_t entryNumber, talktable::EntryRecord
     resultText_ = text != nullptr ? std::string(text) : std::string();
 }
 
-void EntryEditDialog::checkAgainstOriginal(talktable::CodePage tablePage,
+void EntryEditDialog::checkAgainstOriginal(std::string originalText,
+                                           talktable::CodePage originalPage,
+                                           talktable::CodePage tablePage,
                                            std::optional<double> maxRatio) {
     if (original_)
-        checks_.emplace(Checks{tablePage, maxRatio, {}});
+        checks_.emplace(Checks{std::move(originalText), originalPage, tablePage, maxRatio, {}});
 }
 
 bool EntryEditDialog::onInitDialog() {
@@ -81,9 +83,10 @@ void EntryEditDialog::showChecks() {
     if (!checks_ || !original_)
         return;
     // The text as OK would store it, so that the checks see what the table will hold. Each
-    // keystroke reads and checks the whole text once: a few passes over at most 64 KiB.
+    // keystroke reads and checks the whole text once: a few passes over at most 64 KiB, both
+    // sides as code-page bytes, one byte a character, nothing decoded.
     const std::string text = collapseLineBreaks(controlText(EntryTextBoxId, textReadCapacity_));
-    std::string notes = originalCheckNotes({{}, original_->second, std::nullopt},
+    std::string notes = originalCheckNotes({{}, checks_->originalText, checks_->originalPage},
                                            {{}, text, checks_->tablePage}, checks_->maxRatio);
     if (notes == checks_->shown)
         return;

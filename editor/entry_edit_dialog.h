@@ -48,10 +48,12 @@ public:
     // text: the entry's zero-terminated text, copied at once (up to its first zero byte),
     // so resultText() is complete from here on, whatever way the dialog is left.
     void setEntry(std::uint32_t entryNumber, talktable::EntryRecord& record, const char* text);
-    // With an original shown: the text box is checked against the original's text as it is
-    // typed, the box's text read in `tablePage`, and what the checks find listed under it.
-    // Not for an entry past the original's last one, which has nothing to be checked against.
-    void checkAgainstOriginal(talktable::CodePage tablePage, std::optional<double> maxRatio);
+    // With an original shown: the text box is checked against the original's text (its bytes
+    // in `originalPage`) as it is typed, the box's text read in `tablePage`, and what the
+    // checks find listed under it. Not for an entry past the original's last one, which has
+    // nothing to be checked against.
+    void checkAgainstOriginal(std::string originalText, talktable::CodePage originalPage,
+                              talktable::CodePage tablePage, std::optional<double> maxRatio);
 
     // The given text, or after OK the box's text with line breaks as single line feeds.
     [[nodiscard]] const std::string& resultText() const noexcept { return resultText_; }
@@ -70,6 +72,8 @@ private:
     std::string resultText_;
     std::optional<std::pair<std::string, std::string>> original_;
     struct Checks {
+        std::string originalText;
+        talktable::CodePage originalPage;
         talktable::CodePage tablePage;
         std::optional<double> maxRatio;
         std::string shown; // what the list shows, so that it is set only when it changes
