@@ -143,6 +143,30 @@ TEST_F(OriginalChecksTest, TheListShowsWhatDiffersFromTheOriginalAsTheTextIsType
     });
 }
 
+// An original in a code page of its own is compared as characters: the same letter in other
+// bytes is the original's text (nothing to note), and lengths count characters.
+TEST_F(OriginalChecksTest, AnOriginalInAnotherCodePageIsComparedAsCharacters) {
+    // windows-1257: "\xA8" is the letter O with stroke, "\xE0" a with ogonek.
+    files.setFile(Original, tableFile({"\xA8 <FullName>", "\xE0\xE0"}));
+    run([&](FakeWindow&) {
+        entries({"x", "x"});
+        ASSERT_TRUE(window.openOriginal(Original, CodePage::Windows1257));
+        shell.answerDialog(LengthRatioLayout, [](FakeWindow& prompt) {
+            prompt.setControlText(LengthRatioBoxId, "1");
+            prompt.click(LengthRatioOkId);
+        });
+        window.lengthRatioCommand();
+        // The same letter in windows-1252 is 0xD8: untranslated, however long.
+        EXPECT_EQ(checksWhileTyping(0, EntryEditOriginalLayout, {"\xD8 <FullName>", "\xD8"}),
+                  (std::vector<std::string>{
+                      "Placeholders differ from the original's: missing <FullName>", "",
+                      "Placeholders differ from the original's: missing <FullName>"}));
+        EXPECT_EQ(checksWhileTyping(1, EntryEditOriginalLayout, {"\xE4\xE4", "\xE4\xE4\xE4"}),
+                  (std::vector<std::string>{
+                      "", "", "3 characters, 1.5 times the original's 2 (more than 1)"}));
+    });
+}
+
 // The list is there from the start, follows every keystroke, and empties once all agree.
 TEST_F(OriginalChecksTest, TheListFollowsEachChangeOfTheText) {
     files.setFile(Original, tableFile({"Take <CUSTOM0>.\nNow."}));
