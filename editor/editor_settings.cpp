@@ -1,5 +1,7 @@
 #include "editor/editor_settings.h"
 
+#include "editor/length_ratio.h"
+
 #include "shell/settings_store.h"
 
 #include <unistd.h>
@@ -16,6 +18,7 @@ constexpr std::string_view CodePageGroup = "codePages";
 // Larger than any screen, so that a damaged value cannot make a window no one can handle.
 constexpr int LargestWindow = 32767;
 constexpr int LargestColumn = 32767;
+constexpr std::string_view LengthRatioKey = "checks/lengthRatio";
 
 std::string itemKey(std::string_view group, std::size_t number) {
     return std::string(group) + "/" + std::to_string(number);
@@ -62,6 +65,23 @@ std::string absolute(std::string_view path) {
 }
 
 } // namespace
+
+std::optional<double> EditorSettings::lengthRatio() const {
+    if (store_ == nullptr)
+        return std::nullopt;
+    const std::optional<std::string> value = store_->value(LengthRatioKey);
+    return value ? parseLengthRatio(*value) : std::nullopt;
+}
+
+void EditorSettings::setLengthRatio(std::optional<double> ratio) {
+    if (store_ == nullptr)
+        return;
+    if (ratio && parseLengthRatio(lengthRatioText(*ratio)))
+        store_->setValue(LengthRatioKey, lengthRatioText(*ratio));
+    else
+        store_->remove(LengthRatioKey);
+    static_cast<void>(store_->flush());
+}
 
 std::vector<std::string> EditorSettings::readList(std::string_view group, std::size_t limit) const {
     std::vector<std::string> values;

@@ -53,6 +53,11 @@ public:
     [[nodiscard]] WindowSettings window(std::size_t columns) const;
     void setWindow(const WindowSettings& window);
 
+    // The entry editor's length ratio against the original: a text more than this many times as
+    // long (characters) is noted. Nothing, as with tlktool's --max-ratio left out: never.
+    [[nodiscard]] std::optional<double> lengthRatio() const;
+    void setLengthRatio(std::optional<double> ratio);
+
 private:
     void writeList(std::string_view group, const std::vector<std::string>& values,
                    std::size_t limit);

@@ -32,8 +32,11 @@ constexpr std::string_view RowNotUpdatedText =
 // Runs the entry editor on entry `index` and stores its result text, whichever way the editor
 // was left: after cancel that is the text it was given. Answers the entry as it was before,
 // or nothing when no byte of its record or text changed.
+// With an original open, the text is checked against the original's as it is typed: `page` is
+// the table's code page, `maxRatio` the length ratio the user set.
 std::optional<talktable::DetachedEntry>
-runEntryEditor(talktable::EntryTable& table, std::uint32_t index, const OriginalTable& original) {
+runEntryEditor(talktable::EntryTable& table, std::uint32_t index, const OriginalTable& original,
+               talktable::CodePage page, std::optional<double> maxRatio) {
     // The editor writes the misc name into a copy of the record, which then replaces the
     // entry's together with the result text: the same bytes as writing it in place, and the
     // entry as it was is kept whole.
@@ -42,6 +45,9 @@ runEntryEditor(talktable::EntryTable& table, std::uint32_t index, const Original
         original.isOpen() ? EntryEditDialog(original.miscNameUtf8(index), original.textUtf8(index))
                           : EntryEditDialog();
     editor.setEntry(index, edited, table.entryText(index));
+    if (index < original.entryCount())
+        editor.checkAgainstOriginal(std::string(original.textBytes(index)), original.codePage(),
+                                    page, maxRatio);
     editor.runModal();
     talktable::DetachedEntry before = table.replaceEntry(index, edited, editor.resultText());
     if (before.record() == table.entryRecord(index) && before.text() == table.entryTextBytes(index))
@@ -60,7 +66,7 @@ void MainDialog::editEntry(std::uint32_t index) {
     // dialog before it.
     std::optional<talktable::DetachedEntry> before;
     try {
-        before = runEntryEditor(document_.table(), index, original_);
+        before = runEntryEditor(document_.table(), index, original_, codePage(), lengthRatio_);
     } catch (const std::bad_alloc&) {
         static_cast<void>(messageBox(OutOfMemoryText, "Error", shell::MessageExclamationOk));
         return;
@@ -109,7 +115,7 @@ void MainDialog::newCommand() {
 
         table.appendBlankEntry();
         // The entries are new whatever the editor does: one step, the edit within it.
-        static_cast<void>(runEntryEditor(table, number, original_));
+        static_cast<void>(runEntryEditor(table, number, original_, codePage(), lengthRatio_));
         entryList_.appendEntryRow(number);
         // The new row comes into view, selected; the focus stays where it is.
         entryList_.selectEntryRow(number);

@@ -8,6 +8,25 @@
 
 namespace parley::editor {
 
+std::string originalCheckNotes(const talktable::CodedEntry& original,
+                               const talktable::CodedEntry& text, std::optional<double> maxRatio) {
+    using talktable::CheckKind;
+    std::string notes;
+    for (const talktable::CheckFinding& finding :
+         talktable::checkTranslation(original, text, {maxRatio, std::nullopt})) {
+        if (finding.kind != CheckKind::Placeholders && finding.kind != CheckKind::LineBreaks &&
+            finding.kind != CheckKind::Ratio)
+            continue; // the others are the list's states and the misc name box's own business
+        if (!notes.empty())
+            notes += "\n";
+        std::string line = finding.message;
+        if (!line.empty() && line.front() >= 'a' && line.front() <= 'z')
+            line.front() = static_cast<char>(line.front() - 'a' + 'A');
+        notes += line;
+    }
+    return notes;
+}
+
 EntryEditDialog::EntryEditDialog() : EditorDialog(EntryEditLayout) {}
 
 EntryEditDialog::EntryEditDialog(std::string originalMiscName, std::string originalText)
@@ -19,6 +38,14 @@ void EntryEditDialog::setEntry(std::uint32_t entryNumber, talktable::EntryRecord
     entryNumber_ = entryNumber;
     record_ = &record;
     resultText_ = text != nullptr ? std::string(text) : std::string();
+}
+
+void EntryEditDialog::checkAgainstOriginal(std::string originalText,
+                                           talktable::CodePage originalPage,
+                                           talktable::CodePage tablePage,
+                                           std::optional<double> maxRatio) {
+    if (original_)
+        checks_.emplace(Checks{std::move(originalText), originalPage, tablePage, maxRatio, {}});
 }
 
 bool EntryEditDialog::onInitDialog() {
@@ -35,15 +62,36 @@ bool EntryEditDialog::onInitDialog() {
         setControlTextUtf8(OriginalMiscNameBoxId, original_->first);
         setControlTextUtf8(OriginalTextBoxId, expandLineFeeds(original_->second));
     }
+    if (checks_) {
+        checks_->shown.clear();
+        showChecks();
+        watchTextChanges(EntryTextBoxId);
+    }
     return true;
 }
 
 bool EntryEditDialog::onCommand(int controlId, shell::Notification notification) {
-    static constexpr std::array<Command<EntryEditDialog>, 2> table{{
+    static constexpr std::array<Command<EntryEditDialog>, 3> table{{
         {EntryEditOkId, shell::Notification::Clicked, &EntryEditDialog::okCommand},
         {EntryEditCancelId, shell::Notification::Clicked, &EntryEditDialog::onCancel},
+        {EntryTextBoxId, shell::Notification::Changed, &EntryEditDialog::showChecks},
     }};
     return dispatchCommand(*this, table, controlId, notification);
+}
+
+void EntryEditDialog::showChecks() {
+    if (!checks_ || !original_)
+        return;
+    // The text as OK would store it, so that the checks see what the table will hold. Each
+    // keystroke reads and checks the whole text once: a few passes over at most 64 KiB, both
+    // sides as code-page bytes, one byte a character, nothing decoded.
+    const std::string text = collapseLineBreaks(controlText(EntryTextBoxId, textReadCapacity_));
+    std::string notes = originalCheckNotes({{}, checks_->originalText, checks_->originalPage},
+                                           {{}, text, checks_->tablePage}, checks_->maxRatio);
+    if (notes == checks_->shown)
+        return;
+    checks_->shown = std::move(notes);
+    setControlTextUtf8(OriginalChecksBoxId, checks_->shown);
 }
 
 void EntryEditDialog::okCommand() {

@@ -18,6 +18,7 @@ MainDialog::~MainDialog() = default;
 bool MainDialog::onInitDialog() {
     shell::Dialog::onInitDialog();
 
+    lengthRatio_ = settings_.lengthRatio();
     addKeyboardCommands();
     appendFilterMenuItem();
     if (hasSystemMenu()) {

@@ -61,6 +61,8 @@ inline constexpr unsigned OpenOriginalMenuCommand = 0x800;
 inline constexpr unsigned CloseOriginalMenuCommand = 0x810;
 inline constexpr unsigned NextUntranslatedMenuCommand = 0x820;
 inline constexpr unsigned PreviousUntranslatedMenuCommand = 0x830;
+// The length ratio of the entry editor's checks against the original.
+inline constexpr unsigned LengthRatioMenuCommand = 0x840;
 inline constexpr int WindowIcon = 128;
 // The timer of the recovery copies, and the window-menu command that lists them.
 inline constexpr int RecoveryTimerId = 1;
@@ -150,6 +152,10 @@ public:
     void closeOriginalCommand();
     void nextUntranslatedCommand();
     void previousUntranslatedCommand();
+    // "Length ratio...": how much longer than the original a text may be before the entry
+    // editor notes it; kept in the settings.
+    void lengthRatioCommand();
+    [[nodiscard]] std::optional<double> lengthRatio() const noexcept { return lengthRatio_; }
 
     // Opens the file at path, read-only, as the original the table translates, its texts in
     // `page`; a file that cannot be opened or read is refused with a message, and whatever was
@@ -315,6 +321,8 @@ private:
     CodePageDetector detector_ = nullptr;
     bool runCodePage_ = false;
     CodePageReason codePageReason_ = CodePageReason::Default;
+    // The entry editor's length ratio: the settings' at the start of the run.
+    std::optional<double> lengthRatio_;
 };
 
 } // namespace parley::editor

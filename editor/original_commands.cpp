@@ -1,6 +1,7 @@
-// The original beside the translation: Open original and Close original, and Next and
-// Previous untranslated, in the window menu and on their keys.
+// The original beside the translation: Open original and Close original, Next and Previous
+// untranslated, in the window menu and on their keys, and the length ratio of the checks.
 
+#include "editor/length_ratio_dialog.h"
 #include "editor/main_dialog.h"
 
 #include <array>
@@ -14,13 +15,14 @@ struct OriginalMenuItem {
     void (MainDialog::*handler)();
 };
 
-constexpr std::array<OriginalMenuItem, 4> OriginalMenu{{
+constexpr std::array<OriginalMenuItem, 5> OriginalMenu{{
     {"Open &original...", OpenOriginalMenuCommand, &MainDialog::openOriginalCommand},
     {"Clo&se original", CloseOriginalMenuCommand, &MainDialog::closeOriginalCommand},
     {"Nex&t untranslated\tCtrl+U", NextUntranslatedMenuCommand,
      &MainDialog::nextUntranslatedCommand},
     {"Pre&vious untranslated\tCtrl+Shift+U", PreviousUntranslatedMenuCommand,
      &MainDialog::previousUntranslatedCommand},
+    {"Lengt&h ratio...", LengthRatioMenuCommand, &MainDialog::lengthRatioCommand},
 }};
 
 } // namespace
@@ -100,6 +102,16 @@ void MainDialog::nextUntranslatedCommand() {
 
 void MainDialog::previousUntranslatedCommand() {
     selectUntranslated(false);
+}
+
+void MainDialog::lengthRatioCommand() {
+    LengthRatioDialog prompt;
+    prompt.setRatio(lengthRatio_);
+    prompt.runModal();
+    if (!prompt.confirmed())
+        return;
+    lengthRatio_ = prompt.ratio();
+    settings_.setLengthRatio(lengthRatio_);
 }
 
 void MainDialog::selectUntranslated(bool forward) {

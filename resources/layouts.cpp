@@ -56,13 +56,14 @@ constexpr std::array editorControls{
 };
 
 // As the editor, with the original's misc name and text between the misc name and the text,
-// read-only: the text box still takes the room, and has the focus first.
+// read-only: the text box still takes the room, and has the focus first. Under it, what the
+// checks against the original find, read-only and wrapped, kept by the bottom edge.
 constexpr std::array editorWithOriginalControls{
-    ControlLayout{1003, ControlKind::MultiLineEdit, "", 7, 110, 284, 79,
+    ControlLayout{1003, ControlKind::MultiLineEdit, "", 7, 110, 284, 60,
                   Visible | TabStop | Border | VerticalScroll | AutoHorizontalScroll | WantReturn,
                   AnchorAll},
-    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 198, 50, 14, Default, BottomLeft},
-    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 198, 50, 14, Button, BottomLeft},
+    ControlLayout{1004, ControlKind::PushButton, "OK", 92, 226, 50, 14, Default, BottomLeft},
+    ControlLayout{1005, ControlKind::PushButton, "Cancel", 157, 226, 50, 14, Button, BottomLeft},
     ControlLayout{1002, ControlKind::LineEdit, "", 7, 16, 284, 14,
                   Visible | TabStop | Border | AutoHorizontalScroll, AcrossTop},
     ControlLayout{1020, ControlKind::LineEdit, "", 7, 42, 284, 14,
@@ -73,6 +74,21 @@ constexpr std::array editorWithOriginalControls{
     ControlLayout{NoControlId, ControlKind::Label, "Misc. name:", 7, 7, 95, 8, Shown},
     ControlLayout{NoControlId, ControlKind::Label, "Original:", 7, 33, 95, 8, Shown},
     ControlLayout{NoControlId, ControlKind::Label, "Text:", 7, 102, 95, 8, Shown},
+    ControlLayout{1022, ControlKind::MultiLineEdit, "", 7, 182, 284, 36,
+                  Visible | Border | ReadOnly, AnchorLeft | AnchorRight | AnchorBottom},
+    ControlLayout{NoControlId, ControlKind::Label, "Checks against the original:", 7, 173, 150, 8,
+                  Shown, BottomLeft},
+};
+
+// The length ratio of the checks against the original: one number, or none.
+constexpr std::array lengthRatioControls{
+    ControlLayout{NoControlId, ControlKind::Label,
+                  "Note a text more than this many times as long as its original (empty: never):",
+                  7, 7, 210, 16, Shown},
+    ControlLayout{1030, ControlKind::LineEdit, "", 7, 26, 60, 14,
+                  Visible | TabStop | Border | AutoHorizontalScroll},
+    ControlLayout{1031, ControlKind::PushButton, "OK", 112, 26, 50, 14, Default},
+    ControlLayout{1032, ControlKind::PushButton, "Cancel", 167, 26, 50, 14, Button},
 };
 
 constexpr std::array numberControls{
@@ -135,7 +151,8 @@ constexpr std::array layouts{
     DialogLayout{102, "Duskmarch Parleybook V1.1", DialogFont, 8, 447, 201,
                  SizableWindow | VisibleWindow | AppWindow, mainControls},
     DialogLayout{129, "Editor", DialogFont, 8, 299, 147, SizableWindow, editorControls},
-    DialogLayout{133, "Editor", DialogFont, 8, 299, 219, SizableWindow, editorWithOriginalControls},
+    DialogLayout{133, "Editor", DialogFont, 8, 299, 247, SizableWindow, editorWithOriginalControls},
+    DialogLayout{134, "Length ratio", DialogFont, 8, 224, 47, Window, lengthRatioControls},
     DialogLayout{130, "Enter entry number", DialogFont, 8, 187, 50, Window, numberControls},
     DialogLayout{131, "Find", DialogFont, 8, 227, 57, Window, findControls},
     DialogLayout{132, "Go to entry", DialogFont, 8, 187, 50, Window, goToControls},

@@ -55,6 +55,11 @@ void Dialog::setControlTextUtf8(int id, std::string_view utf8) {
         window_->setControlTextUtf8(id, utf8);
 }
 
+void Dialog::watchTextChanges(int id) {
+    if (window_)
+        window_->watchTextChanges(id);
+}
+
 std::uint32_t Dialog::controlNumber(int id) const {
     return window_ ? parseControlNumber(window_->controlText(id)) : 0;
 }

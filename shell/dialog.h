@@ -47,6 +47,9 @@ public:
     [[nodiscard]] UnholdableText unholdableText(int id) const;
     // An edit box's text as UTF-8, not in the table's code page.
     void setControlTextUtf8(int id, std::string_view utf8);
+    // From now on each change of the edit box's text reaches the command table as
+    // Notification::Changed. Boxes not watched tell nothing.
+    void watchTextChanges(int id);
     // The control's text as an unsigned number, 0 when it is none (see parseControlNumber).
     [[nodiscard]] std::uint32_t controlNumber(int id) const;
     void setControlNumber(int id, std::uint32_t value);

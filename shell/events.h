@@ -12,6 +12,10 @@ namespace parley::shell {
 enum class Notification {
     Clicked,       // a push button was pressed
     DoubleClicked, // a row of a list control was double-clicked
+    // The text of an edit box the dialog watches (Dialog::watchTextChanges) changed: typed,
+    // pasted, cut. A toolkit may also report a text the program set, so a dialog must not count
+    // on either way.
+    Changed,
 };
 
 // The characters of a text box that the text code page cannot hold, and its name.

@@ -35,6 +35,9 @@ public:
     // An edit box's text given as UTF-8 (a text of another table, in a code page of its own);
     // line breaks as in setControlText.
     virtual void setControlTextUtf8(int id, std::string_view utf8) = 0;
+    // Each later change of the edit box's text reaches the dialog's handleCommand as
+    // Notification::Changed. A toolkit without it tells nothing.
+    virtual void watchTextChanges(int /*id*/) {}
     virtual void setTitle(std::string_view title) = 0;
     [[nodiscard]] virtual std::string title() const = 0;
     virtual void showControl(int id, bool show) = 0;

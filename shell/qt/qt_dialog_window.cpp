@@ -232,6 +232,19 @@ void QtDialogWindow::setControlTextUtf8(int id, std::string_view utf8) {
     }
 }
 
+void QtDialogWindow::watchTextChanges(int id) {
+    const Control* control = find(id);
+    if (control == nullptr)
+        return;
+    const auto report = [this, id] { dialog_.handleCommand(id, Notification::Changed); };
+    if (control->kind == ControlKind::LineEdit)
+        QObject::connect(static_cast<QLineEdit*>(control->widget), &QLineEdit::textChanged, widget_,
+                         report);
+    else if (control->kind == ControlKind::MultiLineEdit)
+        QObject::connect(static_cast<QPlainTextEdit*>(control->widget),
+                         &QPlainTextEdit::textChanged, widget_, report);
+}
+
 bool QtDialogWindow::controlChecked(int id) const {
     const Control* control = find(id);
     return control != nullptr && control->kind == ControlKind::CheckBox &&

@@ -41,6 +41,7 @@ public:
     void setControlText(int id, std::string_view text) override;
     [[nodiscard]] UnholdableText unholdableText(int id) const override;
     void setControlTextUtf8(int id, std::string_view utf8) override;
+    void watchTextChanges(int id) override;
     void setTitle(std::string_view title) override;
     [[nodiscard]] std::string title() const override;
     void showControl(int id, bool show) override;

@@ -19,6 +19,9 @@
 //       editor's OK (\xHH in TEXT or NAME is the byte HH).
 //   e2e_tables shortened PATH
 //       the fixture without its last entry: what Delete with the preset 1, then Save, writes.
+//   e2e_tables replaced PATH FIND WITH
+//       the fixture with every match of FIND (ASCII, case ignored) in each misc name and text
+//       replaced by WITH: what Replace all leaves, with its choices as they start.
 //
 // The fixture holds bytes the editor must carry through untouched: a code-page byte beyond
 // ASCII, a line feed, a misc name filling all 24 bytes, upper flag bytes and trailers.
@@ -63,6 +66,40 @@ void fillFixture(EntryTable& table) {
     static_assert(EntryRecord::MiscNameSize == 24);
     std::memcpy(full.bytes.data() + EntryRecord::MiscNameAt, name.data(), name.size());
     table.setEntryText(2, "");
+}
+
+// Every match of `find` in `text`, ASCII letters in either case, replaced by `with`, left to
+// right and never within a replacement.
+std::string replacedIgnoringCase(std::string_view text, std::string_view find,
+                                 std::string_view with) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        bool match = !find.empty() && at + find.size() <= text.size();
+        for (std::size_t i = 0; match && i < find.size(); ++i)
+            match = lower(text[at + i]) == lower(find[i]);
+        if (match) {
+            out.append(with);
+            at += find.size();
+        } else {
+            out.push_back(text[at++]);
+        }
+    }
+    return out;
+}
+
+void applyReplaceAll(EntryTable& table, std::string_view find, std::string_view with) {
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        const std::string name(table.miscNameText(i));
+        if (const std::string replaced = replacedIgnoringCase(name, find, with); replaced != name)
+            table.setMiscName(i, replaced);
+        const std::string text(table.entryText(i));
+        if (const std::string replaced = replacedIgnoringCase(text, find, with); replaced != text)
+            table.setEntryText(i, replaced);
+    }
 }
 
 void applyWindowSteps(EntryTable& table, std::string_view foundName, std::string_view miscName,
@@ -199,7 +236,8 @@ int usage() {
                "       e2e_tables expected PATH FOUND_NAME MISC_NAME LINE...\n"
                "       e2e_tables appended PATH HEX\n"
                "       e2e_tables translator SET PATH [text:N=TEXT | name:N=NAME]...\n"
-               "       e2e_tables shortened PATH\n",
+               "       e2e_tables shortened PATH\n"
+               "       e2e_tables replaced PATH FIND WITH\n",
                stderr);
     return 2;
 }
@@ -239,6 +277,10 @@ int main(int argc, char** argv) {
         if (argc != 3)
             return usage();
         table.removeLastEntry();
+    } else if (mode == "replaced") {
+        if (argc != 5)
+            return usage();
+        applyReplaceAll(table, argv[3], argv[4]);
     } else if (mode != "fixture" || argc != 3) {
         return usage();
     }

@@ -55,8 +55,8 @@ TEST(QtDialogUnits, FollowTheFontsAverageCharacterWidthAndHeight) {
 
 TEST(QtDialogUnits, EveryLayoutOpensAtItsSizeWithItsControlsWhereTheLayoutPutsThem) {
     // layout, whether the window can be made larger (and maximized)
-    const std::array<std::pair<int, bool>, 4> cases{
-        {{100, false}, {102, true}, {129, true}, {130, false}}};
+    const std::array<std::pair<int, bool>, 6> cases{
+        {{100, false}, {102, true}, {129, true}, {130, false}, {133, true}, {134, false}}};
     for (const auto& [id, resizable] : cases) {
         SCOPED_TRACE(id);
         const resources::DialogLayout* layout = resources::findDialogLayout(id);
@@ -90,8 +90,9 @@ struct ResizeCase {
 
 // The list and the text box take the room; the main window's buttons keep their places
 // relative to the right edge (Exit and the file commands at the top, Delete and New... at the
-// bottom), the editor's relative to the bottom edge; the misc name box widens.
-constexpr std::array<ResizeCase, 11> ResizeCases{{
+// bottom), the editor's relative to the bottom edge; the misc name box widens. With the original
+// its boxes widen, and the checks list under the text box keeps to the bottom edge.
+constexpr std::array<ResizeCase, 17> ResizeCases{{
     {102, 1000, 0, 0, 1, 1},
     {102, 1006, 1, 0, 0, 0},
     {102, 1001, 1, 0, 0, 0},
@@ -103,6 +104,12 @@ constexpr std::array<ResizeCase, 11> ResizeCases{{
     {129, 1002, 0, 0, 1, 0},
     {129, 1004, 0, 1, 0, 0},
     {129, 1005, 0, 1, 0, 0},
+    {133, 1003, 0, 0, 1, 1},
+    {133, 1002, 0, 0, 1, 0},
+    {133, 1020, 0, 0, 1, 0},
+    {133, 1021, 0, 0, 1, 0},
+    {133, 1022, 0, 1, 1, 0},
+    {133, 1004, 0, 1, 0, 0},
 }};
 
 void expectControlsFollow(QWidget* window, int layout, const std::map<int, QRect>& initial, int dx,
@@ -119,7 +126,7 @@ void expectControlsFollow(QWidget* window, int layout, const std::map<int, QRect
 }
 
 TEST(QtDialogUnits, TheMainWindowAndTheEditorGrowWithTheirWindowAndComeBack) {
-    for (const int id : {102, 129}) {
+    for (const int id : {102, 129, 133}) {
         SCOPED_TRACE(id);
         RecordingDialog dialog(id);
         runDialog(dialog, [&](QWidget* window) {
@@ -197,6 +204,7 @@ TEST(QtDialogUnits, ThePromptsHoldTheirControlsApartAndInTabOrder) {
     const Case cases[] = {
         {131, "Find", {1008, 1009, 1010, 1011, 1012}, 1011},
         {132, "Go to entry", {1013, 1014, 1015}, 1014},
+        {134, "Length ratio", {1030, 1031, 1032}, 1031},
     };
     for (const Case& c : cases) {
         const resources::DialogLayout* layout = resources::findDialogLayout(c.layout);

@@ -183,6 +183,12 @@ void FakeWindow::doubleClick(int controlId) {
     dialog_.handleCommand(controlId, shell::Notification::DoubleClicked);
 }
 
+void FakeWindow::type(int controlId, std::string_view text) {
+    texts_[controlId] = std::string(text);
+    if (watched_.contains(controlId))
+        dialog_.handleCommand(controlId, shell::Notification::Changed);
+}
+
 void FakeWindow::cancel() {
     dialog_.handleCancel();
 }

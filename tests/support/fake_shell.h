@@ -95,6 +95,9 @@ public:
     // of the window (a shortcut, or the key of an enabled window-menu item), a menu command.
     void click(int controlId);
     void doubleClick(int controlId);
+    // Typing in an edit box: its whole text becomes `text`, and the dialog hears of the change
+    // when it watches the box.
+    void type(int controlId, std::string_view text);
     void cancel();
     // The window as a person leaves it (size and maximised state).
     void place(const shell::WindowPlacement& placement) { placement_ = placement; }
@@ -123,6 +126,7 @@ public:
     void setControlText(int id, std::string_view text) override;
     // Kept as given, read back through controlText().
     void setControlTextUtf8(int id, std::string_view utf8) override { setControlText(id, utf8); }
+    void watchTextChanges(int id) override { watched_.insert(id); }
     void setTitle(std::string_view title) override;
     std::string title() const override { return title_; }
     void showControl(int id, bool show) override;
@@ -164,6 +168,7 @@ private:
     std::map<int, std::string> texts_;
     std::set<int> hidden_;
     std::set<int> checked_;
+    std::set<int> watched_;
     std::map<int, unsigned> timers_;
     std::map<int, std::unique_ptr<RecordingListControl>> lists_;
     std::map<unsigned, MenuItem> menu_;

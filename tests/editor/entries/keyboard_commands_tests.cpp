@@ -406,6 +406,7 @@ TEST_F(KeyboardTest, TheWindowMenuOffersEachCommandWithAboutLast) {
                                       "Clo&se original",
                                       "Nex&t untranslated\tCtrl+U",
                                       "Pre&vious untranslated\tCtrl+Shift+U",
+                                      "Lengt&h ratio...",
                                       "-",
                                       "Te&xt encoding",
                                       "-",

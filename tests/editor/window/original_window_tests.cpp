@@ -145,5 +145,51 @@ TEST_F(MainWindowTest, NextUntranslatedGoesRoundTheEndOnItsKey) {
     });
 }
 
+// The checks against the original in the real editor window: listed under the text box when it
+// opens, and anew with each key typed; the list is read-only and no tab stop.
+TEST_F(MainWindowTest, TheChecksListUnderTheTextBoxFollowsTheTyping) {
+    writeFileBytes(path("en.tlk"), talkTableBytes({{"", "Take <CUSTOM0>."}}));
+    writeFileBytes(path("de.tlk"), talkTableBytes({{"", "Nimm."}}));
+    run([&](QWidget* window) {
+        openAndSettle(window, path("de.tlk"));
+        ASSERT_TRUE(dialog->openOriginal(path("en.tlk"), talktable::CodePage::Windows1252));
+        QStringList seen;
+        bool readOnly = false;
+        bool tabStop = true;
+        whenActive(isLayout(editor::EntryEditOriginalLayout), [&](QWidget* editorWindow) {
+            auto* checks = control<QPlainTextEdit>(editorWindow, editor::OriginalChecksBoxId);
+            auto* text = control<QPlainTextEdit>(editorWindow, editor::EntryTextBoxId);
+            if (checks == nullptr || text == nullptr) {
+                QTest::keyClick(editorWindow, Qt::Key_Escape);
+                return;
+            }
+            readOnly = checks->isReadOnly();
+            tabStop = (checks->focusPolicy() & Qt::TabFocus) != 0;
+            seen << checks->toPlainText();
+            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(text, QStringLiteral(" <CUSTOM0"));
+            seen << checks->toPlainText();
+            QTest::keyClicks(text, QStringLiteral(">"));
+            seen << checks->toPlainText();
+            QTest::keyClick(text, Qt::Key_Return);
+            seen << checks->toPlainText();
+            QTest::keyClick(text, Qt::Key_Backspace);
+            seen << checks->toPlainText();
+            QTest::keyClick(editorWindow, Qt::Key_Escape);
+        });
+        dialog->editEntry(0);
+        const QString missing =
+            QStringLiteral("Placeholders differ from the original's: missing <CUSTOM0>");
+        EXPECT_EQ(seen,
+                  (QStringList{missing, missing, QString(),
+                               QStringLiteral("1 line break where the original has 0"), QString()}))
+            << seen.join(" | ").toStdString();
+        EXPECT_TRUE(readOnly);
+        EXPECT_FALSE(tabStop);
+        EXPECT_FALSE(dialog->document().unsaved()) << "left with Esc";
+        dialog->closeOriginalCommand();
+    });
+}
+
 } // namespace
 } // namespace parley::testing
