@@ -17,6 +17,15 @@ bool foundInShown(const TextMatcher& matcher, std::string_view text) {
     return at != std::string_view::npos && std::memchr(text.data(), 0, at) == nullptr;
 }
 
+// The typed text as a matcher in one code page: none when the page cannot hold all of it, for
+// then no text in that page holds it.
+void matchIn(std::optional<TextMatcher>& matcher, talktable::CodePage page,
+             std::string_view typedUtf8) {
+    const talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page, typedUtf8);
+    if (encoded.status == talktable::EncodedText::Status::Ok)
+        matcher.emplace(encoded.bytes, CaseFolding::of(page));
+}
+
 std::optional<FilterState> stateOf(FilterChoice choice) {
     switch (choice) {
     case FilterChoice::Untranslated:
@@ -38,31 +47,44 @@ const std::vector<std::string>& filterChoiceLabels() {
     return labels;
 }
 
-EntryFilter::EntryFilter(std::string_view text, FilterChoice choice, const CaseFolding& folding,
+EntryFilter::EntryFilter(std::string_view typedUtf8, FilterChoice choice, talktable::CodePage page,
                          const FilterOriginal* original)
-    : choice_(original != nullptr && original->state ? choice : FilterChoice::All),
+    : hasText_(!typedUtf8.empty()),
+      choice_(original != nullptr && original->state ? choice : FilterChoice::All),
       original_(original) {
-    if (!text.empty())
-        matcher_.emplace(text, folding);
-    digits_ = !text.empty() && text.size() <= 6 &&
-              std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!hasText_)
+        return;
+    matchIn(matcher_, page, typedUtf8);
+    if (original_ != nullptr && original_->text) {
+        samePage_ = original_->page == page;
+        if (!samePage_)
+            matchIn(originalMatcher_, original_->page, typedUtf8);
+    }
+    // Entry numbers have at most ten digits.
+    digits_ = typedUtf8.size() <= 10 && std::all_of(typedUtf8.begin(), typedUtf8.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool EntryFilter::passes(const talktable::EntryTable& table, std::uint32_t index) const {
     if (choice_ != FilterChoice::All && original_->state(index) != stateOf(choice_))
         return false;
-    if (!matcher_)
+    if (!hasText_)
         return true;
-    std::array<char, 12> digits{};
-    const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), index);
-    if (matcher_->foundIn(
-            std::string_view(digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
-        return true;
-    if (matcher_->foundIn(table.miscNameText(index)) ||
-        foundInShown(*matcher_, table.entryTextBytes(index)))
-        return true;
-    return original_ != nullptr && original_->text &&
-           foundInShown(*matcher_, original_->text(index));
+    if (matcher_) {
+        if (digits_) {
+            std::array<char, 12> digits{};
+            const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), index);
+            if (matcher_->foundIn(std::string_view(
+                    digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
+                return true;
+        }
+        if (matcher_->foundIn(table.miscNameText(index)) ||
+            foundInShown(*matcher_, table.entryTextBytes(index)))
+            return true;
+    }
+    const TextMatcher* inOriginal = samePage_ ? (matcher_ ? &*matcher_ : nullptr)
+                                              : (originalMatcher_ ? &*originalMatcher_ : nullptr);
+    return inOriginal != nullptr && foundInShown(*inOriginal, original_->text(index));
 }
 
 void EntryFilter::markHidden(const talktable::EntryTable& table,

@@ -75,8 +75,8 @@ void EntryFilterBar::apply() {
         return;
     // The filter goes with the list's predicate, which asks it again whenever the rows are made
     // anew (Open, Undo of many entries).
-    auto filter = std::make_shared<const EntryFilter>(
-        text_, choice_, CaseFolding::of(document_.codePage()), original_ ? &*original_ : nullptr);
+    auto filter = std::make_shared<const EntryFilter>(text_, choice_, document_.codePage(),
+                                                      original_ ? &*original_ : nullptr);
     if (filter->passesAll()) {
         rows->setRowFilter({});
         return;

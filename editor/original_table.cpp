@@ -64,6 +64,10 @@ std::string OriginalTable::textUtf8(std::uint32_t entry) const {
     return talktable::decodeToUtf8(page_, shownText(table_->entryTextBytes(entry)));
 }
 
+std::string_view OriginalTable::textBytes(std::uint32_t entry) const noexcept {
+    return entry < entryCount() ? table_->entryTextBytes(entry) : std::string_view();
+}
+
 std::optional<talktable::EntryState> OriginalTable::stateOf(std::uint32_t entry) const {
     const talktable::EntryTable& translation = translation_.table();
     if (!isOpen() || entry >= translation.entryCount())

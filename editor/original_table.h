@@ -42,6 +42,9 @@ public:
     // while none is open. The text ends at its first zero byte, as the list shows texts.
     [[nodiscard]] std::string miscNameUtf8(std::uint32_t entry) const;
     [[nodiscard]] std::string textUtf8(std::uint32_t entry) const;
+    // The original's text of the entry as it is stored, in codePage(); empty past its last
+    // entry or while none is open. Only reads: safe from several threads at once.
+    [[nodiscard]] std::string_view textBytes(std::uint32_t entry) const noexcept;
 
     // Where the document's entry stands against the original: nothing while no original is
     // open or for an entry the document does not have.

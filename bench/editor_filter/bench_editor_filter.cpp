@@ -122,9 +122,8 @@ void filterPass(benchmark::State& state, bool inParts) {
     for (auto _ : state) {
         std::fill(shown.begin(), shown.end(), std::uint8_t{1});
         const Clock::time_point start = Clock::now();
-        const parley::editor::EntryFilter filter(
-            "gold", parley::editor::FilterChoice::All,
-            parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252), nullptr);
+        const parley::editor::EntryFilter filter("gold", parley::editor::FilterChoice::All,
+                                                 parley::talktable::CodePage::Windows1252, nullptr);
         int rows = 0;
         if (inParts) {
             filter.markHidden(table, shown);
