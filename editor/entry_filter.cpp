@@ -1,11 +1,12 @@
 #include "editor/entry_filter.h"
 
+#include "editor/entry_filter_workers.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <functional>
 
 namespace parley::editor {
 namespace {
@@ -93,32 +94,19 @@ void EntryFilter::markHidden(const talktable::EntryTable& table,
     std::fill(shown.begin() + static_cast<std::ptrdiff_t>(count), shown.end(), std::uint8_t{0});
     if (passesAll())
         return;
-    const auto mark = [&](std::size_t first, std::size_t last) {
+    const std::function<void(std::size_t, std::size_t)> mark = [&](std::size_t first,
+                                                                   std::size_t last) {
         for (std::size_t i = first; i < last; ++i)
             if (!passes(table, static_cast<std::uint32_t>(i)))
                 shown[i] = 0;
     };
-    // A keystroke over a full table must stay within a frame: large tables in parts at once.
-    constexpr std::size_t PartSize = 16384;
-    const std::size_t parts = std::min<std::size_t>(
-        (count + PartSize - 1) / PartSize, std::max(1U, std::thread::hardware_concurrency()));
-    if (parts <= 1) {
+    // A keystroke over a full table must stay within a frame: a large table in chunks on the
+    // threads kept for it, a small one here.
+    constexpr std::size_t Chunk = 2048;
+    if (count <= 4 * Chunk)
         mark(0, count);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    const std::size_t each = (count + parts - 1) / parts;
-    try {
-        for (std::size_t part = 1; part < parts; ++part)
-            helpers.emplace_back(mark, part * each, std::min(count, (part + 1) * each));
-    } catch (const std::system_error&) {
-        // No thread to be had: the parts not started are done here.
-        for (std::size_t part = helpers.size() + 1; part < parts; ++part)
-            mark(part * each, std::min(count, (part + 1) * each));
-    }
-    mark(0, std::min(count, each));
-    for (std::thread& helper : helpers)
-        helper.join();
+    else
+        FilterWorkers::shared().run(count, Chunk, mark);
 }
 
 } // namespace parley::editor

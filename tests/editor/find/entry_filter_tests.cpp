@@ -186,5 +186,37 @@ TEST(EntryFilter, LooksInTheOriginalsTextsAsCharactersOfItsOwnCodePage) {
         << "only the original's bytes read as Western";
 }
 
+// A table large enough to be shared out among threads lets through what each entry's own
+// look does.
+TEST(EntryFilter, MarksTheSameEntriesInPartsAsOneByOne) {
+    talktable::EntryTable table;
+    constexpr std::uint32_t Count = 50000;
+    for (std::uint32_t i = 0; i < Count; ++i) {
+        table.appendBlankEntry();
+        table.setEntryText(i, i % 7 == 0 ? "a gate" : (i % 11 == 0 ? "GATEWAY" : "wall"));
+    }
+    const std::vector<std::string> originals(Count / 2, "Gates");
+    FilterOriginal original;
+    original.text = [&](std::uint32_t i) -> std::string_view {
+        return i < originals.size() && i % 13 == 0 ? std::string_view(originals[i])
+                                                   : std::string_view();
+    };
+    original.page = CodePage::Windows1250;
+    const FilterOriginal* const withs[] = {nullptr, &original};
+    for (const FilterOriginal* with : withs) {
+        const EntryFilter filter("gate", FilterChoice::All, Western, with);
+        std::vector<std::uint8_t> shown(Count + 5, 1);
+        filter.markHidden(table, shown);
+        std::size_t kept = 0;
+        for (std::uint32_t i = 0; i < Count; ++i) {
+            ASSERT_EQ(shown[i] != 0, filter.passes(table, i)) << "entry " << i;
+            kept += shown[i] != 0 ? 1U : 0U;
+        }
+        EXPECT_GT(kept, Count / 7);
+        for (std::uint32_t i = Count; i < Count + 5; ++i)
+            EXPECT_EQ(shown[i], 0) << "past the table's end";
+    }
+}
+
 } // namespace
 } // namespace parley::editor
