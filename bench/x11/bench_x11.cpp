@@ -504,7 +504,10 @@ int main(int argc, char** argv) {
         auto started = driver.start(command, TitlePrefix + findFile);
         if (started.window != 0 && driver.settle(started.pid)) {
             x.focus(started.window);
-            x.pressKey(XK_f, {XK_Control_L, XK_Shift_L});
+            // The bar drawn before the quiet spell is looked for: a quiet window would let the
+            // first key go with Ctrl+Shift+F still unhandled, and time the bar's opening too.
+            const auto opened = x.pressKey(XK_f, {XK_Control_L, XK_Shift_L});
+            keep({{label + " bar shown", driver.firstDrawAfter(started.window, opened)}});
             driver.settle(started.pid);
             // The first key shows the rows that hold it; each further one narrows them.
             const std::string word = FindWord;
@@ -638,7 +641,11 @@ int main(int argc, char** argv) {
     row("Ctrl+S to \"saved.\"", m("save title"), "cp + sync", m("cp + sync"));
     row("F3 round 120000 entries, to the list drawn", m("F3 painted"),
         "F3 to the next entry, to the list drawn", m("F3 next painted"));
-    for (const char* with : {"", " original"})
+    for (const char* with : {"", " original"}) {
+        const std::string bar = std::string("Ctrl+Shift+F to the filter bar drawn") +
+                                (*with != 0 ? ", with a 120000-entry original" : "");
+        row(bar, m(std::string("filter") + with + " bar shown"), "editor B",
+            m(std::string("filter B") + with + " bar shown"));
         for (const char* key :
              {"first key", "narrowing key", "widening key", "clearing key", "first key again"}) {
             const std::string what = std::string("Filter bar") +
@@ -649,6 +656,7 @@ int main(int argc, char** argv) {
             row(what, m(std::string("filter") + with + " " + key + " painted"), "editor B",
                 m(std::string("filter B") + with + " " + key + " painted"));
         }
+    }
     for (const Peer& peer : peers)
         if (peer.name.rfind("tlktool", 0) == 0) {
             const bool isJsonImport = peer.name == "tlktool import json";
