@@ -5,6 +5,7 @@
 #include "editor/main_dialog.h"
 #include "shell/application.h"
 #include "shell/qt/list_filter_bar.h"
+#include "shell/qt/list_model.h"
 #include "shell/qt/qt_list_control.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
@@ -130,6 +131,8 @@ TEST_F(FilterTest, TypingNarrowsTheListAndEscShowsEveryRowAgain) {
         EXPECT_TRUE(mainDialog.isRunning()) << "Esc closed the bar, not the window";
         EXPECT_EQ(QApplication::focusWidget(), listView(window));
         expectListMatchesTable();
+        EXPECT_NE(dynamic_cast<shell::qt::ListModel*>(listView(window)->model()), nullptr)
+            << "closed, the list shows its own rows again";
 
         // Open again, the bar still holds its text, all of it selected, and filters by it.
         press(window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
