@@ -19,7 +19,8 @@ struct FilterWorkers::Pass {
 };
 
 FilterWorkers& FilterWorkers::shared() {
-    // Past a dozen threads the pass waits on memory, not on them.
+    // At most a dozen threads, the caller's among them: a full table's pass takes under two
+    // milliseconds so, and more would only share the same memory.
     static FilterWorkers workers(std::clamp(std::thread::hardware_concurrency(), 1U, 12U) - 1);
     return workers;
 }

@@ -10,10 +10,11 @@
 
 namespace parley::editor {
 
-// A few threads kept for the filter's passes over a whole table, so that a keystroke pays
-// neither for starting threads nor for waiting on one the system runs late: the entries are
-// handed out in small chunks to whichever thread asks next, the caller's own among them, and
-// a pass ends when every chunk is done, whether or not every thread woke for it.
+// A few threads kept for the filter's passes over a whole table, so that a keystroke neither
+// pays for starting threads nor waits on a large share held by a thread the system runs late:
+// the entries are handed out in small chunks to whichever thread asks next, the caller's own
+// among them, and a pass ends when every chunk is done, whether or not every thread woke for
+// it.
 class FilterWorkers {
 public:
     // The program's one set, its threads started on first use.
