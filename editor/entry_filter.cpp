@@ -1,11 +1,12 @@
 #include "editor/entry_filter.h"
 
+#include "editor/entry_filter_workers.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <functional>
 
 namespace parley::editor {
 namespace {
@@ -15,6 +16,15 @@ namespace {
 bool foundInShown(const TextMatcher& matcher, std::string_view text) {
     const std::size_t at = matcher.find(text);
     return at != std::string_view::npos && std::memchr(text.data(), 0, at) == nullptr;
+}
+
+// The typed text as a matcher in one code page: none when the page cannot hold all of it, for
+// then no text in that page holds it.
+void matchIn(std::optional<TextMatcher>& matcher, talktable::CodePage page,
+             std::string_view typedUtf8) {
+    const talktable::EncodedText encoded = talktable::encodeUtf8Exactly(page, typedUtf8);
+    if (encoded.status == talktable::EncodedText::Status::Ok)
+        matcher.emplace(encoded.bytes, CaseFolding::of(page));
 }
 
 std::optional<FilterState> stateOf(FilterChoice choice) {
@@ -38,31 +48,44 @@ const std::vector<std::string>& filterChoiceLabels() {
     return labels;
 }
 
-EntryFilter::EntryFilter(std::string_view text, FilterChoice choice, const CaseFolding& folding,
+EntryFilter::EntryFilter(std::string_view typedUtf8, FilterChoice choice, talktable::CodePage page,
                          const FilterOriginal* original)
-    : choice_(original != nullptr && original->state ? choice : FilterChoice::All),
+    : hasText_(!typedUtf8.empty()),
+      choice_(original != nullptr && original->state ? choice : FilterChoice::All),
       original_(original) {
-    if (!text.empty())
-        matcher_.emplace(text, folding);
-    digits_ = !text.empty() && text.size() <= 6 &&
-              std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!hasText_)
+        return;
+    matchIn(matcher_, page, typedUtf8);
+    if (original_ != nullptr && original_->text) {
+        samePage_ = original_->page == page;
+        if (!samePage_)
+            matchIn(originalMatcher_, original_->page, typedUtf8);
+    }
+    // Entry numbers have at most ten digits.
+    digits_ = typedUtf8.size() <= 10 && std::all_of(typedUtf8.begin(), typedUtf8.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool EntryFilter::passes(const talktable::EntryTable& table, std::uint32_t index) const {
     if (choice_ != FilterChoice::All && original_->state(index) != stateOf(choice_))
         return false;
-    if (!matcher_)
+    if (!hasText_)
         return true;
-    std::array<char, 12> digits{};
-    const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), index);
-    if (matcher_->foundIn(
-            std::string_view(digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
-        return true;
-    if (matcher_->foundIn(table.miscNameText(index)) ||
-        foundInShown(*matcher_, table.entryTextBytes(index)))
-        return true;
-    return original_ != nullptr && original_->text &&
-           foundInShown(*matcher_, original_->text(index));
+    if (matcher_) {
+        if (digits_) {
+            std::array<char, 12> digits{};
+            const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), index);
+            if (matcher_->foundIn(std::string_view(
+                    digits.data(), static_cast<std::size_t>(number.ptr - digits.data()))))
+                return true;
+        }
+        if (matcher_->foundIn(table.miscNameText(index)) ||
+            foundInShown(*matcher_, table.entryTextBytes(index)))
+            return true;
+    }
+    const TextMatcher* inOriginal = samePage_ ? (matcher_ ? &*matcher_ : nullptr)
+                                              : (originalMatcher_ ? &*originalMatcher_ : nullptr);
+    return inOriginal != nullptr && foundInShown(*inOriginal, original_->text(index));
 }
 
 void EntryFilter::markHidden(const talktable::EntryTable& table,
@@ -71,32 +94,19 @@ void EntryFilter::markHidden(const talktable::EntryTable& table,
     std::fill(shown.begin() + static_cast<std::ptrdiff_t>(count), shown.end(), std::uint8_t{0});
     if (passesAll())
         return;
-    const auto mark = [&](std::size_t first, std::size_t last) {
+    const std::function<void(std::size_t, std::size_t)> mark = [&](std::size_t first,
+                                                                   std::size_t last) {
         for (std::size_t i = first; i < last; ++i)
             if (!passes(table, static_cast<std::uint32_t>(i)))
                 shown[i] = 0;
     };
-    // A keystroke over a full table must stay within a frame: large tables in parts at once.
-    constexpr std::size_t PartSize = 16384;
-    const std::size_t parts = std::min<std::size_t>(
-        (count + PartSize - 1) / PartSize, std::max(1U, std::thread::hardware_concurrency()));
-    if (parts <= 1) {
+    // A keystroke over a full table must stay within a frame: a large table in chunks on the
+    // threads kept for it, a small one here.
+    constexpr std::size_t Chunk = 2048;
+    if (count <= 4 * Chunk)
         mark(0, count);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    const std::size_t each = (count + parts - 1) / parts;
-    try {
-        for (std::size_t part = 1; part < parts; ++part)
-            helpers.emplace_back(mark, part * each, std::min(count, (part + 1) * each));
-    } catch (const std::system_error&) {
-        // No thread to be had: the parts not started are done here.
-        for (std::size_t part = helpers.size() + 1; part < parts; ++part)
-            mark(part * each, std::min(count, (part + 1) * each));
-    }
-    mark(0, std::min(count, each));
-    for (std::thread& helper : helpers)
-        helper.join();
+    else
+        FilterWorkers::shared().run(count, Chunk, mark);
 }
 
 } // namespace parley::editor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/find_text.h"
+#include "talktable/code_page.h"
 #include "talktable/entry_table.h"
 
 #include <cstdint>
@@ -18,11 +19,12 @@ enum class FilterState { Untranslated, Translated, Empty };
 
 // What the filter asks of an original open beside the table: the state of an entry (nothing
 // for one the choices do not name, such as an entry past the original's last) and the
-// original's text of an entry, in the table's code page (empty for none). Both are asked from
-// several threads at once, and must only read.
+// original's text of an entry as it is stored, in the original's own code page `page` (empty
+// for none). Both are asked from several threads at once, and must only read.
 struct FilterOriginal {
     std::function<std::optional<FilterState>(std::uint32_t)> state;
     std::function<std::string_view(std::uint32_t)> text;
+    talktable::CodePage page = talktable::CodePage::Windows1252;
 };
 
 // The filter bar's choice of state: all entries, or those in one state.
@@ -35,15 +37,20 @@ enum class FilterChoice { All, Untranslated, Translated, Empty };
 // list shows it, up to its first zero byte), or original text when an original is given,
 // holds the typed text, with case ignored as Find ignores it; and, with a choice of state, are
 // in that state. An empty text lets every entry of the chosen state through.
+//
+// The typed text is characters (UTF-8), looked for in each table's own code page: the
+// table's texts are searched as bytes of `page`, the original's as bytes of its page, each
+// under that page's case folding, so no text is converted while the filter runs. A typed
+// character a code page cannot hold is in none of that table's texts.
 class EntryFilter {
 public:
-    // Precondition: the folding and the original (when given) outlive the filter.
-    EntryFilter(std::string_view text, FilterChoice choice, const CaseFolding& folding,
+    // Precondition: the original (when given) outlives the filter.
+    EntryFilter(std::string_view typedUtf8, FilterChoice choice, talktable::CodePage page,
                 const FilterOriginal* original);
 
     // Whether the filter lets every entry through (no text and no choice of state).
     [[nodiscard]] bool passesAll() const noexcept {
-        return !matcher_ && choice_ == FilterChoice::All;
+        return !hasText_ && choice_ == FilterChoice::All;
     }
     [[nodiscard]] bool passes(const talktable::EntryTable& table, std::uint32_t index) const;
     // Sets shown[i] to 0 for each entry i the filter keeps out (entries past the table's end
@@ -51,8 +58,11 @@ public:
     void markHidden(const talktable::EntryTable& table, std::span<std::uint8_t> shown) const;
 
 private:
-    std::optional<TextMatcher> matcher_;
-    bool digits_ = false; // the text is all digits, so may be found in an entry's number
+    bool hasText_ = false;
+    std::optional<TextMatcher> matcher_;         // in the table's texts; none: in none of them
+    std::optional<TextMatcher> originalMatcher_; // in the original's, when its page is another
+    bool samePage_ = false; // the original's texts are in the table's page: matcher_ for both
+    bool digits_ = false;   // the text is all digits, so may be found in an entry's number
     FilterChoice choice_;
     const FilterOriginal* original_;
 };

@@ -1,5 +1,6 @@
 #include "editor/entry_filter_bar.h"
 
+#include "editor/entry_filter_workers.h"
 #include "editor/entry_list.h"
 #include "shell/dialog.h"
 
@@ -26,6 +27,10 @@ void EntryFilterBar::open() {
     if (rows == nullptr)
         return;
     const bool wasOpen = rows->filterBarShown();
+    // The threads of the filter's passes start now, and the case foldings are made, not at
+    // the first key.
+    FilterWorkers::shared().start();
+    static_cast<void>(CaseFolding::of(document_.codePage()));
     rows->showFilterBar(true);
     // The bar opens again with the text it had: the rows are filtered by it again.
     if (!wasOpen)
@@ -75,10 +80,16 @@ void EntryFilterBar::apply() {
         return;
     // The filter goes with the list's predicate, which asks it again whenever the rows are made
     // anew (Open, Undo of many entries).
-    auto filter = std::make_shared<const EntryFilter>(
-        text_, choice_, CaseFolding::of(document_.codePage()), original_ ? &*original_ : nullptr);
+    auto filter = std::make_shared<const EntryFilter>(text_, choice_, document_.codePage(),
+                                                      original_ ? &*original_ : nullptr);
     if (filter->passesAll()) {
-        rows->setRowFilter({});
+        // While the bar is open the rows stay behind the filter, every one let through, so that
+        // the next key only changes which rows are shown: the list's model is swapped when the
+        // bar opens and closes, not on a key.
+        if (rows->filterBarShown())
+            rows->setRowFilter([](std::span<std::uint8_t>) {});
+        else
+            rows->setRowFilter({});
         return;
     }
     const talktable::EntryTable& table = document_.table();

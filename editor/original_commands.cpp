@@ -64,8 +64,8 @@ bool MainDialog::openOriginal(const std::string& path, talktable::CodePage page)
         return false;
     }
     entryList_.showOriginal(&original_);
-    // The filter bar's state choice follows the original. Its texts, in a code page of their
-    // own, are not offered to the filter's text match.
+    // The filter bar's state choice follows the original, and its texts are looked in too, in
+    // their own code page.
     filterBar_.setOriginal(FilterOriginal{
         [this](std::uint32_t entry) -> std::optional<FilterState> {
             const std::optional<talktable::EntryState> state = original_.stateOf(entry);
@@ -82,7 +82,7 @@ bool MainDialog::openOriginal(const std::string& path, talktable::CodePage page)
                 return std::nullopt;
             }
         },
-        {}});
+        [this](std::uint32_t entry) { return original_.textBytes(entry); }, original_.codePage()});
     showOriginalInMenu();
     return true;
 }

@@ -64,10 +64,8 @@ std::string OriginalTable::textUtf8(std::uint32_t entry) const {
     return talktable::decodeToUtf8(page_, shownText(table_->entryTextBytes(entry)));
 }
 
-std::string_view OriginalTable::textBytes(std::uint32_t entry) const {
-    if (entry >= entryCount())
-        return {};
-    return shownText(table_->entryTextBytes(entry));
+std::string_view OriginalTable::textBytes(std::uint32_t entry) const noexcept {
+    return entry < entryCount() ? shownText(table_->entryTextBytes(entry)) : std::string_view();
 }
 
 std::optional<talktable::EntryState> OriginalTable::stateOf(std::uint32_t entry) const {

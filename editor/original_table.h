@@ -42,9 +42,10 @@ public:
     // while none is open. The text ends at its first zero byte, as the list shows texts.
     [[nodiscard]] std::string miscNameUtf8(std::uint32_t entry) const;
     [[nodiscard]] std::string textUtf8(std::uint32_t entry) const;
-    // The same text as the original's bytes, in codePage(): for the checks, which compare it
-    // with a translation as it is typed without decoding it for every key.
-    [[nodiscard]] std::string_view textBytes(std::uint32_t entry) const;
+    // The same text as the original's bytes, in codePage(), ending at its first zero byte;
+    // empty past its last entry or while none is open. For the checks and the filter, which
+    // compare it without decoding it for every key. Only reads: safe from several threads.
+    [[nodiscard]] std::string_view textBytes(std::uint32_t entry) const noexcept;
 
     // Where the document's entry stands against the original: nothing while no original is
     // open or for an entry the document does not have.

@@ -37,8 +37,8 @@ public:
 class ListFilterListener {
 public:
     virtual ~ListFilterListener() = default;
-    // The bar's text (bytes in the talk table's code page; a character the code page cannot
-    // hold as a byte no text holds) or its choice (an index into the choices) changed.
+    // The bar's text (UTF-8: its characters may be looked for in tables of other code pages)
+    // or its choice (an index into the choices) changed.
     virtual void filterChanged(std::string_view text, int choice) = 0;
     // Esc in the bar.
     virtual void filterBarClosed() = 0;

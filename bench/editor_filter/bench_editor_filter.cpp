@@ -1,10 +1,12 @@
 // One keystroke in the entry list's filter bar over a full table of 120000 entries (12.9 MB of
 // text), from the key press to the list painted with the rows the filter lets through, in the
-// running main window. Each must take at most one frame at 60 Hz (16 ms):
+// running main window. Each must take at most one frame at 60 Hz (16 ms). The filter's pass
+// alone is timed too, with and without an original of as many entries in another code page.
+// The keys:
 //   FirstKey:  "" -> "e", a letter nearly every entry holds (the filter's rows made);
 //   Narrowing: "gol" -> "gold", a text few entries hold;
 //   Widening:  "gold" -> "gol";
-//   Clearing:  "e" -> "", every row again (the filter gone).
+//   Clearing:  "e" -> "", every row again.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise, e.g.:
 //   bench_editor_filter --benchmark_repetitions=21 (fifteen, interleaved, by default)
@@ -114,17 +116,24 @@ void Clearing(benchmark::State& state) {
     keystroke(state, QStringLiteral("e"), Qt::Key_Backspace, 0, static_cast<int>(Entries));
 }
 
+// An original of as many entries beside the table, in another code page.
+EntryTable* originalTable = nullptr;
+
 // The filter's own pass over every entry for "gold", without the list: in one thread, as
-// Find's search goes, and in parts at once, as the filter bar asks it.
-void filterPass(benchmark::State& state, bool inParts) {
+// Find's search goes, and in parts at once, as the filter bar asks it; with an original, its
+// texts are looked in too.
+void filterPass(benchmark::State& state, bool inParts, bool withOriginal = false) {
     const EntryTable& table = mainDialog->document().table();
+    parley::editor::FilterOriginal original;
+    original.text = [](std::uint32_t i) { return originalTable->entryTextBytes(i); };
+    original.page = parley::talktable::CodePage::Windows1251;
     std::vector<std::uint8_t> shown(table.entryCount());
     for (auto _ : state) {
         std::fill(shown.begin(), shown.end(), std::uint8_t{1});
         const Clock::time_point start = Clock::now();
-        const parley::editor::EntryFilter filter(
-            "gold", parley::editor::FilterChoice::All,
-            parley::editor::CaseFolding::of(parley::talktable::CodePage::Windows1252), nullptr);
+        const parley::editor::EntryFilter filter("gold", parley::editor::FilterChoice::All,
+                                                 parley::talktable::CodePage::Windows1252,
+                                                 withOriginal ? &original : nullptr);
         int rows = 0;
         if (inParts) {
             filter.markHidden(table, shown);
@@ -146,6 +155,9 @@ void FilterPassOneThread(benchmark::State& state) {
 void FilterPassInParts(benchmark::State& state) {
     filterPass(state, true);
 }
+void FilterPassWithOriginal(benchmark::State& state) {
+    filterPass(state, true, true);
+}
 
 void timed(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -157,6 +169,7 @@ BENCHMARK(Widening)->Apply(timed);
 BENCHMARK(Clearing)->Apply(timed);
 BENCHMARK(FilterPassOneThread)->Apply(timed);
 BENCHMARK(FilterPassInParts)->Apply(timed);
+BENCHMARK(FilterPassWithOriginal)->Apply(timed);
 
 // False when a keystroke failed or took longer than a frame.
 bool printFrames(const parley::bench::MedianReporter& reporter) {
@@ -188,9 +201,12 @@ int main(int argc, char** argv) {
         return 1;
     parley::bench::MedianReporter reporter;
     EntryTable entries;
+    EntryTable originalEntries;
+    originalTable = &originalEntries;
     parley::bench::runInMainWindow(entries, [&](MainDialog& main) {
         mainDialog = &main;
         parley::bench::fillBenchmarkTable(entries, Entries);
+        parley::bench::fillBenchmarkTable(originalEntries, Entries, 2);
         // The mix's texts, each grown by most of itself again, as Find's benchmark has them.
         for (std::uint32_t i = 0; i < Entries; ++i) {
             const std::string text(entries.entryTextBytes(i));

@@ -13,14 +13,15 @@
 //   F3                Find next round all 120000 entries to the list drawn; against a
 //                     Find next that finds the very next entry;
 //   filter            a key typed in the filter bar over 120000 entries to the list drawn
-//                     ("z", then "zq" ... as the word is typed, then Backspace back to "z");
-//                     against one frame at 60 Hz;
+//                     ("z", then "zq" ... as the word is typed, then Backspace back to "z"),
+//                     with no original and with a 120000-entry original in another code
+//                     page; against one frame at 60 Hz;
 //   tlktool           each command spawn to exit, against its peers (cat, python's json and
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
 //   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]   (N = 7 by default)
-// --editor-b times a second build of the editor beside the first in the Open steps.
+// --editor-b times a second build of the editor beside the first in the Open and filter steps.
 //   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
 
 #include "x_session.h"
@@ -257,13 +258,13 @@ private:
     const Children& children_;
 };
 
-// A table of the benchmark's mix whose entries 1 and 2 alone hold FindWord, so that Find next
-// from entry 2 goes round every entry before it finds entry 1.
-bool writeFindFile(const std::string& path) {
+// A table of the benchmark's mix whose entries `first` and `first` + 1 alone hold FindWord, so
+// that Find next from entry 2 goes round every entry before it finds entry 1.
+bool writeFindFile(const std::string& path, std::uint32_t seed = 7, std::uint32_t first = 1) {
     talktable::EntryTable table;
-    fillBenchmarkTable(table, 120000, 7);
-    table.setEntryTextBytes(1, std::string("first ") + FindWord);
-    table.setEntryTextBytes(2, std::string("second ") + FindWord);
+    fillBenchmarkTable(table, 120000, seed);
+    table.setEntryTextBytes(first, std::string("first ") + FindWord);
+    table.setEntryTextBytes(first + 1, std::string("second ") + FindWord);
     talktable::TalkTableFile file;
     return file.openForWriting(path).ok() && file.writeFrom(table).ok();
 }
@@ -344,7 +345,8 @@ int main(int argc, char** argv) {
         return 1;
     const std::string findFile = folder.file("find.tlk");
     const std::string copyTarget = folder.file("copy.tlk");
-    if (!writeFindFile(findFile))
+    const std::string originalFile = folder.file("original.tlk");
+    if (!writeFindFile(findFile) || !writeFindFile(originalFile, 3, 5))
         return 1;
     const std::string json = folder.file("t.json");
     const std::string csv = folder.file("t.csv");
@@ -496,37 +498,58 @@ int main(int argc, char** argv) {
         driver.stop(started);
     });
 
-    add("filter", [&] {
-        auto started = driver.start({editor, findFile}, TitlePrefix + findFile);
+    // The filter's keys, in a fresh program on the Find file: `label` names the figures.
+    auto filterKeys = [&](const std::string& label, std::vector<std::string> command) {
+        command.push_back(findFile);
+        auto started = driver.start(command, TitlePrefix + findFile);
         if (started.window != 0 && driver.settle(started.pid)) {
             x.focus(started.window);
-            x.pressKey(XK_f, {XK_Control_L, XK_Shift_L});
+            // The bar drawn before the quiet spell is looked for: a quiet window would let the
+            // first key go with Ctrl+Shift+F still unhandled, and time the bar's opening too.
+            const auto opened = x.pressKey(XK_f, {XK_Control_L, XK_Shift_L});
+            keep({{label + " bar shown", driver.firstDrawAfter(started.window, opened)}});
             driver.settle(started.pid);
             // The first key shows the rows that hold it; each further one narrows them.
             const std::string word = FindWord;
             for (std::size_t i = 0; i < word.size(); ++i) {
                 const auto pressed = x.pressKey(static_cast<unsigned long>(word[i]));
-                keep({{i == 0 ? "filter first key painted" : "filter narrowing key painted",
+                keep({{label + (i == 0 ? " first key painted" : " narrowing key painted"),
                        driver.firstDrawAfter(started.window, pressed)}});
                 driver.settle(started.pid);
             }
-            shot("filter");
+            shot(label.c_str());
             for (std::size_t i = 1; i < word.size(); ++i) {
                 const auto pressed = x.pressKey(XK_BackSpace);
-                keep({{"filter widening key painted",
+                keep({{label + " widening key painted",
                        driver.firstDrawAfter(started.window, pressed)}});
                 driver.settle(started.pid);
             }
             // Back to every row, and the first key once more in a program that has filtered.
             auto pressed = x.pressKey(XK_BackSpace);
-            keep({{"filter clearing key painted", driver.firstDrawAfter(started.window, pressed)}});
+            keep({{label + " clearing key painted",
+                   driver.firstDrawAfter(started.window, pressed)}});
             driver.settle(started.pid);
             pressed = x.pressKey(static_cast<unsigned long>(word[0]));
-            keep({{"filter first key again painted",
+            keep({{label + " first key again painted",
                    driver.firstDrawAfter(started.window, pressed)}});
         }
         driver.stop(started);
-    });
+    };
+    // With an original of 120000 entries open beside the table, in another code page: its texts
+    // are looked in too.
+    const std::vector<std::string> withOriginal{"--original", originalFile, "--original-encoding",
+                                                "windows-1251"};
+    for (const std::string& program : {editor, editorB}) {
+        if (program.empty())
+            continue;
+        const std::string label = program == editor ? "filter" : "filter B";
+        add(label, [&, program, label] { filterKeys(label, {program}); });
+        add(label + " original", [&, program, label] {
+            std::vector<std::string> command{program};
+            command.insert(command.end(), withOriginal.begin(), withOriginal.end());
+            filterKeys(label + " original", command);
+        });
+    }
 
     struct Peer {
         std::string name;
@@ -618,10 +641,22 @@ int main(int argc, char** argv) {
     row("Ctrl+S to \"saved.\"", m("save title"), "cp + sync", m("cp + sync"));
     row("F3 round 120000 entries, to the list drawn", m("F3 painted"),
         "F3 to the next entry, to the list drawn", m("F3 next painted"));
-    for (const char* key :
-         {"first key", "narrowing key", "widening key", "clearing key", "first key again"})
-        row(std::string("Filter bar, ") + key + " over 120000 entries, to the list drawn",
-            m(std::string("filter ") + key + " painted"), "one frame at 60 Hz", 16.0);
+    for (const char* with : {"", " original"}) {
+        const std::string bar = std::string("Ctrl+Shift+F to the filter bar drawn") +
+                                (*with != 0 ? ", with a 120000-entry original" : "");
+        row(bar, m(std::string("filter") + with + " bar shown"), "editor B",
+            m(std::string("filter B") + with + " bar shown"));
+        for (const char* key :
+             {"first key", "narrowing key", "widening key", "clearing key", "first key again"}) {
+            const std::string what = std::string("Filter bar") +
+                                     (*with != 0 ? " with a 120000-entry original" : "") + ", " +
+                                     key + " over 120000 entries, to the list drawn";
+            row(what, m(std::string("filter") + with + " " + key + " painted"),
+                "one frame at 60 Hz", 16.0);
+            row(what, m(std::string("filter") + with + " " + key + " painted"), "editor B",
+                m(std::string("filter B") + with + " " + key + " painted"));
+        }
+    }
     for (const Peer& peer : peers)
         if (peer.name.rfind("tlktool", 0) == 0) {
             const bool isJsonImport = peer.name == "tlktool import json";

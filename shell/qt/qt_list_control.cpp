@@ -106,7 +106,7 @@ void QtListControl::columnResized(int column) {
 void QtListControl::textsChanged() {
     // One signal for every row: the view repaints the ones on screen.
     model_->textsChanged(0, model_->rowCount() - 1);
-    // The bar's text is other bytes in the other code page: its owner filters anew.
+    // The bar's characters are other bytes in the other code page: its owner filters anew.
     if (filterBarShown())
         filterBarChanged();
 }
@@ -371,8 +371,9 @@ void QtListControl::setFilterChoices(std::vector<std::string> labels) {
 void QtListControl::filterBarChanged() {
     if (filterListener_ == nullptr || bar_ == nullptr)
         return;
-    const std::string text = encodeTableText(bar_->textBox().text());
-    filterListener_->filterChanged(text, bar_->choice());
+    const QByteArray text = bar_->textBox().text().toUtf8();
+    filterListener_->filterChanged(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), bar_->choice());
 }
 
 bool QtListControl::rowShown(int row) const {

@@ -52,12 +52,21 @@ void ShownRowsModel::askFilter() {
     std::vector<std::uint8_t> shows(count, 1);
     if (shows_)
         shows_(shows);
-    for (std::size_t row = 0; row < count; ++row)
-        if (shows[row] != 0)
-            shown_.push_back(static_cast<int>(row));
-    // A narrow filter after a wide one gives the room back.
-    if (shown_.capacity() / 2 > shown_.size() + 4096)
-        shown_.shrink_to_fit();
+    // Room for exactly the rows shown, made at once rather than grown row by row; a narrow
+    // filter after a wide one gives the room back.
+    const auto kept = static_cast<std::size_t>(
+        std::count_if(shows.begin(), shows.end(), [](std::uint8_t shown) { return shown != 0; }));
+    if (shown_.capacity() < kept || shown_.capacity() / 2 > kept + 4096)
+        std::vector<int>().swap(shown_);
+    // Every row written, the place moved on past the shown ones only: no branch to mispredict
+    // where shown and hidden rows alternate. The last write may go one past the shown rows.
+    shown_.resize(kept + 1);
+    int* next = shown_.data();
+    for (std::size_t row = 0; row < count; ++row) {
+        *next = static_cast<int>(row);
+        next += shows[row] != 0 ? 1 : 0;
+    }
+    shown_.pop_back();
 }
 
 int ShownRowsModel::firstShownFrom(int row) const {

@@ -161,10 +161,13 @@ TEST(QtListFilter, TheBarShowsAboveTheHeaderTellsWhatIsTypedAndEscClosesIt) {
 
         QTest::keyClicks(&bar->textBox(), "ab");
         EXPECT_EQ(listener.texts, (std::vector<std::string>{"a", "ab"}));
-        // A character of the code page arrives as its byte.
+        // The text arrives as UTF-8, a character no code page of the list holds too.
         QTest::sendKeyEvent(QTest::Click, &bar->textBox(), Qt::Key_unknown, QString(QChar(0xE9)),
                             Qt::NoModifier);
-        EXPECT_EQ(listener.texts.back(), "ab\xE9");
+        EXPECT_EQ(listener.texts.back(), "ab\xC3\xA9");
+        QTest::sendKeyEvent(QTest::Click, &bar->textBox(), Qt::Key_unknown, QString(QChar(0x4E2D)),
+                            Qt::NoModifier);
+        EXPECT_EQ(listener.texts.back(), "ab\xC3\xA9\xE4\xB8\xAD");
 
         list.setFilterChoices({"All", "Untranslated"});
         EXPECT_TRUE(bar->choiceBox().isVisible());

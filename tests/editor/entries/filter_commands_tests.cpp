@@ -5,9 +5,11 @@
 #include "editor/main_dialog.h"
 #include "shell/application.h"
 #include "shell/qt/list_filter_bar.h"
+#include "shell/qt/list_model.h"
 #include "shell/qt/qt_list_control.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
+#include "tests/talktable/test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,10 +17,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,8 @@ TEST_F(FilterTest, TypingNarrowsTheListAndEscShowsEveryRowAgain) {
         EXPECT_TRUE(mainDialog.isRunning()) << "Esc closed the bar, not the window";
         EXPECT_EQ(QApplication::focusWidget(), listView(window));
         expectListMatchesTable();
+        EXPECT_NE(dynamic_cast<shell::qt::ListModel*>(listView(window)->model()), nullptr)
+            << "closed, the list shows its own rows again";
 
         // Open again, the bar still holds its text, all of it selected, and filters by it.
         press(window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -300,6 +306,44 @@ TEST_F(FilterTest, TheStateChoiceShowsOnlyWithAnOriginalsStates) {
         EXPECT_FALSE(choice.isVisible());
         filter(window, QString());
         EXPECT_EQ(shownIds(window).size(), 6u);
+    });
+}
+
+// An original in a code page of its own: the bar's characters are looked for in its texts as
+// it reads them, and in the table's as the table reads them.
+TEST_F(FilterTest, TheOriginalsTextsAreFilteredInItsOwnCodePage) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("ru.tlk")).toStdString();
+    {
+        // "Привет", "Мир" in windows-1251; the table has two entries more.
+        std::vector<parley::testing::RecordBytes> records(2);
+        std::ofstream(path, std::ios::binary)
+            << parley::testing::writtenForm(records, {"\xCF\xF0\xE8\xE2\xE5\xF2", "\xCC\xE8\xF0"});
+    }
+    run([&](QWidget* window) {
+        mainDialog.setCodePage(talktable::CodePage::Windows1252);
+        fill(4);
+        table.setEntryTextBytes(2, "\xCC\xE8\xF0"); // "Ìèð" in windows-1252
+        mainDialog.entryList().rebuild();
+        ASSERT_TRUE(mainDialog.openOriginal(path, talktable::CodePage::Windows1251));
+        struct Case {
+            QString typed;
+            std::vector<std::string> ids;
+        };
+        const Case cases[] = {
+            {QString::fromUtf8("\u043F\u0420\u0418\u0432\u0415\u0442"), {"0"}}, // "пРИвЕт"
+            {QString::fromUtf8("\u041C\u0418\u0420"), {"1"}},                   // "МИР"
+            {QString::fromUtf8("\u00CC\u00E8\u00F0"), {"2"}},                   // "Ìèð"
+            {QStringLiteral("text3"), {"3"}}, // past the original's end, its own text
+        };
+        for (const Case& c : cases) {
+            filter(window, c.typed);
+            EXPECT_EQ(shownIds(window), c.ids) << c.typed.toStdString();
+        }
+        mainDialog.closeOriginalCommand();
+        filter(window, QString::fromUtf8("\u041C\u0418\u0420"));
+        EXPECT_EQ(shownIds(window), (std::vector<std::string>{})) << "no original, no match in it";
     });
 }
 
