@@ -3,9 +3,12 @@
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parley::talktable {
 
@@ -33,8 +36,36 @@ struct CodePageGuess {
 // One sample of bytes.
 [[nodiscard]] CodePageGuess detectCodePage(std::string_view bytes);
 
+// The misc names and texts of a table, handed over one by one in table order (each name
+// before its entry's text), sampled as they pass for detectCodePage: those with a byte above
+// 0x7F, spread evenly over the whole table without knowing beforehand how many there are.
+class CodePageSample {
+public:
+    // Of a long name or text, only its start is kept.
+    static constexpr std::size_t MaxPiece = std::size_t{4} << 10;
+
+    void add(std::string_view bytes);
+    // A name or text known to hold a byte above 0x7F, by its first bytes (at least MaxPiece
+    // of them, or all): for texts read in pieces.
+    void addNonAscii(std::string_view leading);
+
+    // The detector's verdict on the sample (below).
+    [[nodiscard]] CodePageGuess guess() const;
+
+private:
+    void thin();
+    // What was kept, cut to `limit` bytes taken evenly from all of it.
+    [[nodiscard]] std::string sampleOf(std::size_t limit) const;
+
+    std::string kept_;              // the pieces kept, each followed by a line feed
+    std::vector<std::size_t> ends_; // where each of them ends in kept_, its line feed included
+    std::uint64_t seen_ = 0;        // names and texts with a byte above 0x7F so far
+    std::uint64_t stride_ = 1;      // of those, every stride_-th is kept
+};
+
 // The misc names and texts of the table (those with a byte above 0x7F; at most a few
-// hundred kilobytes of them, spread over the table).
+// hundred kilobytes of them, spread over the table), as CodePageSample takes them: a small
+// sample first, the whole one only when the detector is not sure of the small one.
 [[nodiscard]] CodePageGuess detectCodePage(const EntryTable& table);
 
 // "windows-1250 (confidence 93%)", "ASCII only (any code page)", "not a windows code page

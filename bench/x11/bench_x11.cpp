@@ -568,8 +568,21 @@ int main(int argc, char** argv) {
         peers.push_back({"msgfmt --check-format",
                          {"msgfmt", "--check-format", "-o", "/dev/null", po},
                          "/dev/null"});
-    for (const Peer& peer : peers)
-        add(peer.name, [&, peer] { keep({{peer.name, children.run(peer.command, peer.output)}}); });
+    // The references (cat, python, msgfmt) run whenever a tlktool command does, so that
+    // --only tlktool still gives its ratios.
+    const auto chosen = [&](const std::string& name) {
+        return only.empty() || name.find(only) != std::string::npos;
+    };
+    const bool anyTlktool = std::any_of(peers.begin(), peers.end(), [&](const Peer& peer) {
+        return peer.name.rfind("tlktool", 0) == 0 && chosen(peer.name);
+    });
+    for (const Peer& peer : peers) {
+        auto step = [&, peer] { keep({{peer.name, children.run(peer.command, peer.output)}}); };
+        if (peer.name.rfind("tlktool", 0) != 0 && anyTlktool && !chosen(peer.name))
+            steps.emplace_back(peer.name, std::move(step));
+        else
+            add(peer.name, std::move(step));
+    }
 
     std::mt19937 random(12345);
     for (int run = 0; run < runs; ++run) {
