@@ -31,6 +31,8 @@ struct CodePageGuess {
     // names the same page; scaled down when fewer than four parts hold such a byte. A long
     // uniform sample gives 100; a short or mixed one less (one word: at most 25).
     int confidence = 0;
+
+    friend bool operator==(const CodePageGuess&, const CodePageGuess&) = default;
 };
 
 // One sample of bytes.

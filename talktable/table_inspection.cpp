@@ -271,27 +271,31 @@ private:
 // order ask for them.
 class FileWindow {
 public:
-    FileWindow(FileSystem& files, int fd, PageBuffer& bytes, std::uint64_t limit)
-        : files_(files), fd_(fd), limit_(limit), bytes_(bytes) {}
+    // Reading goes on from `from`, where the reads before it stopped.
+    FileWindow(FileSystem& files, int fd, PageBuffer& bytes, std::uint64_t from)
+        : files_(files), fd_(fd), bytes_(bytes), heldStart_(from), heldEnd_(from) {}
 
     // Up to `want` bytes (no more than WindowSize) from `start` on, which lies at or after
-    // what the last call asked for: fewer only where the file ends. As much more as the
-    // window holds (up to the limit) is read with them: held() says how far. Bytes up to
+    // what the last call asked for: fewer only where the file ends. What the window has room
+    // for up to readTo(the room's end) is read with them: heldEnd() says how far. Bytes up to
     // ReadAcross before `start` are read rather than skipped, as the reader joins its reads.
     // False with errno set when a read fails.
-    bool view(std::uint64_t start, std::size_t want, std::string_view& got) {
+    template <typename ReadTo>
+    bool view(std::uint64_t start, std::size_t want, std::string_view& got, const ReadTo& readTo) {
         if (start + want > heldEnd_ && !ended_) {
-            // A gap too long to read across, or one that leaves too little room: not read.
-            if (start > heldEnd_ &&
-                (start - heldEnd_ > ReadAcross || start + want > heldEnd_ + WindowSize))
+            // A gap after nothing held, too long to read across, or that leaves too little
+            // room: not read.
+            if (start > heldEnd_ && (heldStart_ == heldEnd_ || start - heldEnd_ > ReadAcross ||
+                                     start + want > heldEnd_ + WindowSize))
                 heldStart_ = heldEnd_ = start;
             // What lies before `start` is done with.
             const std::uint64_t keepFrom = std::min(start, heldEnd_);
             std::memmove(bytes_.data(), bytes_.data() + (keepFrom - heldStart_),
                          static_cast<std::size_t>(heldEnd_ - keepFrom));
             heldStart_ = keepFrom;
+            const std::uint64_t room = heldStart_ + WindowSize;
             const std::uint64_t to =
-                std::min(heldStart_ + WindowSize, std::max(limit_, start + want));
+                std::min(room, std::max<std::uint64_t>(readTo(room), start + want));
             while (heldEnd_ < start + want) {
                 const ssize_t n = files_.pread(fd_, bytes_.data() + (heldEnd_ - heldStart_),
                                                static_cast<std::size_t>(to - heldEnd_),
@@ -323,10 +327,9 @@ public:
 private:
     FileSystem& files_;
     int fd_;
-    std::uint64_t limit_;         // nothing past this is asked for
-    PageBuffer& bytes_;           // WindowSize bytes
-    std::uint64_t heldStart_ = 0; // bytes_ holds the file's bytes [heldStart_, heldEnd_)
-    std::uint64_t heldEnd_ = 0;
+    PageBuffer& bytes_;       // WindowSize bytes
+    std::uint64_t heldStart_; // bytes_ holds the file's bytes [heldStart_, heldEnd_)
+    std::uint64_t heldEnd_;
     bool ended_ = false;
 };
 
@@ -346,9 +349,23 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
                        Tally& tally) {
     const RecordsRead& read = records.read;
     const TextPlace* places = records.places();
-    FileWindow window(files, fd, bytes, read.textsEnd);
+    FileWindow window(files, fd, bytes, read.recordsEnd);
     std::string_view got;
     std::uint32_t i = 0;
+    // Where the texts from entry i on run without a gap the reader would not read across, up
+    // to `room`: no byte is read that readInto would not read.
+    const auto runEnd = [&](std::uint64_t room) {
+        std::uint64_t end = read.textData + places[i].offset + places[i].size;
+        for (std::uint32_t k = i + 1; k < read.count && end < room; ++k) {
+            if (places[k].size == 0)
+                continue;
+            const std::uint64_t start = read.textData + places[k].offset;
+            if (start > end + ReadAcross)
+                break;
+            end = std::max(end, start + places[k].size);
+        }
+        return end;
+    };
     while (i < read.count) {
         if (places[i].size == 0) {
             ++i;
@@ -360,7 +377,7 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
             for (std::uint64_t at = start; at < start + size; at += got.size()) {
                 const auto want = static_cast<std::size_t>(
                     std::min<std::uint64_t>(WindowSize, start + size - at));
-                if (!window.view(at, want, got))
+                if (!window.view(at, want, got, runEnd))
                     return readFailure(errno);
                 if (got.size() < want)
                     return firstPastEnd(records, window.heldEnd());
@@ -370,7 +387,7 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
             ++i;
             continue;
         }
-        if (!window.view(start, size, got))
+        if (!window.view(start, size, got, runEnd))
             return readFailure(errno);
         if (got.size() < size)
             return firstPastEnd(records, window.heldEnd());

@@ -30,6 +30,8 @@ struct TableLayout {
     [[nodiscard]] std::uint32_t textDataOffsetAsWritten(std::uint32_t count) const noexcept;
     // True when a save of the unchanged table would give back the same bytes.
     [[nodiscard]] bool asWritten(std::uint32_t count) const noexcept;
+
+    friend bool operator==(const TableLayout&, const TableLayout&) = default;
 };
 
 // The layout of a file that loaded into `table` (its records as read), from the header bytes
