@@ -88,9 +88,14 @@ ssize_t readFully(FileSystem& files, int fd, unsigned char* into, std::size_t si
 
 // Most name areas hold no byte above 0x7F at all, name or not.
 inline bool nameAreaHigh(const unsigned char* record) noexcept {
-    std::uint64_t area[EntryRecord::MiscNameSize / 8];
-    std::memcpy(area, record + EntryRecord::MiscNameAt, sizeof area);
-    return ((area[0] | area[1] | area[2]) & 0x8080808080808080ULL) != 0;
+    static_assert(EntryRecord::MiscNameSize == 24);
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::uint64_t c = 0;
+    std::memcpy(&a, record + EntryRecord::MiscNameAt, 8);
+    std::memcpy(&b, record + EntryRecord::MiscNameAt + 8, 8);
+    std::memcpy(&c, record + EntryRecord::MiscNameAt + 16, 8);
+    return ((a | b | c) & 0x8080808080808080ULL) != 0;
 }
 
 // The name of `record` (entry i) kept for the code-page sample when it holds a byte above 0x7F.
