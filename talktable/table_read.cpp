@@ -51,7 +51,10 @@ std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint3
         if (size > 0 && start + size > from)
             spans[used++] = Span{std::max(start, from), start + size};
     }
-    std::sort(spans, spans + used, [](const Span& a, const Span& b) { return a.start < b.start; });
+    // A file as a save writes it has them in order already.
+    const auto earlier = [](const Span& a, const Span& b) { return a.start < b.start; };
+    if (!std::is_sorted(spans, spans + used, earlier))
+        std::sort(spans, spans + used, earlier);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < used; ++k) {
         if (kept > 0 && spans[k].start <= spans[kept - 1].end + ReadAcross)
