@@ -111,6 +111,59 @@ void keepName(Records& records, std::uint32_t i, const unsigned char* record) {
     }
 }
 
+// What the records add up to, counted as they pass.
+struct RecordTotals {
+    std::uint64_t totalTextSize = 0;
+    std::uint32_t named = 0;
+    std::uint32_t emptyTexts = 0;
+    std::uint32_t largest = 0;
+    std::uint32_t largestSize = 0;
+    std::uint64_t textsEnd = 0;
+    std::uint64_t previousEnd = 0; // where the last text so far ends in the file
+    bool inOrder = true;
+    TextsApart apart; // as the layout counts them, the offsets from 0 on; while in order
+};
+
+// One batch of `inBatch` records, the first of them entry `first`: their places kept, their
+// counts added, with no branch on what varies from record to record (a fifth of the texts
+// are empty, at random).
+template <bool Names>
+void tallyRecords(const unsigned char* batch, std::uint32_t first, std::uint32_t inBatch,
+                  std::uint64_t textData, TextPlace* places, RecordTotals& totals,
+                  Records& records) {
+    RecordTotals t = totals;
+    for (std::uint32_t k = 0; k < inBatch; ++k) {
+        const unsigned char* record = batch + std::size_t{EntryRecord::Size} * k;
+        const std::uint32_t i = first + k;
+        const std::uint32_t size = loadLittle32(record + EntryRecord::StringSizeAt);
+        const std::uint32_t offset = loadLittle32(record + EntryRecord::StringOffsetAt);
+        places[i] = TextPlace{offset, size};
+        t.totalTextSize += size;
+        t.named += record[EntryRecord::MiscNameAt] != 0 ? 1U : 0U;
+        // An empty text takes no byte from anywhere: where it points does not count.
+        const bool text = size != 0;
+        t.emptyTexts += text ? 0U : 1U;
+        if (size > t.largestSize) {
+            t.largestSize = size;
+            t.largest = i;
+        }
+        const std::uint64_t start = textData + offset;
+        const std::uint64_t end = start + size;
+        t.inOrder = t.inOrder && (!text || start >= t.previousEnd);
+        t.previousEnd = text ? end : t.previousEnd;
+        t.textsEnd = std::max(t.textsEnd, text ? end : 0);
+        const bool gap = text && offset > t.apart.end;
+        t.apart.gaps += gap ? 1U : 0U;
+        t.apart.gapBytes += gap ? offset - t.apart.end : 0;
+        t.apart.end = text ? std::uint64_t{offset} + size : t.apart.end;
+        if constexpr (Names) {
+            if (nameAreaHigh(record))
+                keepName(records, i, record);
+        }
+    }
+    totals = t;
+}
+
 // The header and records, read from the file's start as readRecords reads them and refused as
 // it refuses them, but a few at a time: only what the texts and the counts need is kept.
 FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Records& records,
@@ -133,16 +186,8 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
     auto* const places = reinterpret_cast<TextPlace*>(records.placeBytes.data());
 
     auto* const batch = reinterpret_cast<unsigned char*>(window.data());
-    std::uint64_t totalTextSize = 0;
-    // Counted here rather than in `summary`, so that they stay in registers.
-    std::uint32_t named = 0;
-    std::uint32_t emptyTexts = 0;
-    std::uint32_t largest = 0;
-    std::uint32_t largestSize = 0;
-    std::uint64_t textsEnd = 0;
-    std::uint64_t previousEnd = recordsEnd;
-    bool inOrder = true;
-    TextsApart apart; // as the layout counts them: the offsets from 0 on
+    RecordTotals totals;
+    totals.previousEnd = recordsEnd;
     for (std::uint32_t first = 0; first < count; first += RecordsAtOnce) {
         const std::uint32_t inBatch = std::min<std::uint32_t>(RecordsAtOnce, count - first);
         const std::size_t want = std::size_t{EntryRecord::Size} * inBatch;
@@ -153,37 +198,19 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
             return recordsPastEnd(count, recordsEnd,
                                   HeaderSize + std::size_t{EntryRecord::Size} * first +
                                       static_cast<std::size_t>(got));
-        for (std::uint32_t k = 0; k < inBatch; ++k) {
-            const unsigned char* record = batch + std::size_t{EntryRecord::Size} * k;
-            const std::uint32_t i = first + k;
-            const std::uint32_t size = loadLittle32(record + EntryRecord::StringSizeAt);
-            const std::uint32_t offset = loadLittle32(record + EntryRecord::StringOffsetAt);
-            places[i] = TextPlace{offset, size};
-            totalTextSize += size;
-            named += record[EntryRecord::MiscNameAt] != 0 ? 1 : 0;
-            if (size == 0) {
-                ++emptyTexts;
-                if (names && nameAreaHigh(record))
-                    keepName(records, i, record);
-                continue; // an empty text takes no byte from anywhere
-            }
-            if (size > largestSize) {
-                largestSize = size;
-                largest = i;
-            }
-            const std::uint64_t start = textData + offset;
-            inOrder = inOrder && start >= previousEnd;
-            previousEnd = start + size;
-            textsEnd = std::max(textsEnd, start + size);
-            if (offset > apart.end) {
-                ++apart.gaps;
-                apart.gapBytes += offset - apart.end;
-            }
-            apart.end = std::uint64_t{offset} + size;
-            if (names && nameAreaHigh(record))
-                keepName(records, i, record);
-        }
+        if (names)
+            tallyRecords<true>(batch, first, inBatch, textData, places, totals, records);
+        else
+            tallyRecords<false>(batch, first, inBatch, textData, places, totals, records);
     }
+    const std::uint64_t totalTextSize = totals.totalTextSize;
+    const std::uint32_t named = totals.named;
+    const std::uint32_t emptyTexts = totals.emptyTexts;
+    const std::uint32_t largest = totals.largest;
+    const std::uint32_t largestSize = totals.largestSize;
+    const std::uint64_t textsEnd = totals.textsEnd;
+    const bool inOrder = totals.inOrder;
+    const TextsApart apart = totals.apart;
     records.apart = apart;
     // Overlapping texts could otherwise make a small file ask for terabytes.
     if (totalTextSize > MaxTextDataSize)
