@@ -1,6 +1,7 @@
 #include "cli/text_views.h"
 
 #include "cli/json_format.h"
+#include "cli/plain_run.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +26,7 @@ void appendEscaped(Out& out, CodePage page, std::string_view bytes, bool quote) 
     std::string utf8;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Runs of printable ASCII, most of a text, go across whole.
-        std::size_t run = i;
-        while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F &&
-               bytes[run] != '\\' && (!quote || bytes[run] != '"'))
-            ++run;
+        const std::size_t run = plainRunEnd(bytes, i, quote);
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size())
             break;
