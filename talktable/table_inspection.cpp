@@ -385,17 +385,25 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
     std::string_view got;
     std::uint32_t i = 0;
     // Where the texts from entry i on run without a gap the reader would not read across, up
-    // to `room`: no byte is read that readInto would not read.
+    // to `room`: no byte is read that readInto would not read. The walk is kept: the entries
+    // [i, walkedTo) end by walkedEnd, all held once the window holds that far.
+    bool walked = false;
+    std::uint32_t walkedTo = 0;
+    std::uint64_t walkedEnd = 0;
     const auto runEnd = [&](std::uint64_t room) {
         std::uint64_t end = read.textData + places[i].offset + places[i].size;
-        for (std::uint32_t k = i + 1; k < read.count && end < room; ++k) {
+        std::uint32_t k = i + 1;
+        for (; k < read.count; ++k) {
             if (places[k].size == 0)
                 continue;
             const std::uint64_t start = read.textData + places[k].offset;
-            if (start > end + ReadAcross)
+            if (start > end + ReadAcross || start + places[k].size > room)
                 break;
             end = std::max(end, start + places[k].size);
         }
+        walked = true;
+        walkedTo = k;
+        walkedEnd = end;
         return end;
     };
     while (i < read.count) {
@@ -416,6 +424,7 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
                 tally.piece(got);
             }
             tally.lastPiece(i);
+            walked = false;
             ++i;
             continue;
         }
@@ -423,16 +432,23 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
             return readFailure(errno);
         if (got.size() < size)
             return firstPastEnd(records, window.heldEnd());
-        // The entries from i on whose texts the window holds whole.
+        // The entries from i on whose texts the window holds whole: as the walk found them
+        // when the window was filled for them, else looked for.
         std::uint32_t next = i + 1;
         std::uint64_t end = start + size;
-        while (next < read.count &&
-               (places[next].size == 0 ||
-                read.textData + places[next].offset + places[next].size <= window.heldEnd())) {
-            if (places[next].size > 0)
-                end = read.textData + places[next].offset + places[next].size;
-            ++next;
+        if (walked && window.heldEnd() >= walkedEnd) {
+            next = walkedTo;
+            end = walkedEnd;
+        } else {
+            while (next < read.count &&
+                   (places[next].size == 0 ||
+                    read.textData + places[next].offset + places[next].size <= window.heldEnd())) {
+                if (places[next].size > 0)
+                    end = read.textData + places[next].offset + places[next].size;
+                ++next;
+            }
         }
+        walked = false;
         if (const ByteKinds kinds = byteKinds(window.bytesOf(start, end));
             !kinds.zero && !kinds.high) {
             tally.plain(next);
