@@ -226,15 +226,10 @@ int runCheckAgainstOriginal(const Options& options) {
         for (const std::string& path : options.inputs) {
             FileReport report{path, std::nullopt, false, {}};
             try {
-                loadTable(path, *table);
+                talktable::TableLayout layout;
+                loadTable(path, *table, &layout);
                 report.page = chosenPage(options.page, options.detectPage, *table, path);
                 if (options.strict) {
-                    talktable::TableLayout layout;
-                    const talktable::FileResult inspected =
-                        talktable::inspectLayout(path, *table, layout);
-                    if (!inspected.ok())
-                        throw Failure("The file " + path +
-                                      " could not be read again: " + inspected.reason());
                     std::string message = "loads, but not in the written form: ";
                     const std::vector<std::string> findings = layoutFindings(*table, layout);
                     for (std::size_t i = 0; i < findings.size(); ++i)

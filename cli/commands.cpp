@@ -115,10 +115,12 @@ int dumpForGit(const Options& options) {
 
 int runInfo(const Options& options) {
     return guarded(options, Refused, [&] {
-        talktable::TableLayout layout;
-        const auto table = loaded(options.input, &layout);
-        const std::string text = describeTable(options.input, *table, layout) + "code page:     " +
-                                 talktable::describeGuess(talktable::detectCodePage(*table)) + "\n";
+        // Read once, the texts passing through a small window: nothing is loaded.
+        talktable::TableInspection inspection;
+        inspectTable(options.input, inspection, true);
+        const std::string text =
+            describeTable(options.input, inspection.summary, inspection.layout) +
+            "code page:     " + talktable::describeGuess(*inspection.codePage) + "\n";
         writeOutput("-", text);
         return Success;
     });
@@ -126,13 +128,14 @@ int runInfo(const Options& options) {
 
 int runCheck(const Options& options) {
     int result = Success;
-    auto table = std::make_unique<EntryTable>();
     for (const std::string& path : options.inputs) {
         try {
-            talktable::TableLayout layout;
-            loadTable(path, *table, &layout);
+            // Whether the editor would load it, from one read that loads nothing.
+            talktable::TableInspection inspection;
+            inspectTable(path, inspection, false);
             if (options.strict) {
-                const std::vector<std::string> findings = layoutFindings(*table, layout);
+                const std::vector<std::string> findings =
+                    layoutFindings(inspection.summary.entries, inspection.layout);
                 if (!findings.empty()) {
                     std::string message = path + ": loads, but not in the written form: ";
                     for (std::size_t i = 0; i < findings.size(); ++i)

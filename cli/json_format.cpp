@@ -1,5 +1,6 @@
 #include "cli/json_format.h"
 
+#include "cli/plain_run.h"
 #include "cli/text_input.h"
 #include "cli/text_views.h"
 
@@ -28,10 +29,8 @@ template <typename Out> void appendJsonString(Out& out, CodePage page, std::stri
     out.push_back('"');
     std::size_t plainFrom = 0;
     std::string utf8;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; (i = plainRunEnd(bytes, i, true)) < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\')
-            continue;
         out.append(bytes.data() + plainFrom, i - plainFrom);
         plainFrom = i + 1;
         switch (byte) {

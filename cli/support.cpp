@@ -53,6 +53,17 @@ void loadTable(const std::string& path, EntryTable& table, talktable::TableLayou
         *layout = talktable::layoutOf(file.readHeader(), file.readFileSize(), table);
 }
 
+void inspectTable(const std::string& path, talktable::TableInspection& inspection, bool codePage) {
+    talktable::TalkTableFile file;
+    const talktable::FileResult opened = file.openForReading(path);
+    tellNote(opened);
+    if (!opened.ok())
+        throw Failure(withReason("Cannot open file " + path, opened.reason()));
+    const talktable::FileResult read = file.inspectInto(inspection, codePage);
+    if (!read.ok())
+        throw Failure(talktable::readFailureText(path, read));
+}
+
 namespace {
 
 // Opens `path` for saving through `save` and hands it to `write`, with one wording for every

@@ -4,6 +4,7 @@
 
 #include "talktable/code_page.h"
 #include "talktable/entry_table.h"
+#include "talktable/table_inspection.h"
 #include "talktable/table_layout.h"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
 // the file lays out its table, from the same read.
 void loadTable(const std::string& path, EntryTable& table,
                talktable::TableLayout* layout = nullptr);
+// Reads the file once as loadTable does, with the same wording when it is refused, but only
+// to tell about it (talktable::inspectTable): its texts need not fit in memory.
+void inspectTable(const std::string& path, talktable::TableInspection& inspection, bool codePage);
 // Saves through the core's writer (a new file that replaces the old one once complete).
 void saveTable(const std::string& path, EntryTable& table);
 

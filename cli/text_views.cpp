@@ -1,6 +1,7 @@
 #include "cli/text_views.h"
 
 #include "cli/json_format.h"
+#include "cli/plain_run.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +26,7 @@ void appendEscaped(Out& out, CodePage page, std::string_view bytes, bool quote) 
     std::string utf8;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Runs of printable ASCII, most of a text, go across whole.
-        std::size_t run = i;
-        while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F &&
-               bytes[run] != '\\' && (!quote || bytes[run] != '"'))
-            ++run;
+        const std::size_t run = plainRunEnd(bytes, i, quote);
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size())
             break;
@@ -194,8 +192,11 @@ std::string dumpTable(const EntryTable& table, CodePage page) {
 
 std::vector<std::string> layoutFindings(const EntryTable& table,
                                         const talktable::TableLayout& layout) {
+    return layoutFindings(table.entryCount(), layout);
+}
+
+std::vector<std::string> layoutFindings(std::uint32_t count, const talktable::TableLayout& layout) {
     std::vector<std::string> findings;
-    const std::uint32_t count = table.entryCount();
     if (!layout.signatureAsWritten()) {
         const std::string signature(layout.signature.data(), layout.signature.size());
         findings.push_back("the header's signature is " + quoted(CodePage::Windows1252, signature) +
@@ -226,40 +227,21 @@ std::vector<std::string> layoutFindings(const EntryTable& table,
     return findings;
 }
 
-std::string describeTable(const std::string& path, const EntryTable& table,
+std::string describeTable(const std::string& path, const talktable::TableSummary& summary,
                           const talktable::TableLayout& layout) {
-    std::uint64_t textBytes = 0;
-    std::uint32_t named = 0, empty = 0, zeroTexts = 0;
-    std::uint32_t largest = 0;
-    std::uint32_t largestSize = 0;
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const EntryRecord& record = table.entryRecord(i);
-        const std::uint32_t size = record.stringSize();
-        textBytes += size;
-        if (!record.miscNameEmpty())
-            ++named;
-        if (size == 0)
-            ++empty;
-        if (table.entryTextBytes(i).find('\0') != std::string_view::npos)
-            ++zeroTexts;
-        if (size > largestSize) {
-            largestSize = size;
-            largest = i;
-        }
-    }
     std::string out;
     out += "file:          " + path + "\n";
     out += "file size:     " + std::to_string(layout.fileSize) + " bytes\n";
-    out += "entries:       " + std::to_string(table.entryCount()) + "\n";
-    out += "text bytes:    " + std::to_string(textBytes) + "\n";
-    out += "named entries: " + std::to_string(named) + "\n";
-    out += "empty texts:   " + std::to_string(empty) + "\n";
-    if (zeroTexts > 0)
-        out += "texts with a zero byte: " + std::to_string(zeroTexts) + "\n";
-    if (largestSize > 0)
-        out += "largest text:  entry " + std::to_string(largest) + ", " +
-               std::to_string(largestSize) + " bytes\n";
-    const std::vector<std::string> findings = layoutFindings(table, layout);
+    out += "entries:       " + std::to_string(summary.entries) + "\n";
+    out += "text bytes:    " + std::to_string(summary.textBytes) + "\n";
+    out += "named entries: " + std::to_string(summary.named) + "\n";
+    out += "empty texts:   " + std::to_string(summary.emptyTexts) + "\n";
+    if (summary.zeroTexts > 0)
+        out += "texts with a zero byte: " + std::to_string(summary.zeroTexts) + "\n";
+    if (summary.largestSize > 0)
+        out += "largest text:  entry " + std::to_string(summary.largest) + ", " +
+               std::to_string(summary.largestSize) + " bytes\n";
+    const std::vector<std::string> findings = layoutFindings(summary.entries, layout);
     if (findings.empty()) {
         out += "layout:        as tlktool and Parleybook write it\n";
     } else {

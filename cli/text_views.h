@@ -3,9 +3,13 @@
 #include "cli/output_sink.h"
 #include "cli/support.h"
 
+#include "talktable/table_inspection.h"
 #include "talktable/table_layout.h"
 
+#include <cstdint>
+
 #include <string>
+#include <vector>
 
 namespace parley::tlktool {
 
@@ -17,10 +21,14 @@ namespace parley::tlktool {
 void dumpTable(const EntryTable& table, CodePage page, OutputSink& sink);
 [[nodiscard]] std::string dumpTable(const EntryTable& table, CodePage page);
 
-// What `info` prints, the findings of layoutFindings among it.
-[[nodiscard]] std::string describeTable(const std::string& path, const EntryTable& table,
+// What `info` prints but the code page, the findings of layoutFindings among it.
+[[nodiscard]] std::string describeTable(const std::string& path,
+                                        const talktable::TableSummary& summary,
                                         const talktable::TableLayout& layout);
-// One line per way in which the file differs from what a save would write; empty if none.
+// One line per way in which the file of `count` entries differs from what a save would
+// write; empty if none.
+[[nodiscard]] std::vector<std::string> layoutFindings(std::uint32_t count,
+                                                      const talktable::TableLayout& layout);
 [[nodiscard]] std::vector<std::string> layoutFindings(const EntryTable& table,
                                                       const talktable::TableLayout& layout);
 

@@ -136,39 +136,85 @@ CodePageGuess detectCodePage(std::string_view bytes) {
     return guess;
 }
 
-CodePageGuess detectCodePage(const EntryTable& table) {
-    // Names and texts from the whole table, spread evenly.
-    constexpr std::size_t Sample = CodePageSampleBytes;
-    // Names and texts that hold a byte above 0x7F, the only ones that tell code pages apart,
-    // found in one pass: two bits an entry.
-    std::vector<bool> eligible(std::size_t{table.entryCount()} * 2);
-    std::size_t total = 0;
-    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
-        const std::string_view parts[] = {table.miscNameText(i), table.entryTextBytes(i)};
-        for (std::size_t p = 0; p < 2; ++p)
-            if (hasNonAscii(parts[p])) {
-                eligible[std::size_t{i} * 2 + p] = true;
-                total += parts[p].size() + 1;
-            }
+namespace {
+
+// Enough for a verdict on any real table, and a bound on the time a large one takes (the
+// detector reads some 2-7 MB a second, Cyrillic the slowest).
+constexpr std::size_t Sample = std::size_t{512} << 10;
+// What the detector is asked about first, the same sample size as the editor's: real texts
+// give a verdict of which every part is sure from a few hundred bytes, and this takes some
+// 2-4 ms against up to 500 ms for Sample, which only a verdict not sure of every part needs.
+constexpr std::size_t FirstSample = CodePageSampleBytes;
+
+} // namespace
+
+void CodePageSample::add(std::string_view bytes) {
+    if (hasNonAscii(bytes))
+        addNonAscii(bytes);
+}
+
+void CodePageSample::addNonAscii(std::string_view leading) {
+    if (seen_++ % stride_ != 0)
+        return;
+    kept_.append(leading.substr(0, MaxPiece));
+    kept_.push_back('\n');
+    ends_.push_back(kept_.size());
+    // Twice the sample at most: every other piece goes, and from now on every other one of
+    // those to come, so that what is kept stays spread evenly over what has passed.
+    if (kept_.size() > 2 * Sample)
+        thin();
+}
+
+void CodePageSample::thin() {
+    std::string kept;
+    std::vector<std::size_t> ends;
+    kept.reserve(kept_.size() / 2 + MaxPiece);
+    ends.reserve(ends_.size() / 2 + 1);
+    for (std::size_t k = 0; k < ends_.size(); k += 2) {
+        const std::size_t start = k == 0 ? 0 : ends_[k - 1];
+        kept.append(kept_, start, ends_[k] - start);
+        ends.push_back(kept.size());
     }
+    kept_ = std::move(kept);
+    ends_ = std::move(ends);
+    stride_ *= 2;
+}
+
+std::string CodePageSample::sampleOf(std::size_t limit) const {
+    if (kept_.size() <= limit)
+        return kept_;
+    // A piece is taken while the sample is behind its share of what has been passed.
     std::string sample;
-    std::size_t seen = 0;
-    for (std::uint32_t i = 0; i < table.entryCount() && sample.size() < Sample; ++i) {
-        for (std::size_t p = 0; p < 2; ++p) {
-            if (!eligible[std::size_t{i} * 2 + p])
-                continue;
-            const std::string_view bytes = p == 0 ? table.miscNameText(i) : table.entryTextBytes(i);
-            seen += bytes.size() + 1;
-            // Taken while the sample is behind its share of what has been passed.
-            if (total <= Sample || static_cast<double>(sample.size()) <=
-                                       static_cast<double>(seen) * static_cast<double>(Sample) /
-                                           static_cast<double>(total)) {
-                sample.append(bytes.substr(0, Sample - std::min(Sample, sample.size())));
-                sample.push_back('\n');
-            }
-        }
+    sample.reserve(limit);
+    std::size_t start = 0;
+    for (const std::size_t end : ends_) {
+        if (sample.size() >= limit)
+            break;
+        if (static_cast<double>(sample.size()) <= static_cast<double>(end) *
+                                                      static_cast<double>(limit) /
+                                                      static_cast<double>(kept_.size()))
+            sample.append(kept_, start, std::min(end - start, limit - sample.size()));
+        start = end;
     }
-    return detectCodePage(sample);
+    return sample;
+}
+
+CodePageGuess CodePageSample::guess() const {
+    if (kept_.size() > FirstSample) {
+        CodePageGuess first = detectCodePage(sampleOf(FirstSample));
+        if (first.kind == CodePageGuess::Kind::Found && first.confidence == 100)
+            return first;
+    }
+    return detectCodePage(sampleOf(Sample));
+}
+
+CodePageGuess detectCodePage(const EntryTable& table) {
+    CodePageSample sample;
+    for (std::uint32_t i = 0; i < table.entryCount(); ++i) {
+        sample.add(table.miscNameText(i));
+        sample.add(table.entryTextBytes(i));
+    }
+    return sample.guess();
 }
 
 std::string describeGuess(const CodePageGuess& guess) {

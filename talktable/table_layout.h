@@ -30,12 +30,34 @@ struct TableLayout {
     [[nodiscard]] std::uint32_t textDataOffsetAsWritten(std::uint32_t count) const noexcept;
     // True when a save of the unchanged table would give back the same bytes.
     [[nodiscard]] bool asWritten(std::uint32_t count) const noexcept;
+
+    friend bool operator==(const TableLayout&, const TableLayout&) = default;
 };
 
 // The layout of a file that loaded into `table` (its records as read), from the header bytes
 // and length that TalkTableFile saw while reading it: nothing is read again.
 [[nodiscard]] TableLayout layoutOf(const unsigned char (&header)[HeaderSize],
                                    std::uint64_t fileSize, const EntryTable& table);
+// Where a record says its text lies: its stringOffset and stringSize.
+struct TextPlace {
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+// Texts that a reader saw lie in order and apart, each starting where the one before it ended
+// or later: the gaps it counted as they passed (from the start of the text data on), and
+// where the last one ends, relative to the text data.
+struct TextsApart {
+    std::uint32_t gaps = 0;
+    std::uint64_t gapBytes = 0;
+    std::uint64_t end = 0;
+};
+[[nodiscard]] TableLayout layoutOf(const unsigned char (&header)[HeaderSize],
+                                   std::uint64_t fileSize, std::uint32_t count,
+                                   const TextsApart& texts);
+// The same from the places that the file's `count` records name, as read.
+[[nodiscard]] TableLayout layoutOf(const unsigned char (&header)[HeaderSize],
+                                   std::uint64_t fileSize, const TextPlace* places,
+                                   std::uint32_t count);
 
 // `table` must hold what TalkTableFile just loaded from `path`, its records as read; the header
 // and length are read again. Fails with CannotOpen or ReadFailed when the file cannot be.

@@ -5,14 +5,14 @@
 #include "talktable/page_buffer.h"
 #include "talktable/safe_save.h"
 #include "talktable/table_form.h"
+#include "talktable/table_inspection.h"
+#include "talktable/table_read.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <new>
-#include <span>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,22 +22,12 @@ namespace parley::talktable {
 
 namespace {
 
-// Reads ask for at least this much at a time while a file turns out longer than it said.
-constexpr std::size_t MinReadRoom = 4096;
-
-// Texts this close together are read in one go: a few bytes more cost less than a read more.
-constexpr std::uint64_t ReadAcross = std::uint64_t{64} << 10;
-
 // Said when a table written in place is left torn: where the table still is.
 constexpr std::string_view TableRetry =
     "The table is still in the editor; save it again, here or to another file.";
 
 std::string describe(int error) {
     return std::strerror(error);
-}
-
-FileResult notTalkTable(std::string reason) {
-    return FileResult::failure(FileStatus::NotTalkTable, std::move(reason));
 }
 
 std::string kindOf(mode_t mode) {
@@ -51,152 +41,6 @@ std::string kindOf(mode_t mode) {
         return "It is a socket, not a regular file.";
     return "It is not a regular file.";
 }
-
-// A stretch of the file to read.
-struct Span {
-    std::uint64_t start;
-    std::uint64_t end;
-};
-
-// The stretches that the texts of `count` records name, from `from` on (what lies before is
-// read already), sorted, with the ones close together joined, in `room` (pages of their own,
-// like the file's bytes). Answers how many there are. Throws std::bad_alloc.
-std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint32_t count,
-                      std::uint64_t textData, std::uint64_t from) {
-    if (count == 0)
-        return 0;
-    room = PageBuffer(std::size_t{count} * sizeof(Span));
-    auto* const spans = reinterpret_cast<Span*>(room.data());
-    std::size_t used = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
-        const std::uint64_t size = loadLittle32(record + EntryRecord::StringSizeAt);
-        const std::uint64_t start = textData + loadLittle32(record + EntryRecord::StringOffsetAt);
-        if (size > 0 && start + size > from)
-            spans[used++] = Span{std::max(start, from), start + size};
-    }
-    std::sort(spans, spans + used, [](const Span& a, const Span& b) { return a.start < b.start; });
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < used; ++k) {
-        if (kept > 0 && spans[k].start <= spans[kept - 1].end + ReadAcross)
-            spans[kept - 1].end = std::max(spans[kept - 1].end, spans[k].end);
-        else
-            spans[kept++] = spans[k];
-    }
-    return kept;
-}
-
-// The bytes of a file read so far, in one block that grows as they arrive (realloc moves large
-// blocks by remapping, not copying).
-class ReadBuffer {
-public:
-    [[nodiscard]] const unsigned char* data() const noexcept {
-        return reinterpret_cast<const unsigned char*>(pages_.data());
-    }
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
-    // block of texts. The buffer is empty afterwards.
-    [[nodiscard]] PageBuffer take() noexcept {
-        size_ = 0;
-        return std::move(pages_);
-    }
-
-    // Reads until `want` bytes are in or the file ends. `expected` is the size the file says
-    // it has: room is made for that much (never beyond `want`) at once, and grows only for a
-    // file that turns out longer. False with errno set for a failed read, ENOMEM for no room.
-    bool readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected) {
-        while (size_ < want) {
-            if (size_ == pages_.size()) {
-                std::uint64_t next = std::max<std::uint64_t>(pages_.size() * std::uint64_t{2},
-                                                             std::min(expected, want));
-                next = std::min(std::max<std::uint64_t>(next, size_ + MinReadRoom), want);
-                if (next > std::numeric_limits<std::size_t>::max() / 2) {
-                    errno = ENOMEM;
-                    return false;
-                }
-                try {
-                    // Pages cost nothing until read into: room for the whole file as its
-                    // size says, at once, so that it never moves as the reads go on.
-                    if (pages_.size() == 0 && expected > next)
-                        pages_ = reserved(std::min(expected, MaxReservedRoom));
-                    pages_.grow(static_cast<std::size_t>(next));
-                } catch (const std::bad_alloc&) {
-                    errno = ENOMEM;
-                    return false;
-                }
-            }
-            // Never past `want`, however much room there is.
-            const std::size_t room = std::min<std::uint64_t>(pages_.size() - size_, want - size_);
-            const ssize_t got = files.read(fd, pages_.data() + size_, room);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            if (got == 0)
-                return true;
-            size_ += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-    // Reads the byte ranges `spans` (sorted, apart from each other, none before size()) into
-    // their places, so that the buffer covers [0, end): the bytes between them stay zero and
-    // cost no memory. `fileEnd` becomes where the file turned out to end, or `end`. False with
-    // errno set for a failed read, ENOMEM for no room.
-    bool readSpans(FileSystem& files, int fd, const Span* spans, std::size_t spanCount,
-                   std::uint64_t end, std::uint64_t& fileEnd) {
-        fileEnd = end;
-        if (end <= size_)
-            return true;
-        if (end > std::numeric_limits<std::size_t>::max() / 2) {
-            errno = ENOMEM;
-            return false;
-        }
-        try {
-            pages_.grow(static_cast<std::size_t>(end));
-        } catch (const std::bad_alloc&) {
-            errno = ENOMEM;
-            return false;
-        }
-        for (const Span& span : std::span(spans, spanCount)) {
-            for (std::uint64_t at = span.start; at < span.end;) {
-                const ssize_t got =
-                    files.pread(fd, pages_.data() + at, static_cast<std::size_t>(span.end - at),
-                                static_cast<off_t>(at));
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return false;
-                }
-                if (got == 0) {
-                    fileEnd = at;
-                    size_ = static_cast<std::size_t>(end);
-                    return true;
-                }
-                at += static_cast<std::uint64_t>(got);
-            }
-        }
-        size_ = static_cast<std::size_t>(end);
-        return true;
-    }
-
-private:
-    // A file as large as this is read in growing steps instead.
-    static constexpr std::uint64_t MaxReservedRoom = std::uint64_t{1} << 30;
-
-    // Room of `size` bytes, or none where the system will not give that much at once.
-    static PageBuffer reserved(std::uint64_t size) noexcept {
-        try {
-            return PageBuffer(static_cast<std::size_t>(size));
-        } catch (const std::bad_alloc&) {
-            return {};
-        }
-    }
-
-    PageBuffer pages_;
-    std::size_t size_ = 0;
-};
 
 } // namespace
 
@@ -286,93 +130,48 @@ FileResult TalkTableFile::readInto(EntryTable& table) {
     return result;
 }
 
-FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
-    // The header says how many records follow, and the records which bytes hold texts: each
-    // step reads only what the one before says is needed, so a huge file that claims little,
-    // one that never ends, or one whose texts lie far apart, costs no more than what it claims.
-    struct stat info {};
-    std::uint64_t expected = 0;
-    if (files_->fstat(fd, &info) == 0 && info.st_size > 0)
-        expected = static_cast<std::uint64_t>(info.st_size);
-    ReadBuffer bytes;
-    auto readFailed = [](int error) {
-        if (error == ENOMEM)
-            return FileResult::failure(FileStatus::ReadFailed,
-                                       "There is not enough memory to read the file.");
-        return FileResult::failure(FileStatus::ReadFailed, describe(error));
-    };
-
-    if (!bytes.readUpTo(*files_, fd, HeaderSize, expected))
-        return readFailed(errno);
-    if (bytes.size() < HeaderSize)
-        return notTalkTable("The file is only " + std::to_string(bytes.size()) +
-                            " bytes long, shorter than the 20-byte header of a talk table.");
-    const std::uint32_t count = loadLittle32(bytes.data() + HeaderCountAt);
-    if (count > MaxEntries)
-        return notTalkTable("The file says it holds " + std::to_string(count) +
-                            " entries; a talk table holds at most " + std::to_string(MaxEntries) +
-                            ".");
-    const std::uint64_t recordsEnd = HeaderSize + std::uint64_t{EntryRecord::Size} * count;
-    if (!bytes.readUpTo(*files_, fd, recordsEnd, expected))
-        return readFailed(errno);
-    if (recordsEnd > bytes.size())
-        return notTalkTable("The file ends inside its entry records: " + std::to_string(count) +
-                            " records need " + std::to_string(recordsEnd) +
-                            " bytes, the file has " + std::to_string(bytes.size()) + ".");
-
-    // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
-    const std::uint64_t textData = loadLittle32(bytes.data() + HeaderTextDataAt);
-    std::uint64_t totalTextSize = 0;
-    std::uint64_t textsEnd = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* record =
-            bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
-        const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
-        // An empty text takes no byte from anywhere, so where it points does not matter.
-        if (textSize > 0)
-            textsEnd = std::max(
-                textsEnd, textData + loadLittle32(record + EntryRecord::StringOffsetAt) + textSize);
-        totalTextSize += textSize;
+FileResult TalkTableFile::inspectInto(TableInspection& inspection, bool codePage) {
+    if (state_->mode != OpenMode::Reading) {
+        abandon();
+        return FileResult::failure(FileStatus::ReadFailed, "No file is open for reading.");
     }
-    // Overlapping texts could otherwise make a small file ask for terabytes.
-    if (totalTextSize > MaxTextDataSize)
-        return notTalkTable("The texts of the file add up to " + std::to_string(totalTextSize) +
-                            " bytes, more than a talk table can address.");
+    FileResult result = inspectTable(*files_, state_->fd, inspection, codePage);
+    abandon();
+    return result;
+}
+
+FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
+    ReadBuffer bytes;
+    RecordsRead read;
+    if (FileResult records = readRecords(*files_, fd, bytes, read); !records.ok())
+        return records;
     // Only the bytes that texts name, in as few reads as their places allow.
     PageBuffer spanRoom;
     std::size_t spanCount = 0;
     try {
-        spanCount = textSpans(spanRoom, bytes.data() + HeaderSize, count, textData, recordsEnd);
+        spanCount =
+            textSpans(spanRoom, read.records(bytes), read.count, read.textData, read.recordsEnd);
     } catch (const std::bad_alloc&) {
-        return readFailed(ENOMEM);
+        return readFailure(ENOMEM);
     }
     std::uint64_t size = 0;
     if (!bytes.readSpans(*files_, fd, reinterpret_cast<const Span*>(spanRoom.data()), spanCount,
-                         std::max(textsEnd, recordsEnd), size))
-        return readFailed(errno);
+                         std::max(read.textsEnd, read.recordsEnd), size))
+        return readFailure(errno);
     spanRoom.reset();
-    if (textsEnd > size) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* record =
-                bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
-            const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
-            const std::uint64_t textAt =
-                textData + loadLittle32(record + EntryRecord::StringOffsetAt);
-            if (textSize > 0 && textAt + textSize > size)
-                return notTalkTable("The text of entry " + std::to_string(i) +
-                                    " lies past the end of the file.");
-        }
-    }
+    if (FileResult inside = textsInside(read.records(bytes), read, size); !inside.ok())
+        return inside;
 
     // The texts are built aside; the table changes only once all of them exist.
-    const unsigned char* const records = bytes.data() + HeaderSize;
+    const unsigned char* const records = read.records(bytes);
     unsigned char header[HeaderSize];
     std::memcpy(header, bytes.data(), HeaderSize);
     try {
-        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(textData), records, count);
-        table.replaceWithLoaded(records, count, std::move(texts));
+        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(read.textData), records,
+                          read.count);
+        table.replaceWithLoaded(records, read.count, std::move(texts));
         std::memcpy(readHeader_, header, HeaderSize);
-        readFileSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        readFileSize_ = read.fileSize;
     } catch (const std::bad_alloc&) {
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");

@@ -11,6 +11,7 @@
 namespace parley::talktable {
 
 class FileSystem;
+struct TableInspection;
 
 // Reads and writes whole "TLK V3.0" files in two steps, open then transfer, so that a caller
 // can show its status in between. Holds at most one open file, from a successful open to the
@@ -37,6 +38,10 @@ public:
     // Only right after a successful openForReading. Fails with ReadFailed or NotTalkTable,
     // leaving the table untouched; on success the table holds the file's entries.
     [[nodiscard]] FileResult readInto(EntryTable& table);
+    // Only right after a successful openForReading, instead of readInto: the file read once as
+    // readInto reads it and refused where readInto would refuse it, but told about
+    // (inspectTable) instead of loaded; the texts need not fit in memory.
+    [[nodiscard]] FileResult inspectInto(TableInspection& inspection, bool codePage);
     // What the last successful readInto saw besides the table (for layoutOf): the header's
     // bytes and the file's length. Zero before any.
     [[nodiscard]] const unsigned char (&readHeader() const noexcept)[HeaderSize] {

@@ -20,8 +20,10 @@
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
-//   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]   (N = 7 by default)
-// --editor-b times a second build of the editor beside the first in the Open and filter steps.
+//   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM] [--tlktool-b PROGRAM]
+//   (N = 7 by default)
+// --editor-b times a second build of the editor beside the first in the Open and filter steps;
+// --tlktool-b a second build of tlktool beside the first in its commands.
 //   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
 
 #include "x_session.h"
@@ -289,6 +291,7 @@ int main(int argc, char** argv) {
     bool windowManager = true;
     std::string only;
     std::string editorB;
+    std::string tlktoolB;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -299,12 +302,14 @@ int main(int argc, char** argv) {
             return writeBenchmarkFile(argv[i + 1], 120000) == 0 ? 1 : 0;
         else if (std::strcmp(argv[i], "--editor-b") == 0 && i + 1 < argc)
             editorB = argv[++i];
+        else if (std::strcmp(argv[i], "--tlktool-b") == 0 && i + 1 < argc)
+            tlktoolB = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
         else {
-            std::fprintf(
-                stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]\n"
-                        "       bench_x11 --write-table FILE\n");
+            std::fprintf(stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b "
+                                 "PROGRAM] [--tlktool-b PROGRAM]\n"
+                                 "       bench_x11 --write-table FILE\n");
             return 2;
         }
     }
@@ -591,8 +596,36 @@ int main(int argc, char** argv) {
         peers.push_back({"msgfmt --check-format",
                          {"msgfmt", "--check-format", "-o", "/dev/null", po},
                          "/dev/null"});
-    for (const Peer& peer : peers)
-        add(peer.name, [&, peer] { keep({{peer.name, children.run(peer.command, peer.output)}}); });
+    // The same commands of the second build, each beside the first's.
+    if (!tlktoolB.empty())
+        for (std::size_t k = 0, tools = peers.size(); k < tools; ++k)
+            if (peers[k].name.rfind("tlktool", 0) == 0) {
+                Peer b = peers[k];
+                b.name = "B " + b.name;
+                b.command[0] = tlktoolB;
+                for (std::string& part : b.command)
+                    if (part.rfind(folder.file("i"), 0) == 0)
+                        part += ".b"; // its own import output
+                peers.push_back(b);
+            }
+    // The references (cat, python, msgfmt) run whenever a tlktool command does, so that
+    // --only tlktool still gives its ratios.
+    const auto chosen = [&](const std::string& name) {
+        return only.empty() || name.find(only) != std::string::npos;
+    };
+    const auto isTlktool = [](const Peer& peer) {
+        return peer.name.rfind("tlktool", 0) == 0 || peer.name.rfind("B tlktool", 0) == 0;
+    };
+    const bool anyTlktool = std::any_of(peers.begin(), peers.end(), [&](const Peer& peer) {
+        return isTlktool(peer) && chosen(peer.name);
+    });
+    for (const Peer& peer : peers) {
+        auto step = [&, peer] { keep({{peer.name, children.run(peer.command, peer.output)}}); };
+        if (!isTlktool(peer) && anyTlktool && !chosen(peer.name))
+            steps.emplace_back(peer.name, std::move(step));
+        else
+            add(peer.name, std::move(step));
+    }
 
     std::mt19937 random(12345);
     for (int run = 0; run < runs; ++run) {
@@ -671,6 +704,7 @@ int main(int argc, char** argv) {
             else if (isPo && msgfmt)
                 against = "msgfmt --check-format";
             row(peer.name, m(peer.name), against, m(against));
+            row(peer.name, m(peer.name), "tlktool B", m("B " + peer.name));
         }
     std::printf("\n| Memory after Open, above the program before it (file %.1f MB) | Peak (VmHWM) "
                 "| Resident (VmRSS) "

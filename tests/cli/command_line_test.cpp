@@ -141,6 +141,91 @@ TEST_F(CommandLine, InfoListsWhatASaveWouldWriteDifferently) {
         std::string::npos);
 }
 
+// info and check read a file once, without loading it, and refuse it exactly as a load does.
+TEST_F(CommandLine, InfoAndCheckRefuseABrokenFileWithTheLoadsReason) {
+    const std::string longText(300000, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.tlk", "",
+         "The file is only 0 bytes long, shorter than the 20-byte header of a talk table."},
+        {"count.tlk", talkTableBytes({}, "", 20).replace(12, 4, "\xf0\xff\xff\xff"),
+         "The file says it holds 4294967280 entries; a talk table holds at most 120000."},
+        {"records.tlk", talkTableBytes({{}}, "", 140).replace(12, 4, std::string("\3\0\0\0", 4)),
+         "The file ends inside its entry records: 3 records need 140 bytes, the file has 60."},
+        {"cut.tlk", talkTableBytes({{7, "", 0, 5, 0}, {7, "", 5, 10, 0}}, "abcdefg", 100),
+         "The text of entry 1 lies past the end of the file."},
+        {"cut-reordered.tlk", talkTableBytes({{7, "", 5, 10, 0}, {7, "", 0, 5, 0}}, "abcdefg", 100),
+         "The text of entry 0 lies past the end of the file."},
+        {"far.tlk", talkTableBytes({{7, "", 0, 5, 0}, {7, "", 4000000000U, 10, 0}}, "abcde", 100),
+         "The text of entry 1 lies past the end of the file."},
+        {"sum.tlk",
+         talkTableBytes({{7, "", 0, 0xFFFFFFFFU, 0}, {7, "", 0, 0xFFFFFFFFU, 0}}, "abc", 100),
+         "The texts of the file add up to 8589934590 bytes, more than a talk table can address."},
+        {"long-cut.tlk",
+         writtenForm({{7, "", 0, 0, 0}, {7, "", 0, 0, 0}}, {"plain", longText}).substr(0, 200000),
+         "The text of entry 1 lies past the end of the file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(c.name), c.bytes);
+        const std::string refusal =
+            "The file " + std::string(c.name) + " is not a valid talk table: " + c.reason;
+        const Outcome info = tlktool(std::string("info ") + c.name);
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.out, "");
+        EXPECT_EQ(info.err, "tlktool: " + refusal + "\n");
+        const Outcome check = tlktool(std::string("check --strict ") + c.name);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, refusal + "\n");
+    }
+}
+
+TEST_F(CommandLine, InfoOfAFileWithTextsInItsRecordsSaysAllOfIt) {
+    writeFile(file("in-records.tlk"),
+              talkTableBytes({{7, "", 0, 30, 0}, {7, "", 30, 5, 0}}, "hello", 20));
+    const Outcome run = tlktool("info in-records.tlk");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "file:          in-records.tlk\n"
+                       "file size:     105 bytes\n"
+                       "entries:       2\n"
+                       "text bytes:    35\n"
+                       "named entries: 0\n"
+                       "empty texts:   0\n"
+                       "texts with a zero byte: 2\n"
+                       "largest text:  entry 0, 30 bytes\n"
+                       "layout:        not as tlktool and Parleybook write it (a save rewrites "
+                       "it):\n"
+                       "  - the text data offset is 20, not 20 + 40 x 2 = 100\n"
+                       "  - 5 bytes follow the last text\n"
+                       "code page:     ASCII only (any code page reads the texts alike)\n");
+}
+
+// The texts pass through a small window: a 64 MiB text needs no room of its size.
+TEST_F(CommandLine, InfoOfAHugeTextNeedsNoRoomForIt) {
+    constexpr std::uint32_t Size = 64u << 20;
+    writeFile(file("huge.tlk"), talkTableBytes({{7, "", 0, Size, 0}}, "", 60));
+    std::filesystem::resize_file(file("huge.tlk"), 60 + std::uintmax_t{Size}); // zeros, sparse
+    const Outcome run = tlktool("info huge.tlk");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("largest text:  entry 0, 67108864 bytes\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("texts with a zero byte: 1\n"), std::string::npos) << run.out;
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string measured = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:quarantine_size_mb=0\" ";
+#else
+    const std::string measured;
+#endif
+    const long small = peakKilobytes(measured + TLKTOOL_PATH " info good.tlk >/dev/null");
+    const long huge = peakKilobytes(measured + TLKTOOL_PATH " info huge.tlk >/dev/null");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(huge, 0);
+    EXPECT_LT(huge, small + 8 * 1024) << "KiB";
+}
+
 TEST_F(CommandLine, ExportAndImportWriteFilesAndRefusalsLeaveTheOutputAlone) {
     ASSERT_EQ(tlktool("export odd.tlk --to json -o odd.json").status, 0);
     ASSERT_EQ(tlktool("import odd.json -o copy.tlk").status, 0);
