@@ -19,7 +19,8 @@
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
-//   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]   (N = 7 by default)
+//   bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b PROGRAM]   (N = 7 by default)
+// --only runs the steps whose names hold NAME (given more than once: any of them).
 // --editor-b times a second build of the editor beside the first in the Open steps.
 //   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
 
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     using namespace parley::bench::x11;
     int runs = 7;
     bool windowManager = true;
-    std::string only;
+    std::vector<std::string> only;
     std::string editorB;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
@@ -299,11 +300,12 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--editor-b") == 0 && i + 1 < argc)
             editorB = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = argv[++i];
+            only.emplace_back(argv[++i]);
         else {
             std::fprintf(
-                stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM]\n"
-                        "       bench_x11 --write-table FILE\n");
+                stderr,
+                "usage: bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b PROGRAM]\n"
+                "       bench_x11 --write-table FILE\n");
             return 2;
         }
     }
@@ -363,7 +365,9 @@ int main(int argc, char** argv) {
     using Step = std::pair<std::string, std::function<void()>>;
     std::vector<Step> steps;
     auto add = [&](const std::string& name, std::function<void()> step) {
-        if (only.empty() || name.find(only) != std::string::npos)
+        if (only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& part) {
+                return name.find(part) != std::string::npos;
+            }))
             steps.emplace_back(name, std::move(step));
     };
 
