@@ -1,5 +1,7 @@
 #include "talktable/talk_table_file.h"
 
+#include "talktable/content_hash.h"
+#include "talktable/file_identity.h"
 #include "talktable/file_lock.h"
 #include "talktable/file_system.h"
 #include "talktable/page_buffer.h"
@@ -94,6 +96,8 @@ public:
         return reinterpret_cast<const unsigned char*>(pages_.data());
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // Whether every byte up to size() was read: no stretch left zero between the texts.
+    [[nodiscard]] bool whole() const noexcept { return whole_; }
     // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
     // block of texts. The buffer is empty afterwards.
     [[nodiscard]] PageBuffer take() noexcept {
@@ -159,7 +163,11 @@ public:
             errno = ENOMEM;
             return false;
         }
+        std::uint64_t covered = size_;
         for (const Span& span : std::span(spans, spanCount)) {
+            if (span.start != covered)
+                whole_ = false;
+            covered = span.end;
             for (std::uint64_t at = span.start; at < span.end;) {
                 const ssize_t got =
                     files.pread(fd, pages_.data() + at, static_cast<std::size_t>(span.end - at),
@@ -172,11 +180,14 @@ public:
                 if (got == 0) {
                     fileEnd = at;
                     size_ = static_cast<std::size_t>(end);
+                    whole_ = false;
                     return true;
                 }
                 at += static_cast<std::uint64_t>(got);
             }
         }
+        if (covered != end)
+            whole_ = false;
         size_ = static_cast<std::size_t>(end);
         return true;
     }
@@ -196,6 +207,7 @@ private:
 
     PageBuffer pages_;
     std::size_t size_ = 0;
+    bool whole_ = true;
 };
 
 } // namespace
@@ -281,6 +293,7 @@ FileResult TalkTableFile::readInto(EntryTable& table) {
         return FileResult::failure(FileStatus::ReadFailed, "No file is open for reading.");
     }
     const int fd = state_->fd;
+    fileHash_.reset();
     FileResult result = readTable(fd, table);
     abandon();
     return result;
@@ -364,6 +377,17 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         }
     }
 
+    // Taken while the bytes are as the file has them (the texts move down in them next), so
+    // that what it is of is this very read.
+    std::optional<std::uint64_t> hash;
+    if (hashContent_) {
+        if (bytes.whole() && bytes.size() == expected)
+            hash = contentHash(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        else
+            hash = hashWholeFile(fd);
+    }
+
     // The texts are built aside; the table changes only once all of them exist.
     const unsigned char* const records = bytes.data() + HeaderSize;
     unsigned char header[HeaderSize];
@@ -373,11 +397,40 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         table.replaceWithLoaded(records, count, std::move(texts));
         std::memcpy(readHeader_, header, HeaderSize);
         readFileSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        readStatus_ = info;
+        fileHash_ = hash;
     } catch (const std::bad_alloc&) {
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");
     }
     return FileResult::success();
+}
+
+FileIdentity TalkTableFile::readIdentity() const noexcept {
+    return FileIdentity{readStatus_.st_dev, readStatus_.st_ino, readStatus_.st_size,
+                        readStatus_.st_mtim.tv_sec, readStatus_.st_mtim.tv_nsec};
+}
+
+std::optional<std::uint64_t> TalkTableFile::hashWholeFile(int fd) {
+    // A small buffer: such files are rare, and their bytes are in the page cache by now.
+    constexpr std::size_t Piece = std::size_t{1} << 20;
+    try {
+        ContentHasher hasher;
+        PageBuffer piece(Piece);
+        for (off_t at = 0;;) {
+            const ssize_t got = files_->pread(fd, piece.data(), Piece, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                return hasher.hash();
+            hasher.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+            at += static_cast<off_t>(got);
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 FileResult TalkTableFile::openForWriting(const std::string& path) {
@@ -406,15 +459,28 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         return sized;
     }
     setFormOffsets(table);
+    fileHash_.reset();
+    std::unique_ptr<ContentHasher> hasher;
+    if (hashContent_) {
+        try {
+            hasher = std::make_unique<ContentHasher>();
+        } catch (const std::bad_alloc&) {
+            // The save goes on without it.
+        }
+    }
     SafeSave& save = *state_->save;
     FileResult result = save.expectSize(size);
     if (result.ok())
         (void)writeTableForm(table, [&](std::string_view piece) {
+            if (hasher)
+                hasher->add(piece);
             result = save.write(piece);
             return result.ok();
         });
     if (result.ok())
         result = save.commit();
+    if (result.ok() && hasher)
+        fileHash_ = hasher->hash();
     abandon();
     return result;
 }
