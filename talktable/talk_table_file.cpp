@@ -69,14 +69,27 @@ std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint3
         return 0;
     room = PageBuffer(std::size_t{count} * sizeof(Span));
     auto* const spans = reinterpret_cast<Span*>(room.data());
+    // Texts in file order (as every save writes them) are joined as they come: the room's
+    // pages past the first few are never touched, and nothing needs sorting.
     std::size_t used = 0;
+    bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
         const std::uint64_t size = loadLittle32(record + EntryRecord::StringSizeAt);
         const std::uint64_t start = textData + loadLittle32(record + EntryRecord::StringOffsetAt);
-        if (size > 0 && start + size > from)
-            spans[used++] = Span{std::max(start, from), start + size};
+        if (size == 0 || start + size <= from)
+            continue;
+        const Span span{std::max(start, from), start + size};
+        if (used > 0 && sorted && span.start >= spans[used - 1].start &&
+            span.start <= spans[used - 1].end + ReadAcross) {
+            spans[used - 1].end = std::max(spans[used - 1].end, span.end);
+        } else {
+            sorted = sorted && (used == 0 || span.start >= spans[used - 1].start);
+            spans[used++] = span;
+        }
     }
+    if (sorted)
+        return used;
     std::sort(spans, spans + used, [](const Span& a, const Span& b) { return a.start < b.start; });
     std::size_t kept = 0;
     for (std::size_t k = 0; k < used; ++k) {
