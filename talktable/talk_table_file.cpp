@@ -102,14 +102,21 @@ std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint3
 }
 
 // The bytes of a file read so far, in one block that grows as they arrive (realloc moves large
-// blocks by remapping, not copying).
+// blocks by remapping, not copying). Byte i of the block is the file's byte origin + i.
 class ReadBuffer {
 public:
+    ReadBuffer() noexcept = default;
+    // For the file's bytes from `covered` on only, read by readSpans: the block's first
+    // `covered - origin` bytes are room that stays zero (and costs nothing until written).
+    ReadBuffer(std::uint64_t origin, std::uint64_t covered) noexcept
+        : size_(static_cast<std::size_t>(covered - origin)), origin_(origin) {}
+
     [[nodiscard]] const unsigned char* data() const noexcept {
         return reinterpret_cast<const unsigned char*>(pages_.data());
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    // Whether every byte up to size() was read: no stretch left zero between the texts.
+    // Whether every byte up to size() was read (for a block from `covered` on, every byte from
+    // there): no stretch left zero between the texts.
     [[nodiscard]] bool whole() const noexcept { return whole_; }
     // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
     // block of texts. The buffer is empty afterwards.
@@ -157,34 +164,34 @@ public:
         return true;
     }
 
-    // Reads the byte ranges `spans` (sorted, apart from each other, none before size()) into
-    // their places, so that the buffer covers [0, end): the bytes between them stay zero and
-    // cost no memory. `fileEnd` becomes where the file turned out to end, or `end`. False with
-    // errno set for a failed read, ENOMEM for no room.
+    // Reads the byte ranges `spans` (file offsets, sorted, apart from each other, none before
+    // the block's end) into their places, so that the block covers the file up to `end`: the
+    // bytes between them stay zero and cost no memory. `fileEnd` becomes where the file turned
+    // out to end, or `end`. False with errno set for a failed read, ENOMEM for no room.
     bool readSpans(FileSystem& files, int fd, const Span* spans, std::size_t spanCount,
                    std::uint64_t end, std::uint64_t& fileEnd) {
         fileEnd = end;
-        if (end <= size_)
+        if (end <= origin_ + size_)
             return true;
-        if (end > std::numeric_limits<std::size_t>::max() / 2) {
+        if (end - origin_ > std::numeric_limits<std::size_t>::max() / 2) {
             errno = ENOMEM;
             return false;
         }
         try {
-            pages_.grow(static_cast<std::size_t>(end));
+            pages_.grow(static_cast<std::size_t>(end - origin_));
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
             return false;
         }
-        std::uint64_t covered = size_;
+        std::uint64_t covered = origin_ + size_;
         for (const Span& span : std::span(spans, spanCount)) {
             if (span.start != covered)
                 whole_ = false;
             covered = span.end;
             for (std::uint64_t at = span.start; at < span.end;) {
                 const ssize_t got =
-                    files.pread(fd, pages_.data() + at, static_cast<std::size_t>(span.end - at),
-                                static_cast<off_t>(at));
+                    files.pread(fd, pages_.data() + (at - origin_),
+                                static_cast<std::size_t>(span.end - at), static_cast<off_t>(at));
                 if (got < 0) {
                     if (errno == EINTR)
                         continue;
@@ -192,7 +199,7 @@ public:
                 }
                 if (got == 0) {
                     fileEnd = at;
-                    size_ = static_cast<std::size_t>(end);
+                    size_ = static_cast<std::size_t>(end - origin_);
                     whole_ = false;
                     return true;
                 }
@@ -201,7 +208,7 @@ public:
         }
         if (covered != end)
             whole_ = false;
-        size_ = static_cast<std::size_t>(end);
+        size_ = static_cast<std::size_t>(end - origin_);
         return true;
     }
 
@@ -220,8 +227,27 @@ private:
 
     PageBuffer pages_;
     std::size_t size_ = 0;
+    std::uint64_t origin_ = 0;
     bool whole_ = true;
 };
+
+// Reads `size` bytes at `at` into `into` until they are in or the file ends; `got` says how
+// many came. False with errno set for a failed read.
+bool readAt(FileSystem& files, int fd, char* into, std::size_t size, std::uint64_t at,
+            std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = files.pread(fd, into + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -339,20 +365,50 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
                             " entries; a talk table holds at most " + std::to_string(MaxEntries) +
                             ".");
     const std::uint64_t recordsEnd = HeaderSize + std::uint64_t{EntryRecord::Size} * count;
-    if (!bytes.readUpTo(*files_, fd, recordsEnd, expected))
-        return readFailed(errno);
-    if (recordsEnd > bytes.size())
-        return notTalkTable("The file ends inside its entry records: " + std::to_string(count) +
-                            " records need " + std::to_string(recordsEnd) +
-                            " bytes, the file has " + std::to_string(bytes.size()) + ".");
-
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
     const std::uint64_t textData = loadLittle32(bytes.data() + HeaderTextDataAt);
+    unsigned char header[HeaderSize];
+    std::memcpy(header, bytes.data(), HeaderSize);
+    auto endsInRecords = [&](std::uint64_t fileSize) {
+        return notTalkTable("The file ends inside its entry records: " + std::to_string(count) +
+                            " records need " + std::to_string(recordsEnd) +
+                            " bytes, the file has " + std::to_string(fileSize) + ".");
+    };
+    // Where the texts lie after the records (as in every file a save writes), the records are
+    // read straight into slots that become the table's, and the texts into a block of their
+    // own with room before them for the zero byte each gets as it moves down: no record is
+    // copied, and no page is touched twice. Otherwise the file's bytes are read into one block.
+    const bool ownSlots = count > 0 && textData >= recordsEnd;
+    PageBuffer slots;
+    const unsigned char* records = nullptr;
+    std::uint64_t origin = 0;
+    if (ownSlots) {
+        const std::size_t recordsSize = std::size_t{EntryRecord::Size} * count;
+        std::size_t got = 0;
+        try {
+            slots = EntryTable::freshRecordSlots();
+        } catch (const std::bad_alloc&) {
+            return readFailed(ENOMEM);
+        }
+        if (!readAt(*files_, fd, slots.data(), recordsSize, HeaderSize, got))
+            return readFailed(errno);
+        if (got < recordsSize)
+            return endsInRecords(HeaderSize + got);
+        records = reinterpret_cast<const unsigned char*>(slots.data());
+        origin = recordsEnd - count;
+        bytes = ReadBuffer(origin, recordsEnd);
+    } else {
+        if (!bytes.readUpTo(*files_, fd, recordsEnd, expected))
+            return readFailed(errno);
+        if (recordsEnd > bytes.size())
+            return endsInRecords(bytes.size());
+        records = bytes.data() + HeaderSize;
+    }
+
     std::uint64_t totalTextSize = 0;
     std::uint64_t textsEnd = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* record =
-            bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
+        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
         const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
         // An empty text takes no byte from anywhere, so where it points does not matter.
         if (textSize > 0)
@@ -368,7 +424,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     PageBuffer spanRoom;
     std::size_t spanCount = 0;
     try {
-        spanCount = textSpans(spanRoom, bytes.data() + HeaderSize, count, textData, recordsEnd);
+        spanCount = textSpans(spanRoom, records, count, textData, recordsEnd);
     } catch (const std::bad_alloc&) {
         return readFailed(ENOMEM);
     }
@@ -379,8 +435,7 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     spanRoom.reset();
     if (textsEnd > size) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* record =
-                bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
+            const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
             const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
             const std::uint64_t textAt =
                 textData + loadLittle32(record + EntryRecord::StringOffsetAt);
@@ -394,20 +449,35 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     // that what it is of is this very read.
     std::optional<std::uint64_t> hash;
     if (hashContent_) {
-        if (bytes.whole() && bytes.size() == expected)
-            hash = contentHash(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        else
+        const auto* const read = reinterpret_cast<const char*>(bytes.data());
+        if (!bytes.whole() || origin + bytes.size() != expected) {
             hash = hashWholeFile(fd);
+        } else if (ownSlots) {
+            try {
+                ContentHasher hasher;
+                hasher.add(std::string_view(reinterpret_cast<const char*>(header), HeaderSize));
+                hasher.add(std::string_view(reinterpret_cast<const char*>(records),
+                                            std::size_t{EntryRecord::Size} * count));
+                const std::size_t textsFrom = static_cast<std::size_t>(recordsEnd - origin);
+                if (bytes.size() > textsFrom)
+                    hasher.add(std::string_view(read + textsFrom, bytes.size() - textsFrom));
+                hash = hasher.hash();
+            } catch (const std::bad_alloc&) {
+                // Not known, as for a file that cannot be read again.
+            }
+        } else {
+            hash = contentHash(std::string_view(read, bytes.size()));
+        }
     }
 
     // The texts are built aside; the table changes only once all of them exist.
-    const unsigned char* const records = bytes.data() + HeaderSize;
-    unsigned char header[HeaderSize];
-    std::memcpy(header, bytes.data(), HeaderSize);
     try {
-        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(textData), records, count);
-        table.replaceWithLoaded(records, count, std::move(texts));
+        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(textData - origin), records,
+                          count);
+        if (ownSlots)
+            table.replaceWithLoaded(std::move(slots), count, std::move(texts));
+        else
+            table.replaceWithLoaded(records, count, std::move(texts));
         std::memcpy(readHeader_, header, HeaderSize);
         readFileSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
         readStatus_ = info;

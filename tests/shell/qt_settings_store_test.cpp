@@ -104,7 +104,8 @@ TEST(QtSettingsStore, AWriteAskedForSoonComesAMomentLaterOrAtTheEnd) {
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return fileBytes(path).find("/b.tlk") != std::string::npos; },
                                 10000));
-    EXPECT_GE(clock.elapsed(), QtSettingsStore::WriteDelayMs);
+    // A coarse timer may come up to 5% early.
+    EXPECT_GE(clock.elapsed(), QtSettingsStore::WriteDelayMs * 9 / 10);
     EXPECT_NE(fileBytes(path).find("/a.tlk"), std::string::npos);
 
     opened.store->setValue("recent/3", "/c.tlk");

@@ -90,6 +90,10 @@ std::vector<OddButValid> oddButValidFiles() {
          talkTableBytes(oddBytes, "Hi!", TwoRecords),
          oddBytes,
          {"Hi", "!"}},
+        {"a text among the header's and the records' bytes",
+         talkTableBytes({{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}}, "Hi", 0),
+         {{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}},
+         {"TLK V3.0", "Hi"}},
         {"no entries and bytes after the header", talkTableBytes({}, "leftover bytes", 20), {}, {}},
         {"no entries and an absurd text-data offset", talkTableBytes({}, "", 0xFFFFFFFFu), {}, {}},
     };
