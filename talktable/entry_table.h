@@ -195,6 +195,8 @@ private:
     [[nodiscard]] bool inBlock(const char* text) const noexcept {
         return block_ && block_->contains(text);
     }
+    // The texts the entries own (not the block's) go; the slots then hold no text.
+    void releaseOwnTexts() noexcept;
     // What both forms of replaceWithLoaded do once the new records are in the slots.
     void takeLoadedTexts(std::uint32_t oldCount, std::uint32_t newCount,
                          LoadedTexts&& loaded) noexcept;
