@@ -94,6 +94,10 @@ std::vector<OddButValid> oddButValidFiles() {
          talkTableBytes({{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}}, "Hi", 0),
          {{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}},
          {"TLK V3.0", "Hi"}},
+        {"entries whose texts are all empty",
+         talkTableBytes({{7, "ab", 0, 0, 0}}, "", 60),
+         {{7, "ab", 0, 0, 0}},
+         {""}},
         {"no entries and bytes after the header", talkTableBytes({}, "leftover bytes", 20), {}, {}},
         {"no entries and an absurd text-data offset", talkTableBytes({}, "", 0xFFFFFFFFu), {}, {}},
     };
