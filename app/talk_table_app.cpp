@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "editor/main_dialog.h"
 #include "editor/recovery_store.h"
+#include "shell/settings_store.h"
 #include "shell/windowing.h"
 
 #include <memory>
@@ -30,6 +31,9 @@ bool TalkTableApp::startUp() {
     setMainWindow(mainDialog.get());
     // Every way the run ends (Exit, Esc, the close box, a run that failed) ends the program.
     static_cast<void>(mainDialog->runModal());
+    // Whatever the settings still hold unwritten, however the run ended.
+    if (settings_ != nullptr)
+        static_cast<void>(settings_->flush());
     mainDialog.reset();
     setMainWindow(nullptr);
     return false;
@@ -51,6 +55,10 @@ void TalkTableApp::showAboutBox() {
 void TalkTableApp::onRunEnding(shell::RunEnding why) {
     if (auto* window = dynamic_cast<editor::MainDialog*>(mainWindow()))
         window->keepUnsavedWork(why == shell::RunEnding::Signal);
+    // A signal ends the process without its destructors, and the session's end may well do
+    // so: the settings not yet written (the recent files of the last Open) go now.
+    if (settings_ != nullptr)
+        static_cast<void>(settings_->flush());
 }
 
 namespace {

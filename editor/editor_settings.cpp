@@ -104,7 +104,8 @@ void EditorSettings::writeList(std::string_view group, const std::vector<std::st
     store_->remove(group);
     for (std::size_t i = 0; i < values.size() && i < limit; ++i)
         store_->setValue(itemKey(group, i + 1), values[i]);
-    static_cast<void>(store_->flush());
+    // Not on the way of the Open or Save that changed it.
+    store_->flushSoon();
 }
 
 std::vector<std::string> EditorSettings::recentFiles() const {
@@ -196,6 +197,7 @@ void EditorSettings::setWindow(const WindowSettings& window) {
         if (window.columnWidths[c])
             store_->setValue("window/column" + std::to_string(c),
                              std::to_string(*window.columnWidths[c]));
+    // Noted as the run ends: written at once, with whatever else is still to be written.
     static_cast<void>(store_->flush());
 }
 

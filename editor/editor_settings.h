@@ -31,7 +31,8 @@ struct WindowSettings {
 // chosen for each file, and the main window's size and columns. Without a store (nullptr) it
 // keeps nothing and answers as on a first run. Files are kept by absolute path: a relative
 // one is taken from the working folder. A value the store holds that makes no sense
-// (a hand-edited or damaged file) counts as not set.
+// (a hand-edited or damaged file) counts as not set. Changes are written soon, off the way of
+// the command that made them; the window's, noted as the run ends, at once.
 class EditorSettings {
 public:
     explicit EditorSettings(shell::SettingsStore* store = nullptr) noexcept : store_(store) {}

@@ -51,6 +51,8 @@ void MainDialog::tellNote(const talktable::FileResult& result) {
 void MainDialog::openFile(std::string_view path) {
     const std::string chosen(path);
     const std::unique_ptr<talktable::TalkTableFile> file = document_.makeFile();
+    // What a recovery copy records of the file, from the very bytes read.
+    file->hashContent(recovery_ != nullptr);
     const talktable::FileResult opening = file->openForReading(chosen);
     if (!opening.ok()) {
         // The chosen path stays: the normal title and a later Save use it.
@@ -84,7 +86,7 @@ void MainDialog::openFile(std::string_view path) {
         recovery_->replaced();
     document_.opened(chosen, identity);
     if (recovery_)
-        recovery_->noteFile();
+        recovery_->noteFile(file->readIdentity(), file->fileHash());
     applyFileCodePage(chosen);
     showHistoryInMenu();
     try {
@@ -166,6 +168,7 @@ void MainDialog::saveCommand() {
 void MainDialog::writeCurrentFile() {
     const std::string& path = document_.currentPath();
     const std::unique_ptr<talktable::TalkTableFile> file = document_.makeFile();
+    file->hashContent(recovery_ != nullptr);
     const talktable::FileResult opened = file->openForWriting(path);
     if (!opened.ok()) {
         // A file that could be opened but not saved (no room for the new content, a read-only
@@ -192,7 +195,7 @@ void MainDialog::writeCurrentFile() {
 
     document_.saved();
     if (recovery_)
-        recovery_->noteFile();
+        recovery_->noteFile(document_.fileIdentity(), file->fileHash());
     fileUsed(path);
     // A page chosen for a table is the one it opens in again, under its new name as well.
     if (codePageReason_ == CodePageReason::Chosen)

@@ -2,6 +2,7 @@
 
 #include "talktable/page_buffer.h"
 
+#include "talktable/file_identity.h"
 #include "talktable/file_system.h"
 
 #include <cerrno>
@@ -22,6 +23,18 @@ FileFingerprint describe(const struct stat& info) {
 }
 
 } // namespace
+
+FileFingerprint fingerprintOf(const talktable::FileIdentity& identity,
+                              std::uint64_t hash) noexcept {
+    FileFingerprint fingerprint;
+    fingerprint.size = static_cast<std::uint64_t>(identity.size);
+    fingerprint.modifiedNs = identity.modifiedSeconds * 1000000000 +
+                             static_cast<std::int64_t>(identity.modifiedNanoseconds);
+    fingerprint.device = static_cast<std::uint64_t>(identity.device);
+    fingerprint.inode = static_cast<std::uint64_t>(identity.inode);
+    fingerprint.hash = hash;
+    return fingerprint;
+}
 
 std::optional<FileFingerprint> fileFingerprint(talktable::FileSystem& files,
                                                const std::string& path) {

@@ -8,7 +8,8 @@
 
 namespace parley::talktable {
 class FileSystem;
-}
+struct FileIdentity;
+} // namespace parley::talktable
 
 namespace parley::editor {
 
@@ -16,6 +17,9 @@ namespace parley::editor {
 // it cannot be read.
 [[nodiscard]] std::optional<FileFingerprint> fileFingerprint(talktable::FileSystem& files,
                                                              const std::string& path);
+// A file's identity as a look at it found it, with the hash of its bytes.
+[[nodiscard]] FileFingerprint fingerprintOf(const talktable::FileIdentity& identity,
+                                            std::uint64_t hash) noexcept;
 // Whether the file at `path` is still the one `recorded` describes. The same place, time and
 // size are taken as the same file; otherwise its bytes decide.
 [[nodiscard]] FileOnDisk compareWithDisk(talktable::FileSystem& files, const std::string& path,

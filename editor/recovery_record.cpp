@@ -3,7 +3,6 @@
 #include <simdjson.h>
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -11,37 +10,6 @@ namespace parley::editor {
 namespace {
 
 constexpr std::string_view FormatName = "parleybook-recovery-1";
-
-// XXH64 with seed 0.
-constexpr std::uint64_t Prime1 = 11400714785074694791ULL;
-constexpr std::uint64_t Prime2 = 14029467366897019727ULL;
-constexpr std::uint64_t Prime3 = 1609587929392839161ULL;
-constexpr std::uint64_t Prime4 = 9650029242287828579ULL;
-constexpr std::uint64_t Prime5 = 2870177450012600261ULL;
-
-std::uint64_t load64(const char* at) noexcept {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(at[i]);
-    return value;
-}
-
-std::uint64_t load32(const char* at) noexcept {
-    std::uint64_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(at[i]);
-    return value;
-}
-
-std::uint64_t round64(std::uint64_t accumulator, std::uint64_t input) noexcept {
-    accumulator += input * Prime2;
-    return std::rotl(accumulator, 31) * Prime1;
-}
-
-std::uint64_t mergeRound(std::uint64_t accumulator, std::uint64_t value) noexcept {
-    accumulator ^= round64(0, value);
-    return accumulator * Prime1 + Prime4;
-}
 
 void appendHex(std::string& out, std::uint64_t value) {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -245,51 +213,6 @@ bool readRecord(element root, RecoveryRecord& record, std::string& why) {
 }
 
 } // namespace
-
-std::uint64_t contentHash(std::string_view bytes) noexcept {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    std::uint64_t hash = 0;
-    if (bytes.size() >= 32) {
-        std::uint64_t v1 = Prime1 + Prime2;
-        std::uint64_t v2 = Prime2;
-        std::uint64_t v3 = 0;
-        std::uint64_t v4 = 0 - Prime1;
-        for (; end - at >= 32; at += 32) {
-            v1 = round64(v1, load64(at));
-            v2 = round64(v2, load64(at + 8));
-            v3 = round64(v3, load64(at + 16));
-            v4 = round64(v4, load64(at + 24));
-        }
-        hash = std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
-        hash = mergeRound(hash, v1);
-        hash = mergeRound(hash, v2);
-        hash = mergeRound(hash, v3);
-        hash = mergeRound(hash, v4);
-    } else {
-        hash = Prime5;
-    }
-    hash += bytes.size();
-    for (; end - at >= 8; at += 8) {
-        hash ^= round64(0, load64(at));
-        hash = std::rotl(hash, 27) * Prime1 + Prime4;
-    }
-    if (end - at >= 4) {
-        hash ^= load32(at) * Prime1;
-        hash = std::rotl(hash, 23) * Prime2 + Prime3;
-        at += 4;
-    }
-    for (; at < end; ++at) {
-        hash ^= static_cast<unsigned char>(*at) * Prime5;
-        hash = std::rotl(hash, 11) * Prime1;
-    }
-    hash ^= hash >> 33;
-    hash *= Prime2;
-    hash ^= hash >> 29;
-    hash *= Prime3;
-    hash ^= hash >> 32;
-    return hash;
-}
 
 bool plainCopyName(std::string_view name) noexcept {
     constexpr std::string_view Suffix = ".tlk";

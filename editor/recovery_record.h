@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talktable/content_hash.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,8 +48,8 @@ inline constexpr std::size_t MaxRecordSize = 64 * 1024;
 [[nodiscard]] std::optional<RecoveryRecord> parseRecordJson(std::string_view text,
                                                             std::string& why);
 
-// A fast 64-bit hash of bytes, for telling contents apart (not against an adversary).
-[[nodiscard]] std::uint64_t contentHash(std::string_view bytes) noexcept;
+// The hash of a file's and a copy's bytes: XXH64 with seed 0, as records have always kept it.
+using talktable::contentHash;
 
 // Whether `name` can be a copy's file name: letters, digits, '-', '_' and '.', ending in
 // ".tlk", no path.

@@ -4,6 +4,7 @@
 #include "editor/main_dialog.h"
 #include "editor/recovery_identity.h"
 #include "shell/dialog.h"
+#include "talktable/file_identity.h"
 #include "talktable/talk_table_file.h"
 
 #include <chrono>
@@ -138,9 +139,12 @@ void RecoverySession::replaced() {
     identity_.reset();
 }
 
-void RecoverySession::noteFile() {
-    const std::string& path = document_.currentPath();
-    identity_ = path.empty() ? std::nullopt : fileFingerprint(document_.files(), path);
+void RecoverySession::noteFile(const std::optional<talktable::FileIdentity>& identity,
+                               std::optional<std::uint64_t> hash) {
+    if (document_.currentPath().empty() || !identity || !hash)
+        identity_.reset();
+    else
+        identity_ = fingerprintOf(*identity, *hash);
 }
 
 void RecoverySession::codePageChanged() {

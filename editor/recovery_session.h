@@ -16,7 +16,8 @@ class Dialog;
 }
 namespace parley::talktable {
 class FileSystem;
-}
+struct FileIdentity;
+} // namespace parley::talktable
 
 namespace parley::editor {
 
@@ -52,8 +53,12 @@ public:
     void keepForReplacement();
     // Another table has just replaced this one.
     void replaced();
-    // The document's current file was just read or written: what it is on disk now.
-    void noteFile();
+    // The document's current file was just read or written: `identity` as the read began or as
+    // the write left it, and the hash of the bytes read or written (nothing of either: not
+    // known). Taken from the Open and the Save themselves, which have the bytes in hand, so
+    // that neither reads the file again and a file changed after them is told apart.
+    void noteFile(const std::optional<talktable::FileIdentity>& identity,
+                  std::optional<std::uint64_t> hash);
     // The texts' code page changed: an unsaved table's copy follows, to record it.
     void codePageChanged();
     // The table just became a recovered copy's (`record`): its steps and its file as recorded.

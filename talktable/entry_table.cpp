@@ -417,22 +417,43 @@ void EntryTable::releaseAllTexts() noexcept {
     blockUsers_ = 0;
 }
 
+PageBuffer EntryTable::freshRecordSlots() {
+    return PageBuffer(std::size_t{MaxEntries} * sizeof(EntryRecord));
+}
+
 void EntryTable::replaceWithLoaded(const unsigned char* fileRecords, std::uint32_t newCount,
                                    LoadedTexts&& loaded) noexcept {
-    // The old entries' own texts go first; the old block stays until the new texts are in
-    // place, then goes in one step.
+    const std::uint32_t oldCount = count_;
+    releaseOwnTexts();
+    // The records first: they may lie among the file's bytes that the texts move into.
+    if (newCount > 0)
+        std::memcpy(records_, fileRecords, std::size_t{EntryRecord::Size} * newCount);
+    takeLoadedTexts(oldCount, newCount, std::move(loaded));
+}
+
+void EntryTable::replaceWithLoaded(PageBuffer&& slots, std::uint32_t newCount,
+                                   LoadedTexts&& loaded) noexcept {
+    const std::uint32_t oldCount = count_;
+    releaseOwnTexts();
+    const PageBuffer oldSlots = std::exchange(recordSlots_, std::move(slots));
+    records_ = reinterpret_cast<EntryRecord*>(recordSlots_.data());
+    takeLoadedTexts(oldCount, newCount, std::move(loaded));
+}
+
+void EntryTable::releaseOwnTexts() noexcept {
+    // Before the records that give their sizes change; the block's texts stay where they are
+    // until the new texts are in place.
     for (std::uint32_t i = 0; i < count_; ++i) {
         const char* text = texts_[i];
         texts_[i] = nullptr;
         if (text != nullptr && text != EmptyText && !inBlock(text))
             delete[] text;
     }
-    std::shared_ptr<PageBuffer> oldBlock = std::move(block_);
-    const std::uint32_t oldCount = count_;
+}
 
-    // The records first: they may lie among the file's bytes that the texts move into.
-    if (newCount > 0)
-        std::memcpy(records_, fileRecords, std::size_t{EntryRecord::Size} * newCount);
+void EntryTable::takeLoadedTexts(std::uint32_t oldCount, std::uint32_t newCount,
+                                 LoadedTexts&& loaded) noexcept {
+    std::shared_ptr<PageBuffer> oldBlock = std::move(block_);
     if (loaded.inPlace_) {
         char* const bytes = loaded.file_.data();
         std::size_t at = 0;

@@ -175,6 +175,12 @@ public:
     // place. Cannot fail: whatever can is done in building `texts`.
     void replaceWithLoaded(const unsigned char* records, std::uint32_t count,
                            LoadedTexts&& texts) noexcept;
+    // Slots for a load to read its records into, as the table's own are (zero pages, costing
+    // nothing until written). Throws std::bad_alloc.
+    [[nodiscard]] static PageBuffer freshRecordSlots();
+    // The same, the `count` records being the first of `slots` (from freshRecordSlots), which
+    // become the table's own slots: no record is copied, and the old slots go back whole.
+    void replaceWithLoaded(PageBuffer&& slots, std::uint32_t count, LoadedTexts&& texts) noexcept;
 
     // Bytes of the block of loaded texts the table holds; 0 once no entry refers to it.
     [[nodiscard]] std::size_t loadedBlockBytes() const noexcept {
@@ -189,6 +195,11 @@ private:
     [[nodiscard]] bool inBlock(const char* text) const noexcept {
         return block_ && block_->contains(text);
     }
+    // The texts the entries own (not the block's) go; the slots then hold no text.
+    void releaseOwnTexts() noexcept;
+    // What both forms of replaceWithLoaded do once the new records are in the slots.
+    void takeLoadedTexts(std::uint32_t oldCount, std::uint32_t newCount,
+                         LoadedTexts&& loaded) noexcept;
     // Moves slot index's record and text out (the slot then holds no text), and back in.
     [[nodiscard]] DetachedEntry detach(std::uint32_t index) noexcept;
     void attach(std::uint32_t index, DetachedEntry&& entry) noexcept;

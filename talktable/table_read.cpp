@@ -116,7 +116,11 @@ bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::si
         errno = ENOMEM;
         return false;
     }
+    std::uint64_t covered = size_;
     for (const Span& span : std::span(spans, spanCount)) {
+        if (span.start != covered)
+            whole_ = false;
+        covered = span.end;
         for (std::uint64_t at = span.start; at < span.end;) {
             const ssize_t got =
                 files.pread(fd, pages_.data() + at, static_cast<std::size_t>(span.end - at),
@@ -129,11 +133,14 @@ bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::si
             if (got == 0) {
                 fileEnd = at;
                 size_ = static_cast<std::size_t>(end);
+                whole_ = false;
                 return true;
             }
             at += static_cast<std::uint64_t>(got);
         }
     }
+    if (covered != end)
+        whole_ = false;
     size_ = static_cast<std::size_t>(end);
     return true;
 }

@@ -39,6 +39,8 @@ public:
         return reinterpret_cast<const unsigned char*>(pages_.data());
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // Whether every byte up to size() was read: no stretch left zero between the texts.
+    [[nodiscard]] bool whole() const noexcept { return whole_; }
     // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
     // block of texts. The buffer is empty afterwards.
     [[nodiscard]] PageBuffer take() noexcept {
@@ -61,6 +63,7 @@ public:
 private:
     PageBuffer pages_;
     std::size_t size_ = 0;
+    bool whole_ = true;
 };
 
 // What the header and records of a file say.

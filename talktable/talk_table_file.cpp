@@ -1,5 +1,7 @@
 #include "talktable/talk_table_file.h"
 
+#include "talktable/content_hash.h"
+#include "talktable/file_identity.h"
 #include "talktable/file_lock.h"
 #include "talktable/file_system.h"
 #include "talktable/page_buffer.h"
@@ -125,6 +127,7 @@ FileResult TalkTableFile::readInto(EntryTable& table) {
         return FileResult::failure(FileStatus::ReadFailed, "No file is open for reading.");
     }
     const int fd = state_->fd;
+    fileHash_.reset();
     FileResult result = readTable(fd, table);
     abandon();
     return result;
@@ -141,6 +144,10 @@ FileResult TalkTableFile::inspectInto(TableInspection& inspection, bool codePage
 }
 
 FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
+    // The file's identity as the read begins.
+    struct stat status {};
+    if (files_->fstat(fd, &status) != 0)
+        status = {};
     ReadBuffer bytes;
     RecordsRead read;
     if (FileResult records = readRecords(*files_, fd, bytes, read); !records.ok())
@@ -162,6 +169,17 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
     if (FileResult inside = textsInside(read.records(bytes), read, size); !inside.ok())
         return inside;
 
+    // Taken while the bytes are as the file has them (the texts move down in them next), so
+    // that what it is of is this very read.
+    std::optional<std::uint64_t> hash;
+    if (hashContent_) {
+        if (!bytes.whole() || bytes.size() != read.fileSize)
+            hash = hashWholeFile(fd);
+        else
+            hash = contentHash(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
     // The texts are built aside; the table changes only once all of them exist.
     const unsigned char* const records = read.records(bytes);
     unsigned char header[HeaderSize];
@@ -172,11 +190,40 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         table.replaceWithLoaded(records, read.count, std::move(texts));
         std::memcpy(readHeader_, header, HeaderSize);
         readFileSize_ = read.fileSize;
+        readStatus_ = status;
+        fileHash_ = hash;
     } catch (const std::bad_alloc&) {
         return FileResult::failure(FileStatus::ReadFailed,
                                    "There is not enough memory to hold the file's texts.");
     }
     return FileResult::success();
+}
+
+FileIdentity TalkTableFile::readIdentity() const noexcept {
+    return FileIdentity{readStatus_.st_dev, readStatus_.st_ino, readStatus_.st_size,
+                        readStatus_.st_mtim.tv_sec, readStatus_.st_mtim.tv_nsec};
+}
+
+std::optional<std::uint64_t> TalkTableFile::hashWholeFile(int fd) {
+    // A small buffer: such files are rare, and their bytes are in the page cache by now.
+    constexpr std::size_t Piece = std::size_t{1} << 20;
+    try {
+        ContentHasher hasher;
+        PageBuffer piece(Piece);
+        for (off_t at = 0;;) {
+            const ssize_t got = files_->pread(fd, piece.data(), Piece, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                return hasher.hash();
+            hasher.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+            at += static_cast<off_t>(got);
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 FileResult TalkTableFile::openForWriting(const std::string& path) {
@@ -205,15 +252,28 @@ FileResult TalkTableFile::writeFrom(EntryTable& table) {
         return sized;
     }
     setFormOffsets(table);
+    fileHash_.reset();
+    std::unique_ptr<ContentHasher> hasher;
+    if (hashContent_) {
+        try {
+            hasher = std::make_unique<ContentHasher>();
+        } catch (const std::bad_alloc&) {
+            // The save goes on without it.
+        }
+    }
     SafeSave& save = *state_->save;
     FileResult result = save.expectSize(size);
     if (result.ok())
         (void)writeTableForm(table, [&](std::string_view piece) {
+            if (hasher)
+                hasher->add(piece);
             result = save.write(piece);
             return result.ok();
         });
     if (result.ok())
         result = save.commit();
+    if (result.ok() && hasher)
+        fileHash_ = hasher->hash();
     abandon();
     return result;
 }

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace parley::talktable {
 
 class FileSystem;
+struct FileIdentity; // talktable/file_identity.h
 struct TableInspection;
 
 // Reads and writes whole "TLK V3.0" files in two steps, open then transfer, so that a caller
@@ -48,6 +51,16 @@ public:
         return readHeader_;
     }
     [[nodiscard]] std::uint64_t readFileSize() const noexcept { return readFileSize_; }
+    // The file the last successful readInto read, as it was when the read began.
+    [[nodiscard]] FileIdentity readIdentity() const noexcept;
+
+    // Whether readInto and writeFrom also take the contentHash() of every byte of the file
+    // they read or write, as they pass through memory. Off unless asked for.
+    void hashContent(bool on) noexcept { hashContent_ = on; }
+    // That hash after a successful readInto or writeFrom with hashContent on (for a read, of the
+    // file's bytes as its size said when the read began); nothing otherwise, or when they could
+    // not all be read.
+    [[nodiscard]] std::optional<std::uint64_t> fileHash() const noexcept { return fileHash_; }
 
     // SafeSave::open, with its failures and note.
     [[nodiscard]] FileResult openForWriting(const std::string& path);
@@ -62,12 +75,18 @@ private:
     // Closes whatever is open; a save not committed is given up.
     void abandon() noexcept;
     [[nodiscard]] FileResult readTable(int fd, EntryTable& table);
+    // The hash of the whole open file read again through `fd` (for one whose bytes were not all
+    // read: texts far apart, bytes no record names).
+    [[nodiscard]] std::optional<std::uint64_t> hashWholeFile(int fd);
 
     FileSystem* files_;
     RollbackJournal journal_;
     std::unique_ptr<State> state_;
     unsigned char readHeader_[HeaderSize] = {};
     std::uint64_t readFileSize_ = 0;
+    struct stat readStatus_ {};
+    bool hashContent_ = false;
+    std::optional<std::uint64_t> fileHash_;
 };
 
 // The bytes writeFrom would write for `table`, byte for byte, in memory, without changing the

@@ -20,8 +20,9 @@
 //                     csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
-//   bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b PROGRAM] [--tlktool-b PROGRAM]
+//   bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b PROGRAM] [--tlktool-b PROGRAM]
 //   (N = 7 by default)
+// --only runs the steps whose names hold NAME (given more than once: any of them).
 // --editor-b times a second build of the editor beside the first in the Open and filter steps;
 // --tlktool-b a second build of tlktool beside the first in its commands.
 //   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
     using namespace parley::bench::x11;
     int runs = 7;
     bool windowManager = true;
-    std::string only;
+    std::vector<std::string> only;
     std::string editorB;
     std::string tlktoolB;
     for (int i = 1; i < argc; ++i) {
@@ -305,11 +306,12 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--tlktool-b") == 0 && i + 1 < argc)
             tlktoolB = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = argv[++i];
+            only.emplace_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_x11 [--runs N] [--no-wm] [--only NAME] [--editor-b "
-                                 "PROGRAM] [--tlktool-b PROGRAM]\n"
-                                 "       bench_x11 --write-table FILE\n");
+            std::fprintf(stderr,
+                         "usage: bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b "
+                         "PROGRAM] [--tlktool-b PROGRAM]\n"
+                         "       bench_x11 --write-table FILE\n");
             return 2;
         }
     }
@@ -370,7 +372,9 @@ int main(int argc, char** argv) {
     using Step = std::pair<std::string, std::function<void()>>;
     std::vector<Step> steps;
     auto add = [&](const std::string& name, std::function<void()> step) {
-        if (only.empty() || name.find(only) != std::string::npos)
+        if (only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& part) {
+                return name.find(part) != std::string::npos;
+            }))
             steps.emplace_back(name, std::move(step));
     };
 
@@ -611,7 +615,9 @@ int main(int argc, char** argv) {
     // The references (cat, python, msgfmt) run whenever a tlktool command does, so that
     // --only tlktool still gives its ratios.
     const auto chosen = [&](const std::string& name) {
-        return only.empty() || name.find(only) != std::string::npos;
+        return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& part) {
+                   return name.find(part) != std::string::npos;
+               });
     };
     const auto isTlktool = [](const Peer& peer) {
         return peer.name.rfind("tlktool", 0) == 0 || peer.name.rfind("B tlktool", 0) == 0;

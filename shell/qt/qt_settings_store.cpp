@@ -2,6 +2,7 @@
 
 #include "shell/qt/text_conversions.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,10 +27,23 @@ QByteArrayView viewOf(std::string_view bytes) {
 
 } // namespace
 
-QtSettingsStore::QtSettingsStore(const QString& filePath)
-    : settings_(filePath, QSettings::IniFormat) {
+bool QtSettingsStore::ToldSettings::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest)
+        return true;
+    return QSettings::event(event);
+}
+
+QtSettingsStore::QtSettingsStore(const QString& filePath) : settings_(filePath) {
     // A write that cannot replace the file whole fails instead of writing it in place.
     settings_.setAtomicSyncRequired(true);
+    writeTimer_.setSingleShot(true);
+    writeTimer_.setInterval(WriteDelayMs);
+    QObject::connect(&writeTimer_, &QTimer::timeout, &writeTimer_,
+                     [this] { static_cast<void>(flush()); });
+}
+
+QtSettingsStore::~QtSettingsStore() {
+    static_cast<void>(flush());
 }
 
 QtSettingsStore::Opened QtSettingsStore::open(std::string_view filePath) {
@@ -69,6 +83,7 @@ std::optional<std::string> QtSettingsStore::value(std::string_view key) const {
 }
 
 void QtSettingsStore::setValue(std::string_view key, std::string_view value) {
+    unwritten_ = true;
     const QByteArrayView bytes = viewOf(value);
     if (isUtf8(bytes) && !value.starts_with(BytesPrefix))
         settings_.setValue(keyText(key), QString::fromUtf8(bytes));
@@ -78,12 +93,25 @@ void QtSettingsStore::setValue(std::string_view key, std::string_view value) {
 }
 
 void QtSettingsStore::remove(std::string_view key) {
+    unwritten_ = true;
     settings_.remove(keyText(key));
 }
 
 bool QtSettingsStore::flush() {
+    writeTimer_.stop();
+    // Each write locks, reads back and syncs the file to disk: none for nothing.
+    if (!unwritten_)
+        return settings_.status() == QSettings::NoError;
     settings_.sync();
-    return settings_.status() == QSettings::NoError;
+    const bool written = settings_.status() == QSettings::NoError;
+    // Tried again at the next flush.
+    unwritten_ = !written;
+    return written;
+}
+
+void QtSettingsStore::flushSoon() {
+    if (unwritten_ && !writeTimer_.isActive())
+        writeTimer_.start();
 }
 
 } // namespace parley::shell::qt

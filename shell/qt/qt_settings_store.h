@@ -3,6 +3,7 @@
 #include "shell/settings_store.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@
 namespace parley::shell::qt {
 
 // Settings in an INI file through QSettings, replaced whole at each flush (QSettings writes a
-// new file beside it and renames it over the old one, and refuses a write it cannot make so).
-// Values that are UTF-8 are kept as text, others as bytes.
+// new file beside it, syncs it to disk and renames it over the old one, and refuses a write it
+// cannot make so). Values that are UTF-8 are kept as text, others as bytes. flushSoon() writes
+// on a timer of the event loop, a second after the first change that asked for it.
 class QtSettingsStore final : public SettingsStore {
 public:
     // The store, or, for a file that exists but cannot be read or is not a settings file, none
@@ -28,11 +30,32 @@ public:
     void setValue(std::string_view key, std::string_view value) override;
     void remove(std::string_view key) override;
     bool flush() override;
+    void flushSoon() override;
+
+    ~QtSettingsStore() override;
+    QtSettingsStore(const QtSettingsStore&) = delete;
+    QtSettingsStore& operator=(const QtSettingsStore&) = delete;
+
+    // How long flushSoon() waits.
+    static constexpr int WriteDelayMs = 1000;
 
 private:
+    // QSettings writes by itself at the event loop's next turn after a change, which is still
+    // on the way of what the user waits for (the list's first paint after an Open): here it
+    // writes only when told to, and at its end.
+    class ToldSettings final : public QSettings {
+    public:
+        explicit ToldSettings(const QString& filePath) : QSettings(filePath, IniFormat) {}
+
+    protected:
+        bool event(QEvent* event) override;
+    };
+
     explicit QtSettingsStore(const QString& filePath);
 
-    QSettings settings_;
+    ToldSettings settings_;
+    QTimer writeTimer_;
+    bool unwritten_ = false;
 };
 
 } // namespace parley::shell::qt

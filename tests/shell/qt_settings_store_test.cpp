@@ -2,13 +2,18 @@
 // cannot be used refused with what is wrong, never read.
 #include "shell/qt/qt_settings_store.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace parley::shell::qt {
@@ -68,6 +73,48 @@ TEST(QtSettingsStore, AFlushReplacesTheFileWhole) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     // A new file renamed over the old one, never the old one written in place.
     EXPECT_NE(before.st_ino, after.st_ino);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Asked to write soon, the store writes neither at once nor at the event loop's next turns
+// (where the list of an Open is painted), but a moment later, the changes in between in the
+// same write; and a store that ends first writes what it holds at its end.
+TEST(QtSettingsStore, AWriteAskedForSoonComesAMomentLaterOrAtTheEnd) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = pathIn(folder, "parleybook.conf");
+    QtSettingsStore::Opened opened = QtSettingsStore::open(path);
+    ASSERT_NE(opened.store, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    opened.store->setValue("recent/1", "/a.tlk");
+    opened.store->flushSoon();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    opened.store->setValue("recent/2", "/b.tlk");
+    opened.store->flushSoon();
+    QCoreApplication::processEvents();
+    if (clock.elapsed() < QtSettingsStore::WriteDelayMs) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)))
+            << "written on the way of what the user waits for";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileBytes(path).find("/b.tlk") != std::string::npos; },
+                                10000));
+    // A coarse timer may come up to 5% early.
+    EXPECT_GE(clock.elapsed(), QtSettingsStore::WriteDelayMs * 9 / 10);
+    EXPECT_NE(fileBytes(path).find("/a.tlk"), std::string::npos);
+
+    opened.store->setValue("recent/3", "/c.tlk");
+    opened.store->flushSoon();
+    opened.store.reset();
+    EXPECT_NE(fileBytes(path).find("/c.tlk"), std::string::npos) << "lost at the store's end";
+    QtSettingsStore::Opened again = QtSettingsStore::open(path);
+    ASSERT_NE(again.store, nullptr);
+    EXPECT_EQ(again.store->value("recent/3"), "/c.tlk");
 }
 
 TEST(QtSettingsStore, AFileThatCannotBeUsedIsRefusedWithWhatIsWrong) {

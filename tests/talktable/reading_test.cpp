@@ -1,3 +1,5 @@
+#include "talktable/content_hash.h"
+#include "talktable/file_identity.h"
 #include "talktable/table_layout.h"
 #include "talktable/talk_table_file.h"
 #include "tests/talktable/faulty_file_system.h"
@@ -88,6 +90,14 @@ std::vector<OddButValid> oddButValidFiles() {
          talkTableBytes(oddBytes, "Hi!", TwoRecords),
          oddBytes,
          {"Hi", "!"}},
+        {"a text among the header's and the records' bytes",
+         talkTableBytes({{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}}, "Hi", 0),
+         {{7, "", 0, 8, 0}, {6, "nm", TwoRecords, 2, 0}},
+         {"TLK V3.0", "Hi"}},
+        {"entries whose texts are all empty",
+         talkTableBytes({{7, "ab", 0, 0, 0}}, "", 60),
+         {{7, "ab", 0, 0, 0}},
+         {""}},
         {"no entries and bytes after the header", talkTableBytes({}, "leftover bytes", 20), {}, {}},
         {"no entries and an absurd text-data offset", talkTableBytes({}, "", 0xFFFFFFFFu), {}, {}},
     };
@@ -378,6 +388,64 @@ TEST(Reading, TheReadAlsoTellsHowTheFileLaysOutItsTable) {
     EXPECT_EQ(seen.fileSize, again.fileSize);
     EXPECT_EQ(seen.trailingBytes, again.trailingBytes);
     EXPECT_EQ(seen.outOfOrder, again.outOfOrder);
+}
+
+// Asked to, a read and a write also hash every byte of the file as it passes through memory:
+// a file in the written form is read once for it, one whose bytes the texts do not all name
+// (gaps, bytes after them, texts far apart) is read whole again; the read tells the file it
+// read as the read began.
+TEST(Reading, AHashedReadOrWriteTellsTheHashOfEveryByteOfTheFile) {
+    std::vector<OddButValid> cases = oddButValidFiles();
+    const std::vector<RecordBytes> farApart = {{7, "", 0, 2, 0}, {6, "nm", 300000, 3, 0}};
+    std::string between(300000, '\0');
+    for (std::size_t i = 0; i < between.size(); ++i)
+        between[i] = static_cast<char>('a' + i % 26);
+    between.replace(0, 2, "Hi");
+    cases.push_back({"texts far apart, other bytes between them",
+                     talkTableBytes(farApart, between + "you", TwoRecords),
+                     farApart,
+                     {"Hi", "you"}});
+    cases.push_back(
+        {"the written form", writtenForm(farApart, {"Hi", "you"}), farApart, {"Hi", "you"}});
+    for (const OddButValid& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileToRead in(c.file);
+        in.file.hashContent(true);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult loaded = in.file.readInto(in.table);
+        ASSERT_TRUE(loaded.ok()) << loaded.reason();
+        EXPECT_EQ(in.file.fileHash(), contentHash(c.file));
+        if (std::string_view(c.name) == "the written form") {
+            EXPECT_EQ(in.files.bytesRead(), c.file.size()) << "read once";
+        }
+        EXPECT_EQ(in.files.openCount(), 0u);
+        struct stat info {};
+        ASSERT_EQ(::stat(in.path.c_str(), &info), 0);
+        const FileIdentity read = in.file.readIdentity();
+        EXPECT_EQ(read.inode, info.st_ino);
+        EXPECT_EQ(read.device, info.st_dev);
+        EXPECT_EQ(read.size, info.st_size);
+        EXPECT_EQ(read.modifiedSeconds, info.st_mtim.tv_sec);
+        EXPECT_EQ(read.modifiedNanoseconds, info.st_mtim.tv_nsec);
+
+        ASSERT_TRUE(in.file.openForWriting(in.path).ok());
+        ASSERT_TRUE(in.file.writeFrom(in.table).ok());
+        EXPECT_EQ(in.file.fileHash(), contentHash(testing::readFile(in.path)));
+    }
+
+    // Unasked, nothing; and a failed read forgets the hash of the one before.
+    FileToRead plain(writtenForm(farApart, {"Hi", "you"}));
+    ASSERT_TRUE(plain.file.openForReading(plain.path).ok());
+    ASSERT_TRUE(plain.file.readInto(plain.table).ok());
+    EXPECT_EQ(plain.file.fileHash(), std::nullopt);
+    plain.file.hashContent(true);
+    ASSERT_TRUE(plain.file.openForReading(plain.path).ok());
+    ASSERT_TRUE(plain.file.readInto(plain.table).ok());
+    EXPECT_TRUE(plain.file.fileHash().has_value());
+    testing::writeFile(plain.path, "TLK V3.0");
+    ASSERT_TRUE(plain.file.openForReading(plain.path).ok());
+    EXPECT_FALSE(plain.file.readInto(plain.table).ok());
+    EXPECT_EQ(plain.file.fileHash(), std::nullopt);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ public:
     }
     void remove(std::string_view key) override { values.erase(std::string(key)); }
     bool flush() override { return true; }
+    void flushSoon() override {}
 };
 
 class OriginalChecksTest : public EditorTest {

@@ -19,11 +19,12 @@ namespace {
 
 using talktable::CodePage;
 
-// The store's keys and values as a map; each flush counted.
+// The store's keys and values as a map; each flush, and each request of one soon, counted.
 class MemorySettings final : public shell::SettingsStore {
 public:
     std::map<std::string, std::string, std::less<>> values;
     int flushes = 0;
+    int flushesSoon = 0;
 
     std::optional<std::string> value(std::string_view key) const override {
         const auto found = values.find(key);
@@ -42,6 +43,7 @@ public:
         ++flushes;
         return true;
     }
+    void flushSoon() override { ++flushesSoon; }
 };
 
 std::string fileNamed(int i) {
@@ -108,6 +110,8 @@ TEST_F(SettingsTest, RecentFilesAreTheLastTenOpenedOrSavedMostRecentFirst) {
                                                 fileNamed(4),
                                                 fileNamed(3)};
         EXPECT_EQ(window.settings().recentFiles(), expected);
+        EXPECT_EQ(store.flushes, 0) << "no Open or Save waits for the settings file";
+        EXPECT_GT(store.flushesSoon, 0);
         const std::vector<std::string> items = recentItems(main);
         ASSERT_EQ(items.size(), 10u);
         EXPECT_EQ(items[0], "&1 /data/saved && kept.tlk") << "an & of the path shows as it is";
@@ -170,7 +174,7 @@ TEST_F(SettingsTest, ClearRecentFilesEmptiesTheList) {
         EXPECT_FALSE(main.menuItem(ClearRecentFilesMenuCommand)->enabled);
     });
     EXPECT_EQ(store.values.count("recent/1"), 0u);
-    EXPECT_GT(store.flushes, 0) << "written at once, not at the end of the run";
+    EXPECT_GT(store.flushesSoon, 0) << "written soon, not left for the end of the run";
 }
 
 TEST_F(SettingsTest, AFileOpensInTheCodePageChosenForItElseTheDetectedOneElseWestern) {
@@ -240,6 +244,7 @@ TEST_F(SettingsTest, TheWindowsSizeStateAndHandSetColumnsAreRestoredAtTheNextRun
         rows(main).setColumnWidth(1, 120);
         main.click(ExitButtonId);
     });
+    EXPECT_EQ(store.flushes, 1) << "written as the run ends, with all that is still unwritten";
     EXPECT_EQ(store.values.at("window/width"), "900");
     EXPECT_EQ(store.values.at("window/maximised"), "true");
     EXPECT_EQ(store.values.count("window/column0"), 0u) << "a width given by the layout";
@@ -257,6 +262,7 @@ TEST_F(SettingsTest, TheWindowsSizeStateAndHandSetColumnsAreRestoredAtTheNextRun
         main.place({{700, 500}, false});
         main.cancel();
     });
+    EXPECT_EQ(store.flushes, 2);
     EXPECT_EQ(store.values.at("window/width"), "700");
     EXPECT_EQ(store.values.at("window/maximised"), "false");
     EXPECT_EQ(store.values.at("window/column1"), "120");
@@ -305,6 +311,7 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeUsedIsToldOnceBeforeTheStartFile) 
     EXPECT_EQ(shell.messages[1].text, "Cannot open file");
     EXPECT_TRUE(store.values.empty());
     EXPECT_EQ(store.flushes, 0);
+    EXPECT_EQ(store.flushesSoon, 0);
 }
 
 TEST(CodePageDetection, ATableOfCyrillicTextsIsFoundConfidentlyOneWordIsNot) {

@@ -4,6 +4,8 @@
 #include "editor/entry_number_dialog.h"
 #include "editor/main_dialog.h"
 #include "editor/recovery_dialog.h"
+#include "editor/recovery_identity.h"
+#include "editor/recovery_record.h"
 #include "editor/recovery_store.h"
 #include "editor/recovery_texts.h"
 #include "talktable/file_system.h"
@@ -43,6 +45,18 @@ protected:
             if (entry.path().extension() == ".json")
                 ++count;
         return count;
+    }
+
+    // The record of the one copy in the folder.
+    [[nodiscard]] std::optional<editor::RecoveryRecord> onlyRecord() const {
+        std::optional<editor::RecoveryRecord> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".json") {
+                std::string why;
+                found = editor::parseRecordJson(readFileBytes(entry.path().string()), why);
+            }
+        return found;
     }
 
     // Delete of the last entry, answering the prompt with 1.
@@ -146,6 +160,44 @@ TEST_F(RecoveryWindowTest, TheWayOutKeepsACopyAndNeverWritesTheFile) {
         EXPECT_EQ(records(), 1);
         EXPECT_EQ(readFileBytes(first), threeEntries);
     }
+}
+
+// The record holds the file as its last Open or Save left it, even when the table became
+// unsaved only after another program had changed the file: such a copy is one of another file.
+TEST_F(RecoveryWindowTest, TheCopyRecordsTheFileAsTheOpenOrSaveLeftItNotAsItIsLater) {
+    const std::string changed = talkTableBytes({{"x", "Changed"}, {"y", "by another program"}});
+    run([&](QWidget* window) {
+        openAndSettle(window, first);
+        writeFileBytes(first, changed);
+        deleteLast(window);
+        ASSERT_TRUE(waitFor([&] { return records() == 1; }, 4000));
+        std::optional<editor::RecoveryRecord> record = onlyRecord();
+        ASSERT_TRUE(record && record->identity);
+        EXPECT_EQ(record->identity->hash, editor::contentHash(threeEntries));
+        EXPECT_EQ(record->identity->size, threeEntries.size());
+        EXPECT_EQ(editor::compareWithDisk(talktable::posixFileSystem(), first, record->identity),
+                  editor::FileOnDisk::Changed);
+
+        answerNext(shell::AnswerYes); // "... was changed by another program ... Save over it?"
+        clickButton(window, editor::SaveButtonId);
+        EXPECT_EQ(captions, QStringList({"File changed on disk"}));
+        EXPECT_EQ(readFileBytes(first), twoEntries);
+        EXPECT_EQ(records(), 0);
+        writeFileBytes(first, changed);
+        deleteLast(window);
+        ASSERT_TRUE(waitFor([&] { return records() == 1; }, 4000));
+        record = onlyRecord();
+        ASSERT_TRUE(record && record->identity);
+        EXPECT_EQ(record->identity->hash, editor::contentHash(twoEntries));
+        EXPECT_EQ(record->identity->size, twoEntries.size());
+        EXPECT_EQ(editor::compareWithDisk(talktable::posixFileSystem(), first, record->identity),
+                  editor::FileOnDisk::Changed);
+        // Put back as the Save left it: the same bytes, so the same file for the copy.
+        writeFileBytes(first, twoEntries);
+        EXPECT_EQ(editor::compareWithDisk(talktable::posixFileSystem(), first, record->identity),
+                  editor::FileOnDisk::AsRecorded);
+        clickButton(window, editor::ExitButtonId);
+    });
 }
 
 TEST_F(RecoveryWindowTest, OpenAndADropKeepTheReplacedTableAndOfferItWhenTheFileOpensAgain) {
