@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/screenshot and the real-window runs in tests/e2e: a private X server, a
 # window manager and the program's windows, with every wait bounded. Source it; it defines
 # functions only. They use the caller's variables work (a folder for the logs), started (the
@@ -18,10 +19,10 @@ require_tools() { # command...
 log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
 
 stop_process() { # pid: TERM, a bounded wait, then KILL
-    local pid="$1" i
+    local pid="$1" _
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
     kill -TERM "$pid" 2>/dev/null || true
-    for i in $(seq 30); do
+    for _ in $(seq 30); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -35,7 +36,7 @@ xdo() { timeout 10 xdotool "$@"; }
 # Xvfb on the first free display number whose server comes up and answers; sets xvfb_pid and
 # display. Fails (status 1) when no number works.
 start_xvfb() {
-    local n i
+    local n holder _
     for n in $(seq 90 250); do
         # A lock file or a socket means another server holds the number.
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
@@ -43,10 +44,15 @@ start_xvfb() {
         fi
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
-        for i in $(seq 100); do
+        for _ in $(seq 100); do
             # Gone: another server took the number between the check and the start.
             kill -0 "$xvfb_pid" 2>/dev/null || break
-            if timeout 5 xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$xvfb_pid"; then
+            if timeout 5 xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                # The server that answers may be another one started at the same moment, whose
+                # lock ours is about to lose to: the number is ours only if the lock names us.
+                holder=''
+                read -r holder 2>/dev/null <"/tmp/.X$n-lock" || true
+                [ "$holder" = "$xvfb_pid" ] || break
                 display=":$n"
                 return 0
             fi
@@ -61,10 +67,10 @@ start_xvfb() {
 # openbox on $DISPLAY, waited for until it manages the screen; sets wm_pid. Fails (status 1)
 # when it ends or does not come up in time.
 start_openbox() {
-    local i
+    local _
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         if timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
             return 0
         fi
@@ -132,6 +138,24 @@ wait_window() { # regex seconds what
     fail "$what did not appear within ${seconds}s (title regex $regex)"
 }
 
+# Waits for a visible window of the program with a title matching the regex, other than the
+# one given (a main window, or a prompt that owns a message box of the same caption); its id
+# goes to $window.
+wait_window_besides() { # regex besides seconds what
+    local id deadline=$((SECONDS + $3))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        program_alive || fail "the program ended while waiting for $4"
+        for id in $(program_windows "$1"); do
+            if [ "$id" != "$2" ]; then
+                window="$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "$4 did not appear within ${3}s"
+}
+
 viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 wait_gone() { # window seconds what
@@ -159,13 +183,13 @@ wait_title() { # window title seconds
 
 # Gives the window the keyboard and waits until the X server says it has it.
 focus() { # window
-    local i
+    local _
     if [ -n "$wm_pid" ]; then
         xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
     else
         xdo windowfocus --sync "$1"
     fi
-    for i in $(seq 50); do
+    for _ in $(seq 50); do
         [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
         sleep 0.1
     done

@@ -18,143 +18,20 @@
 # a failure a screenshot of the screen is left in WORK_DIR. PARLEY_E2E_WM=none runs without a
 # window manager (default: openbox when it is installed).
 set -Eeuo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/run_steps.sh"
 
-if [ "$#" -ne 3 ]; then
-    echo "usage: real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
-    exit 2
-fi
-program="$(realpath "$1")"
-tables="$(realpath "$2")"
-work="$3"
-
-require_tools Xvfb xdotool xdpyinfo xwininfo xprop setxkbmap
-
-title_prefix='Duskmarch Parleybook V1.1 - '
+run_arguments 'real_window_run.sh PROGRAM TABLES_TOOL WORK_DIR' "$@"
+require_tools setxkbmap
 misc_name='Gate warden'
 found_name='Barista'
 text_lines=('Halt, who goes there?' 'Speak, friend, and enter.')
 
-rm -rf "$work"
-mkdir -p "$work/config" "$work/cache" "$work/runtime"
-chmod 700 "$work/runtime"
+begin_run
 fixture="$work/fixture.tlk"
 started_file="$work/opened at start.tlk"
 expected_cyrillic="$work/expected cyrillic.tlk"
 saved="$work/saved table.tlk"
 expected="$work/expected.tlk"
-screenshot="$work/failure.png"
-
-xvfb_pid=''
-wm_pid=''
-app_pid=''
-main=''
-display=''
-window=''
-started=$SECONDS
-
-cleanup() {
-    trap - ERR
-    stop_session
-}
-trap cleanup EXIT
-
-fail() {
-    trap - ERR
-    echo "FAIL: $*" >&2
-    report_failure "$screenshot"
-    exit 1
-}
-trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
-
-# Waits for a visible window of the program other than the main window and its own popups
-# (a named one): the file dialog, whose caption the toolkit chooses. Its id goes to $window.
-wait_other_window() { # seconds what
-    local seconds="$1" what="$2" id deadline=$((SECONDS + $1))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        program_alive || fail "the program ended while waiting for $what"
-        for id in $(program_windows '.'); do
-            if [ "$id" != "$main" ]; then
-                window="$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "$what did not appear within ${seconds}s"
-}
-
-viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-
-wait_gone() { # window seconds what
-    local deadline=$((SECONDS + $2))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        viewable "$1" || return 0
-        program_alive || fail "the program ended while $3 was open"
-        sleep 0.1
-    done
-    fail "$3 still open after ${2}s"
-}
-
-title_of() { xdo getwindowname "$1" 2>/dev/null || true; }
-
-wait_title() { # window title seconds
-    local deadline=$((SECONDS + $3)) now
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        now="$(title_of "$1")"
-        [ "$now" = "$2" ] && return 0
-        program_alive || fail "the program ended while waiting for the title '$2'"
-        sleep 0.1
-    done
-    fail "title is '$(title_of "$1")', expected '$2' within $3s"
-}
-
-# Gives the window the keyboard and waits until the X server says it has it.
-focus() { # window
-    local i
-    if [ -n "$wm_pid" ]; then
-        xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
-    else
-        xdo windowfocus --sync "$1"
-    fi
-    for i in $(seq 50); do
-        [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
-        sleep 0.1
-    done
-    [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] || fail "window $1 does not take the focus"
-    # Let the toolkit handle the activation before the first key arrives.
-    sleep 0.5
-}
-
-keys() { xdo key --delay 80 "$@"; }
-type_text() { xdo type --delay 30 -- "$1"; }
-
-# Answers a file dialog with a typed path and Enter.
-answer_file_dialog() { # path what
-    local dialog
-    wait_other_window 20 "$2"
-    dialog="$window"
-    log "$2: window $dialog '$(title_of "$dialog")'"
-    focus "$dialog"
-    type_text "$1"
-    sleep 0.3
-    keys Return
-    wait_gone "$dialog" 20 "$2"
-}
-
-# Answers the entry number prompt: the typed number replaces the preset; empty keeps it.
-answer_number_prompt() { # number
-    local prompt
-    wait_window '^Enter entry number$' 20 'the entry number prompt'
-    prompt="$window"
-    focus "$prompt"
-    if [ -n "$1" ]; then
-        keys ctrl+a
-        type_text "$1"
-    fi
-    keys Return
-    wait_gone "$prompt" 20 'the entry number prompt'
-}
 
 # --- the run
 
@@ -166,10 +43,7 @@ timeout 30 "$tables" expected "$expected" "$found_name" "$misc_name" "${text_lin
 start_session
 
 # Run with --no-settings: the configuration folder is watched and must stay empty.
-(cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
-    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" --no-settings >"$work/program.log" 2>&1) &
-app_pid=$!
+start_program --no-settings
 log "program started (pid $app_pid)"
 
 wait_window '^Duskmarch Parleybook V1\.1$' 30 'the main window'
@@ -203,16 +77,7 @@ keys Return
 wait_gone "$editor" 20 'the entry editor for entry 1'
 
 log "Go to entry 2, F2, Esc"
-focus "$main"
-keys ctrl+g
-wait_window '^Go to entry$' 20 'the Go to prompt'
-prompt="$window"
-focus "$prompt"
-keys ctrl+a
-type_text '2'
-keys Return
-wait_gone "$prompt" 20 'the Go to prompt'
-focus "$main"
+go_to_entry 2
 keys F2
 wait_window '^Entry #2$' 20 'the entry editor for entry 2'
 editor="$window"
@@ -296,25 +161,11 @@ log "Exit"
 focus "$main"
 keys shift+Tab shift+Tab shift+Tab # Save as... -> Open... -> list -> Exit
 keys space
-deadline=$((SECONDS + 15))
-while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-done
-program_alive && fail "the program is still running 15s after Exit"
-status=0
-wait "$app_pid" || status=$?
-app_pid=''
-log "program ended with status $status"
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+wait_ended_ok 15 'Exit'
+log "program ended"
 
 [ -f "$saved" ] || fail "nothing saved at $saved"
-if ! cmp "$saved" "$expected" >&2; then
-    echo "sizes: saved $(stat -c %s "$saved"), expected $(stat -c %s "$expected") bytes;" \
-        "first differences (offset from 1, octal bytes saved/expected):" >&2
-    cmp -l "$saved" "$expected" 2>&1 | head -n 20 >&2 || true
-    fail "the saved file differs from what the library writes for the same table" \
-        "(both kept in $work)"
-fi
+same_bytes "$saved" "$expected" "the saved file differs from what the library writes for the same table"
 log "saved file equals the library's ($(stat -c %s "$saved") bytes)"
 
 # --- the second run: a file on the command line, another code page from the window menu
@@ -324,15 +175,8 @@ cp "$fixture" "$started_file"
 timeout 30 "$tables" appended "$expected_cyrillic" e6 || fail "cannot write the expected table"
 
 log "parleybook '$started_file'"
-(cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
-    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" --no-settings "$started_file" >"$work/program.log" 2>&1) &
-app_pid=$!
-# The file opens without a dialog: the normal title with its path is the first window title
-# to wait for.
-wait_window '^Duskmarch Parleybook V1\.1( - .*)?$' 30 'the main window of the second run'
-main="$window"
-wait_title "$main" "$title_prefix$started_file" 20
+start_program --no-settings "$started_file"
+wait_main "$title_prefix$started_file" 'the main window of the second run'
 log "main window $main opened the file at start-up"
 if [ -n "$wm_pid" ]; then
     # The window manager offers to resize and maximize the main window.
@@ -382,21 +226,10 @@ wait_title "$main" "$title_prefix$started_file" 20
 log "Exit"
 focus "$main"
 keys shift+Tab shift+Tab shift+Tab shift+Tab space # Save -> Save as -> Open -> list -> Exit
-deadline=$((SECONDS + 15))
-while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-done
-program_alive && fail "the second run is still running 15s after Exit"
-status=0
-wait "$app_pid" || status=$?
-app_pid=''
-[ "$status" -eq 0 ] || fail "the second run ended with status $status"
-if ! cmp "$started_file" "$expected_cyrillic" >&2; then
-    cmp -l "$started_file" "$expected_cyrillic" 2>&1 | head -n 20 >&2 || true
-    fail "the file saved in Windows-1251 differs from what the library writes (both kept in $work)"
-fi
+wait_ended_ok 15 'Exit in the second run'
+same_bytes "$started_file" "$expected_cyrillic" \
+    "the file saved in Windows-1251 differs from what the library writes"
 log "saved in Windows-1251 as the library writes it ($(stat -c %s "$started_file") bytes)"
 
-left="$(find "$work/config" -type f 2>/dev/null || true)"
-[ -z "$left" ] || fail "the program wrote settings despite --no-settings: $left"
+no_settings_written
 echo "PASS"

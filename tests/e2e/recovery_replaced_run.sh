@@ -12,56 +12,21 @@
 #
 #   recovery_replaced_run.sh PROGRAM TABLES_TOOL XDND_SOURCE WORK_DIR
 set -Eeuo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/run_steps.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/recovery_steps.sh"
 
-if [ "$#" -ne 4 ]; then
-    echo "usage: recovery_replaced_run.sh PROGRAM TABLES_TOOL XDND_SOURCE WORK_DIR" >&2
-    exit 2
-fi
-program="$(realpath "$1")"
-tables="$(realpath "$2")"
-work="$4"
-
-require_tools Xvfb xdotool xdpyinfo xwininfo xprop
+run_arguments 'recovery_replaced_run.sh PROGRAM TABLES_TOOL XDND_SOURCE WORK_DIR' "$@"
 if [ -z "$3" ] || [ ! -x "$3" ]; then
     echo "SKIP: no XDND source was built (it needs the x11 development files)"
     exit 77
 fi
 xdnd_source="$(realpath "$3")"
 
-title_prefix='Duskmarch Parleybook V1.1 - '
-rm -rf "$work"
-mkdir -p "$work/config" "$work/cache" "$work/runtime" "$work/state"
-chmod 700 "$work/runtime"
-state="$work/state"
-folder="$state/parleybook/recovery"
+begin_run
+folder="$work/state/parleybook/recovery"
 fixture="$work/fixture.tlk"
 expected="$work/expected.tlk"
 other="$work/other.tlk"
-screenshot="$work/failure.png"
-
-xvfb_pid=''
-wm_pid=''
-app_pid=''
-main=''
-display=''
-window=''
-started=$SECONDS
-
-cleanup() {
-    trap - ERR
-    stop_session
-}
-trap cleanup EXIT
-
-fail() {
-    trap - ERR
-    echo "FAIL: $*" >&2
-    report_failure "$screenshot"
-    exit 1
-}
-trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
 
 # Drops the file on the main window's background (the strip between "Save" and "Delete" in the
 # button column, in dialog units of the layout, 447 x 201, scaled to the window's size).

@@ -12,51 +12,21 @@
 #
 #   recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR
 set -Eeuo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/run_steps.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/recovery_steps.sh"
 
-if [ "$#" -ne 3 ]; then
-    echo "usage: recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
-    exit 2
-fi
-program="$(realpath "$1")"
-tables="$(realpath "$2")"
-work="$3"
-
-require_tools Xvfb xdotool xdpyinfo xwininfo xprop
-
-title_prefix='Duskmarch Parleybook V1.1 - '
-rm -rf "$work"
-mkdir -p "$work/config" "$work/cache" "$work/runtime" "$work/state"
-chmod 700 "$work/runtime"
-state="$work/state"
-folder="$state/parleybook/recovery"
+run_arguments 'recovery_run.sh PROGRAM TABLES_TOOL WORK_DIR' "$@"
+begin_run
+folder="$work/state/parleybook/recovery"
 fixture="$work/fixture.tlk"
 reference="$work/reference.tlk"
-screenshot="$work/failure.png"
 
-xvfb_pid=''
-wm_pid=''
-app_pid=''
-main=''
-display=''
-window=''
-started=$SECONDS
-
+# The first of two instances runs on while the second is tried.
 cleanup() {
     trap - ERR
     [ -n "${first_pid:-}" ] && stop_process "$first_pid"
     stop_session
 }
-trap cleanup EXIT
-
-fail() {
-    trap - ERR
-    echo "FAIL: $*" >&2
-    report_failure "$screenshot"
-    exit 1
-}
-trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
 
 # Yes at the next start, then Save: the file must hold what the reference Save wrote.
 recover_and_save() { # path
@@ -113,8 +83,7 @@ start_program "$escaped"
 wait_main "$title_prefix$escaped" 'the run ended by Esc'
 delete_last_entry
 keys Escape
-wait_ended 15 'Esc'
-[ "$status" -eq 0 ] || fail "Esc ended the program with status $status"
+wait_ended_ok 15 'Esc'
 [ "$(records)" -eq 1 ] || fail "Esc left $(records) recovery records, not 1"
 same_bytes "$escaped" "$fixture" "Esc wrote the table's file"
 recover_and_save "$escaped"

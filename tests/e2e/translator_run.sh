@@ -24,157 +24,19 @@
 # a failure a screenshot of the screen is left in WORK_DIR. PARLEY_E2E_WM=none runs without a
 # window manager (default: openbox when it is installed).
 set -Eeuo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/run_steps.sh"
 
-if [ "$#" -ne 3 ]; then
-    echo "usage: translator_run.sh PROGRAM TABLES_TOOL WORK_DIR" >&2
-    exit 2
-fi
-program="$(realpath "$1")"
-tables="$(realpath "$2")"
-work="$3"
-
-for tool in Xvfb xdotool xdpyinfo xwininfo xprop; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 77
-    fi
-done
-
-title_prefix='Duskmarch Parleybook V1.1 - '
-
-rm -rf "$work"
-mkdir -p "$work/config" "$work/cache" "$work/runtime" "$work/state"
-chmod 700 "$work/runtime"
+run_arguments 'translator_run.sh PROGRAM TABLES_TOOL WORK_DIR' "$@"
+begin_run
 original="$work/original.tlk"
 original_copy="$work/original as written.tlk"
 table="$work/translation.tlk"
 expected="$work/expected.tlk"
-screenshot="$work/failure.png"
-
-xvfb_pid=''
-wm_pid=''
-app_pid=''
-main=''
 editor=''
-display=''
-window=''
-started=$SECONDS
 
-log() { printf '[%3ds] %s\n' "$((SECONDS - started))" "$*"; }
-
-cleanup() {
-    trap - ERR
-    stop_process "$app_pid"
-    stop_process "$wm_pid"
-    stop_process "$xvfb_pid"
-}
-trap cleanup EXIT
-
-fail() {
-    trap - ERR
-    echo "FAIL: $*" >&2
-    if [ -n "$display" ] && command -v import >/dev/null 2>&1; then
-        if timeout 15 import -display "$display" -window root "$screenshot" 2>/dev/null; then
-            echo "screenshot: $screenshot" >&2
-        fi
-    fi
-    if [ -s "$work/program.log" ]; then
-        echo "--- program output (last 40 lines)" >&2
-        tail -n 40 "$work/program.log" >&2
-    fi
-    exit 1
-}
-trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
-
-viewable() { timeout 5 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-
-wait_gone() { # window seconds what
-    local deadline=$((SECONDS + $2))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        viewable "$1" || return 0
-        program_alive || fail "the program ended while $3 was open"
-        sleep 0.1
-    done
-    fail "$3 still open after ${2}s"
-}
-
-title_of() { xdo getwindowname "$1" 2>/dev/null || true; }
-
-wait_title() { # window title seconds
-    local deadline=$((SECONDS + $3)) now
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        now="$(title_of "$1")"
-        [ "$now" = "$2" ] && return 0
-        program_alive || fail "the program ended while waiting for the title '$2'"
-        sleep 0.1
-    done
-    fail "title is '$(title_of "$1")', expected '$2' within $3s"
-}
-
-# Gives the window the keyboard and waits until the X server says it has it.
-focus() { # window
-    local _
-    if [ -n "$wm_pid" ]; then
-        xdo windowactivate --sync "$1" >/dev/null 2>&1 || xdo windowfocus --sync "$1"
-    else
-        xdo windowfocus --sync "$1"
-    fi
-    for _ in $(seq 50); do
-        [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] && break
-        sleep 0.1
-    done
-    [ "$(xdo getwindowfocus 2>/dev/null || true)" = "$1" ] || fail "window $1 does not take the focus"
-    # Let the toolkit handle the activation before the first key arrives.
-    sleep 0.5
-}
-
-keys() { xdo key --delay 80 "$@"; }
-type_text() { xdo type --delay 30 -- "$1"; }
-
-# Waits for a visible window of the program other than the main window and the entry
-# editor: the file dialog, whose caption the toolkit chooses. Its id goes to $window.
-wait_other_window() { # seconds what
-    local id deadline=$((SECONDS + $1))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        program_alive || fail "the program ended while waiting for $2"
-        for id in $(program_windows '.'); do
-            if [ "$id" != "$main" ]; then
-                window="$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "$2 did not appear within ${1}s"
-}
-
-# Answers a file dialog with a typed path and Enter.
-answer_file_dialog() { # path what
-    local dialog
-    wait_other_window 20 "$2"
-    dialog="$window"
-    focus "$dialog"
-    type_text "$1"
-    sleep 0.3
-    keys Return
-    wait_gone "$dialog" 20 "$2"
-}
-
-start_program() { # arguments of the program
-    (cd "$work" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u WAYLAND_DISPLAY \
-        QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-        XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$program" --no-settings \
-        "$@" >"$work/program.log" 2>&1) &
-    app_pid=$!
-}
-
-# The file on the command line opens without a dialog: the normal title with its path is the
-# one to wait for.
-wait_main() { # title what
-    wait_window '^Duskmarch Parleybook V1\.1( - .*)?$' 30 "$2"
-    main="$window"
-    wait_title "$main" "$1" 20
+# The main window with the title given, focused.
+wait_main_focused() { # title what
+    wait_main "$@"
     focus "$main"
 }
 
@@ -222,24 +84,7 @@ save_and_exit() { # path what
     keys ctrl+s
     wait_title "$main" "$1 saved." 20
     keys Escape
-    local deadline=$((SECONDS + 15))
-    while program_alive && [ "$SECONDS" -lt "$deadline" ]; do
-        sleep 0.1
-    done
-    program_alive && fail "$2 is still running 15s after Esc"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=''
-    [ "$status" -eq 0 ] || fail "$2 ended with status $status"
-}
-
-same_bytes() { # saved expected what
-    if ! cmp "$1" "$2" >&2; then
-        echo "sizes: saved $(stat -c %s "$1"), expected $(stat -c %s "$2") bytes;" \
-            "first differences (offset from 1, octal bytes saved/expected):" >&2
-        cmp -l "$1" "$2" 2>&1 | head -n 20 >&2 || true
-        fail "$3 (both kept in $work)"
-    fi
+    wait_ended_ok 15 "Esc in $2"
 }
 
 # The original is never written: its bytes and its modification time are as before the run.
@@ -259,15 +104,7 @@ write_tables() { # original-set translation-set
     original_time="$(stat -c %y "$original")"
 }
 
-start_xvfb || fail "no free display for Xvfb (see $work/xvfb.log)"
-export DISPLAY="$display"
-log "Xvfb on $display"
-if [ "${PARLEY_E2E_WM:-openbox}" != none ] && command -v openbox >/dev/null 2>&1; then
-    start_openbox || fail "openbox did not come up (see $work/openbox.log)"
-    log "openbox running"
-else
-    log "no window manager"
-fi
+start_session
 
 # --- 1. the original beside the translation, in the table's code page
 
@@ -277,8 +114,8 @@ timeout 30 "$tables" translator translation "$expected" 'text:3=Adieu.' 'text:1=
     fail "cannot write the expected table"
 
 log "parleybook --original original.tlk translation.tlk"
-start_program --original "$original" "$table"
-wait_main "$title_prefix$table" 'the main window with an original'
+start_program --no-settings --original "$original" "$table"
+wait_main_focused "$title_prefix$table" 'the main window with an original'
 
 log "Ctrl+Z with only the original opened"
 keys ctrl+z
@@ -331,8 +168,9 @@ timeout 30 "$tables" translator cyrillic-translation "$expected" 'text:2=Price: 
     fail "cannot write the expected table"
 
 log "parleybook --original-encoding windows-1251 --original ... --encoding windows-1252 ..."
-start_program --original-encoding windows-1251 --original "$original" --encoding windows-1252 "$table"
-wait_main "$title_prefix$table" 'the main window with a windows-1251 original'
+start_program --no-settings --original-encoding windows-1251 --original "$original" \
+    --encoding windows-1252 "$table"
+wait_main_focused "$title_prefix$table" 'the main window with a windows-1251 original'
 
 log "Ctrl+U, Ctrl+U: only entry 1 reads the same in both code pages"
 keys ctrl+u
@@ -341,15 +179,7 @@ keys ctrl+u
 expect_selected 1 'the only untranslated entry, round the end'
 
 log "Go to 2, the original's text copied into the entry's"
-keys ctrl+g
-wait_window '^Go to entry$' 20 'the Go to prompt'
-prompt="$window"
-focus "$prompt"
-keys ctrl+a
-type_text '2'
-keys Return
-wait_gone "$prompt" 20 'the Go to prompt'
-focus "$main"
+go_to_entry 2
 open_editor 2 'Go to 2'
 # Shift+Tab: from the text box back to the original's text, read-only but selectable.
 keys shift+Tab ctrl+a ctrl+c Tab ctrl+a ctrl+v
@@ -374,8 +204,8 @@ timeout 30 "$tables" translator translation "$expected" 'text:1=The gate is open
     fail "cannot write the expected table"
 
 log "parleybook translation.tlk"
-start_program "$table"
-wait_main "$title_prefix$table" 'the main window for the filter'
+start_program --no-settings "$table"
+wait_main_focused "$title_prefix$table" 'the main window for the filter'
 
 log "filter 'gate': entries 1, 5 and 6"
 keys ctrl+shift+f
@@ -425,6 +255,5 @@ same_bytes "$table" "$expected" 'the table saved after edits through the filter 
 original_untouched 'the run with the filter'
 log "the table saved as the library writes it, the original untouched"
 
-left="$(find "$work/config" -type f 2>/dev/null || true)"
-[ -z "$left" ] || fail "the program wrote settings despite --no-settings: $left"
+no_settings_written
 echo "PASS"
