@@ -390,7 +390,7 @@ TEST_F(Surroundings, SaveKilledAtAnyMomentLeavesOneWholeFile) {
         }
         if (!named) {
             // Only the moment between naming the new file and the rename can leave one: a few
-            // rounds of 25 on a loaded machine, where a named new file is left nearly every time.
+            // rounds of 25 (0 to 3 seen), where a named new file is left in most (16 to 18 seen).
             EXPECT_LE(leftovers.size(), 5u) << "unnamed new files should leave next to nothing";
         }
         ASSERT_TRUE(save().ok());
