@@ -16,8 +16,8 @@
 //                     ("z", then "zq" ... as the word is typed, then Backspace back to "z"),
 //                     with no original and with a 120000-entry original in another code
 //                     page; against one frame at 60 Hz;
-//   tlktool           each command spawn to exit, against its peers (cat, python's json and
-//                     csv, msgfmt) on the same data.
+//   tlktool           each command spawn to exit, against its peers (cat, jq, iconv of the
+//                     texts, python's json and csv, msgfmt) on the same data.
 // Peak (VmHWM) and resident (VmRSS) memory of the editor and of the anchor after the Open.
 //
 //   bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b PROGRAM] [--tlktool-b PROGRAM]
@@ -363,6 +363,12 @@ int main(int argc, char** argv) {
     children.run({tlktool, "export", big, "--to", "po", "-o", po, "--skip-zero-texts"});
     const bool python = onPath("python3");
     const bool msgfmt = onPath("msgfmt");
+    const bool jq = onPath("jq");
+    const bool iconv = onPath("iconv");
+    // The texts alone, in the table's code page, for iconv to turn into UTF-8 as dump does.
+    const std::string texts = folder.file("texts.txt");
+    if (iconv)
+        children.run({"iconv", "-c", "-f", "UTF-8", "-t", "WINDOWS-1252", csv}, texts);
 
     std::map<std::string, std::vector<double>> samples;
     auto keep = [&](const Values& values) {
@@ -596,6 +602,12 @@ int main(int argc, char** argv) {
               "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): pass", csv},
              "/dev/null"});
     }
+    if (jq)
+        peers.push_back({"jq .", {"jq", "-c", ".", json}, "/dev/null"});
+    if (iconv)
+        peers.push_back({"iconv of the texts",
+                         {"iconv", "-f", "WINDOWS-1252", "-t", "UTF-8", texts},
+                         "/dev/null"});
     if (msgfmt)
         peers.push_back({"msgfmt --check-format",
                          {"msgfmt", "--check-format", "-o", "/dev/null", po},
@@ -710,6 +722,10 @@ int main(int argc, char** argv) {
             else if (isPo && msgfmt)
                 against = "msgfmt --check-format";
             row(peer.name, m(peer.name), against, m(against));
+            if (jq && peer.name.find("json") != std::string::npos)
+                row(peer.name, m(peer.name), "jq .", m("jq ."));
+            if (iconv && peer.name == "tlktool dump")
+                row(peer.name, m(peer.name), "iconv of the texts", m("iconv of the texts"));
             row(peer.name, m(peer.name), "tlktool B", m("B " + peer.name));
         }
     std::printf("\n| Memory after Open, above the program before it (file %.1f MB) | Peak (VmHWM) "
