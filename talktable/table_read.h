@@ -98,11 +98,11 @@ struct RecordsRead {
 // Reads the header and the records of the open file `fd` into `bytes` (which must be empty)
 // and checks what they say: the count, the records inside the file, the texts' total. Fails
 // with ReadFailed or NotTalkTable, with the reasons a person is given.
-// Given `slots` (which it fills with EntryTable::freshRecordSlots), a file whose
-// texts lie after its records, as every save writes them, has its records read into those
-// instead (read.ownSlots()): `bytes` then holds the file from recordsEnd - count on, the room
-// before the texts being the zero byte each text gets as it moves down (see LoadedTexts), so
-// that no record is copied and no page touched twice.
+// Given `slots` (which it fills with EntryTable::freshRecordSlots), a file whose texts lie
+// after its records, as every save writes them, has its records read into those instead
+// (read.ownSlots()): `bytes` then holds the file from recordsEnd - count on, the room before
+// the texts taking the zero byte each text gets as it moves down (see LoadedTexts), so that
+// no record is copied and no page touched twice.
 [[nodiscard]] FileResult readRecords(FileSystem& files, int fd, ReadBuffer& bytes,
                                      RecordsRead& read, PageBuffer* slots = nullptr);
 
