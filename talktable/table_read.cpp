@@ -1,5 +1,6 @@
 #include "talktable/table_read.h"
 
+#include "talktable/entry_table.h"
 #include "talktable/file_system.h"
 #include "talktable/table_form.h"
 
@@ -29,6 +30,24 @@ PageBuffer reserved(std::uint64_t size) noexcept {
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+// Reads `size` bytes at `at` into `into` until they are in or the file ends; `got` says how
+// many came. False with errno set for a failed read.
+bool readAt(FileSystem& files, int fd, char* into, std::size_t size, std::uint64_t at,
+            std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = files.pread(fd, into + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 FileResult notTalkTable(std::string reason) {
@@ -104,27 +123,27 @@ bool ReadBuffer::readUpTo(FileSystem& files, int fd, std::uint64_t want, std::ui
 bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::size_t spanCount,
                            std::uint64_t end, std::uint64_t& fileEnd) {
     fileEnd = end;
-    if (end <= size_)
+    if (end <= origin_ + size_)
         return true;
-    if (end > std::numeric_limits<std::size_t>::max() / 2) {
+    if (end - origin_ > std::numeric_limits<std::size_t>::max() / 2) {
         errno = ENOMEM;
         return false;
     }
     try {
-        pages_.grow(static_cast<std::size_t>(end));
+        pages_.grow(static_cast<std::size_t>(end - origin_));
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;
     }
-    std::uint64_t covered = size_;
+    std::uint64_t covered = origin_ + size_;
     for (const Span& span : std::span(spans, spanCount)) {
         if (span.start != covered)
             whole_ = false;
         covered = span.end;
         for (std::uint64_t at = span.start; at < span.end;) {
             const ssize_t got =
-                files.pread(fd, pages_.data() + at, static_cast<std::size_t>(span.end - at),
-                            static_cast<off_t>(at));
+                files.pread(fd, pages_.data() + (at - origin_),
+                            static_cast<std::size_t>(span.end - at), static_cast<off_t>(at));
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -132,7 +151,7 @@ bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::si
             }
             if (got == 0) {
                 fileEnd = at;
-                size_ = static_cast<std::size_t>(end);
+                size_ = static_cast<std::size_t>(end - origin_);
                 whole_ = false;
                 return true;
             }
@@ -141,7 +160,7 @@ bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::si
     }
     if (covered != end)
         whole_ = false;
-    size_ = static_cast<std::size_t>(end);
+    size_ = static_cast<std::size_t>(end - origin_);
     return true;
 }
 
@@ -178,7 +197,8 @@ FileResult readFailure(int error) {
     return FileResult::failure(FileStatus::ReadFailed, std::strerror(error));
 }
 
-FileResult readRecords(FileSystem& files, int fd, ReadBuffer& bytes, RecordsRead& read) {
+FileResult readRecords(FileSystem& files, int fd, ReadBuffer& bytes, RecordsRead& read,
+                       PageBuffer* slots) {
     // The header says how many records follow, and the records which bytes hold texts: each
     // step reads only what the one before says is needed, so a huge file that claims little,
     // one that never ends, or one whose texts lie far apart, costs no more than what it claims.
@@ -192,24 +212,45 @@ FileResult readRecords(FileSystem& files, int fd, ReadBuffer& bytes, RecordsRead
         return readFailure(errno);
     if (bytes.size() < HeaderSize)
         return headerTooShort(bytes.size());
-    const std::uint32_t count = loadLittle32(bytes.data() + HeaderCountAt);
+    std::memcpy(read.header, bytes.data(), HeaderSize);
+    const std::uint32_t count = loadLittle32(read.header + HeaderCountAt);
     if (count > MaxEntries)
         return tooManyEntries(count);
     const std::uint64_t recordsEnd = HeaderSize + std::uint64_t{EntryRecord::Size} * count;
-    if (!bytes.readUpTo(files, fd, recordsEnd, expected))
-        return readFailure(errno);
-    if (recordsEnd > bytes.size())
-        return recordsPastEnd(count, recordsEnd, bytes.size());
-
     // Offsets and sizes come from the file as they stand, so all sums are done in 64 bits.
-    const std::uint64_t textData = loadLittle32(bytes.data() + HeaderTextDataAt);
+    const std::uint64_t textData = loadLittle32(read.header + HeaderTextDataAt);
+    const unsigned char* records = nullptr;
+    // Texts after the records (every saved file): the records go straight into slots that
+    // become the table's, and what follows them into a block of its own.
+    if (slots != nullptr && count > 0 && textData >= recordsEnd) {
+        const std::size_t recordsSize = std::size_t{EntryRecord::Size} * count;
+        std::size_t got = 0;
+        try {
+            *slots = EntryTable::freshRecordSlots();
+        } catch (const std::bad_alloc&) {
+            return readFailure(ENOMEM);
+        }
+        if (!readAt(files, fd, slots->data(), recordsSize, HeaderSize, got))
+            return readFailure(errno);
+        if (got < recordsSize)
+            return recordsPastEnd(count, recordsEnd, HeaderSize + got);
+        records = reinterpret_cast<const unsigned char*>(slots->data());
+        read.slotRecords = records;
+        bytes = ReadBuffer(recordsEnd - count, recordsEnd);
+    } else {
+        if (!bytes.readUpTo(files, fd, recordsEnd, expected))
+            return readFailure(errno);
+        if (recordsEnd > bytes.size())
+            return recordsPastEnd(count, recordsEnd, bytes.size());
+        records = bytes.data() + HeaderSize;
+    }
+
     std::uint64_t totalTextSize = 0;
     std::uint64_t textsEnd = 0;
     std::uint64_t previousEnd = recordsEnd;
     bool inOrder = true;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const unsigned char* record =
-            bytes.data() + HeaderSize + std::size_t{EntryRecord::Size} * i;
+        const unsigned char* record = records + std::size_t{EntryRecord::Size} * i;
         const std::uint64_t textSize = loadLittle32(record + EntryRecord::StringSizeAt);
         // An empty text takes no byte from anywhere, so where it points does not matter.
         if (textSize > 0) {

@@ -32,14 +32,22 @@ struct Span {
                                     std::uint64_t from);
 
 // The bytes of a file read so far, in one block that grows as they arrive (realloc moves large
-// blocks by remapping, not copying).
+// blocks by remapping, not copying). Byte i of the block is the file's byte origin() + i.
 class ReadBuffer {
 public:
+    ReadBuffer() noexcept = default;
+    // For the file's bytes from `covered` on only, read by readSpans: the block's first
+    // `covered - origin` bytes are room that stays zero (and costs nothing until written).
+    ReadBuffer(std::uint64_t origin, std::uint64_t covered) noexcept
+        : size_(static_cast<std::size_t>(covered - origin)), origin_(origin) {}
+
     [[nodiscard]] const unsigned char* data() const noexcept {
         return reinterpret_cast<const unsigned char*>(pages_.data());
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    // Whether every byte up to size() was read: no stretch left zero between the texts.
+    [[nodiscard]] std::uint64_t origin() const noexcept { return origin_; }
+    // Whether every byte up to size() was read (for a block from `covered` on, every byte from
+    // there): no stretch left zero between the texts.
     [[nodiscard]] bool whole() const noexcept { return whole_; }
     // The bytes, in pages of their own: a file whose texts lie in order becomes the table's
     // block of texts. The buffer is empty afterwards.
@@ -48,21 +56,23 @@ public:
         return std::move(pages_);
     }
 
-    // Reads until `want` bytes are in or the file ends. `expected` is the size the file says
-    // it has: room is made for that much (never beyond `want`) at once, and grows only for a
-    // file that turns out longer. False with errno set for a failed read, ENOMEM for no room.
+    // Reads until `want` bytes are in or the file ends (a block from the file's start only).
+    // `expected` is the size the file says it has: room is made for that much (never beyond
+    // `want`) at once, and grows only for a file that turns out longer. False with errno set
+    // for a failed read, ENOMEM for no room.
     bool readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected);
 
-    // Reads the byte ranges `spans` (sorted, apart from each other, none before size()) into
-    // their places, so that the buffer covers [0, end): the bytes between them stay zero and
-    // cost no memory. `fileEnd` becomes where the file turned out to end, or `end`. False with
-    // errno set for a failed read, ENOMEM for no room.
+    // Reads the byte ranges `spans` (file offsets, sorted, apart from each other, none before
+    // the block's end) into their places, so that the block covers the file up to `end`: the
+    // bytes between them stay zero and cost no memory. `fileEnd` becomes where the file turned
+    // out to end, or `end`. False with errno set for a failed read, ENOMEM for no room.
     bool readSpans(FileSystem& files, int fd, const Span* spans, std::size_t spanCount,
                    std::uint64_t end, std::uint64_t& fileEnd);
 
 private:
     PageBuffer pages_;
     std::size_t size_ = 0;
+    std::uint64_t origin_ = 0;
     bool whole_ = true;
 };
 
@@ -75,16 +85,26 @@ struct RecordsRead {
     std::uint64_t fileSize = 0;   // as the file said when the read began
     // Each text starts after the records, and where the one before it ended or later.
     bool inOrder = true;
+    unsigned char header[HeaderSize] = {};
+    // The records where they were read into slots of their own (whose pages stay where they
+    // are as the slots move), else null: they lie in the file's bytes.
+    const unsigned char* slotRecords = nullptr;
+    [[nodiscard]] bool ownSlots() const noexcept { return slotRecords != nullptr; }
     [[nodiscard]] const unsigned char* records(const ReadBuffer& bytes) const noexcept {
-        return bytes.data() + HeaderSize;
+        return ownSlots() ? slotRecords : bytes.data() + HeaderSize;
     }
 };
 
 // Reads the header and the records of the open file `fd` into `bytes` (which must be empty)
 // and checks what they say: the count, the records inside the file, the texts' total. Fails
 // with ReadFailed or NotTalkTable, with the reasons a person is given.
+// Given `slots` (which it fills with EntryTable::freshRecordSlots), a file whose texts lie
+// after its records, as every save writes them, has its records read into those instead
+// (read.ownSlots()): `bytes` then holds the file from recordsEnd - count on, the room before
+// the texts taking the zero byte each text gets as it moves down (see LoadedTexts), so that
+// no record is copied and no page touched twice.
 [[nodiscard]] FileResult readRecords(FileSystem& files, int fd, ReadBuffer& bytes,
-                                     RecordsRead& read);
+                                     RecordsRead& read, PageBuffer* slots = nullptr);
 
 // The refusals of what the header and records say, worded for a person.
 [[nodiscard]] FileResult headerTooShort(std::size_t fileSize);

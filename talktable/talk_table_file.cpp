@@ -150,7 +150,8 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
         status = {};
     ReadBuffer bytes;
     RecordsRead read;
-    if (FileResult records = readRecords(*files_, fd, bytes, read); !records.ok())
+    PageBuffer slots;
+    if (FileResult records = readRecords(*files_, fd, bytes, read, &slots); !records.ok())
         return records;
     // Only the bytes that texts name, in as few reads as their places allow.
     PageBuffer spanRoom;
@@ -166,29 +167,46 @@ FileResult TalkTableFile::readTable(int fd, EntryTable& table) {
                          std::max(read.textsEnd, read.recordsEnd), size))
         return readFailure(errno);
     spanRoom.reset();
-    if (FileResult inside = textsInside(read.records(bytes), read, size); !inside.ok())
+    const unsigned char* const records = read.records(bytes);
+    const std::uint64_t origin = bytes.origin();
+    if (FileResult inside = textsInside(records, read, size); !inside.ok())
         return inside;
 
     // Taken while the bytes are as the file has them (the texts move down in them next), so
-    // that what it is of is this very read.
+    // that what it is of is this very read: the header, the records and what follows them,
+    // wherever each was read into.
     std::optional<std::uint64_t> hash;
     if (hashContent_) {
-        if (!bytes.whole() || bytes.size() != read.fileSize)
+        const std::size_t textsFrom = static_cast<std::size_t>(read.recordsEnd - origin);
+        if (!bytes.whole() || origin + bytes.size() != read.fileSize) {
             hash = hashWholeFile(fd);
-        else
-            hash = contentHash(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } else {
+            try {
+                ContentHasher hasher;
+                hasher.add(
+                    std::string_view(reinterpret_cast<const char*>(read.header), HeaderSize));
+                hasher.add(std::string_view(reinterpret_cast<const char*>(records),
+                                            std::size_t{EntryRecord::Size} * read.count));
+                if (bytes.size() > textsFrom)
+                    hasher.add(
+                        std::string_view(reinterpret_cast<const char*>(bytes.data()) + textsFrom,
+                                         bytes.size() - textsFrom));
+                hash = hasher.hash();
+            } catch (const std::bad_alloc&) {
+                // Not known, as for a file that cannot be read again.
+            }
+        }
     }
 
     // The texts are built aside; the table changes only once all of them exist.
-    const unsigned char* const records = read.records(bytes);
-    unsigned char header[HeaderSize];
-    std::memcpy(header, bytes.data(), HeaderSize);
     try {
-        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(read.textData), records,
+        LoadedTexts texts(bytes.take(), static_cast<std::size_t>(read.textData - origin), records,
                           read.count);
-        table.replaceWithLoaded(records, read.count, std::move(texts));
-        std::memcpy(readHeader_, header, HeaderSize);
+        if (read.ownSlots())
+            table.replaceWithLoaded(std::move(slots), read.count, std::move(texts));
+        else
+            table.replaceWithLoaded(records, read.count, std::move(texts));
+        std::memcpy(readHeader_, read.header, HeaderSize);
         readFileSize_ = read.fileSize;
         readStatus_ = status;
         fileHash_ = hash;

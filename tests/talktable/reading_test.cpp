@@ -196,6 +196,45 @@ TEST(Reading, MalformedFilesAreRefusedAndLeaveTheTableAsItWas) {
     }
 }
 
+// A file whose texts lie after its records has them read into slots of its own, any other
+// into one block with its bytes: either way a file cut short is refused in the same words.
+TEST(Reading, ACutFileIsRefusedAlikeWhereverItsRecordsAreReadInto) {
+    const std::vector<RecordBytes> two = {{7, "", 0, 2, 0}, {7, "", 2, 2, 0}};
+    struct Cut {
+        const char* name;
+        std::string file;
+        const char* reason;
+    };
+    const Cut cuts[] = {
+        {"texts after the records, cut in the records",
+         talkTableBytes(two, "Hiyo", TwoRecords).substr(0, TwoRecords - 1),
+         "The file ends inside its entry records: 2 records need 100 bytes, the file has 99."},
+        {"texts in the header, cut in the records",
+         talkTableBytes(two, "", 0).substr(0, TwoRecords - 1),
+         "The file ends inside its entry records: 2 records need 100 bytes, the file has 99."},
+        {"texts after the records, cut after the header",
+         talkTableBytes(two, "Hiyo", TwoRecords).substr(0, 20),
+         "The file ends inside its entry records: 2 records need 100 bytes, the file has 20."},
+        {"texts after the records, cut in the texts",
+         talkTableBytes(two, "Hiyo", TwoRecords).substr(0, TwoRecords + 3),
+         "The text of entry 1 lies past the end of the file."},
+        {"texts in the header, cut in the texts",
+         talkTableBytes({{7, "", 0, 8, 0}, {7, "", 99, 2, 0}}, "", 0),
+         "The text of entry 1 lies past the end of the file."},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        FileToRead in(c.file);
+        const testing::TableContent before = contentOf(in.table);
+        ASSERT_TRUE(in.file.openForReading(in.path).ok());
+        const FileResult result = in.file.readInto(in.table);
+        EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
+        EXPECT_EQ(result.reason(), c.reason);
+        EXPECT_TRUE(contentOf(in.table) == before);
+        EXPECT_EQ(in.files.openCount(), 0u);
+    }
+}
+
 TEST(Reading, MissingFileCannotBeOpenedAndChangesNothing) {
     TempFolder folder;
     EntryTable table;
