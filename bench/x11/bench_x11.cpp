@@ -23,7 +23,8 @@
 //   bench_x11 [--runs N] [--no-wm] [--only NAME]... [--editor-b PROGRAM] [--tlktool-b PROGRAM]
 //   (N = 7 by default)
 // --only runs the steps whose names hold NAME (given more than once: any of them).
-// --editor-b times a second build of the editor beside the first in the Open and filter steps;
+// --editor-b times a second build of the editor beside the first in the start-up, Open and
+// filter steps;
 // --tlktool-b a second build of tlktool beside the first in its commands.
 //   bench_x11 --write-table FILE   writes the 120000-entry table the figures are taken on
 
@@ -390,6 +391,13 @@ int main(int argc, char** argv) {
               {"start-up editor painted", started.paintedMs}});
         driver.stop(started);
     });
+    if (!editorB.empty())
+        add("start-up editor B", [&] {
+            const auto started = driver.start({editorB}, "Duskmarch Parleybook V1.1");
+            keep({{"start-up editor B mapped", started.mappedMs},
+                  {"start-up editor B painted", started.paintedMs}});
+            driver.stop(started);
+        });
     for (const char* mode : {"--bare", "--headings"})
         add(std::string("start-up reference ") + mode, [&, mode] {
             const auto started = driver.start({reference, mode}, "reference");
@@ -672,6 +680,8 @@ int main(int argc, char** argv) {
         m("start-up --headings painted"));
     row("start-up, exec to painted", m("start-up editor painted"), "bare QTreeView",
         m("start-up --bare painted"));
+    row("start-up, exec to painted", m("start-up editor painted"), "editor B",
+        m("start-up editor B painted"));
     for (const auto& [count, path] : files) {
         const std::string size = std::to_string(count);
         row("Open " + size + ", Return to normal title", m("open editor " + size + " title"),
