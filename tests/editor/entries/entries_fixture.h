@@ -5,6 +5,7 @@
 // code.
 
 #include "editor/main_dialog.h"
+#include "shell/application.h"
 #include "talktable/entry_record.h"
 #include "talktable/entry_table.h"
 
@@ -103,6 +104,28 @@ protected:
     [[nodiscard]] std::string cell(int row, int column);
     // Rows and entries agree: row i shows i, the misc name and the text of entry i.
     void expectListMatchesTable();
+};
+
+// The program's application object, so that the main window owns the prompts it opens, as
+// in the program: closing one gives the main window the focus back.
+class OwningApplication final : public shell::Application {
+public:
+    bool startUp() override { return false; }
+};
+
+// A main window test with the main window set as the application's, as the program has it.
+class OwnedMainWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(shell::Application::instance(), &application);
+        application.setMainWindow(&mainDialog);
+    }
+    void TearDown() override {
+        application.setMainWindow(nullptr);
+        MainWindowTest::TearDown();
+    }
+
+    OwningApplication application;
 };
 
 } // namespace parley::editor::test

@@ -3,7 +3,6 @@
 
 #include "editor/find_dialog.h"
 #include "editor/main_dialog.h"
-#include "shell/application.h"
 #include "shell/qt/list_filter_bar.h"
 #include "shell/qt/list_model.h"
 #include "shell/qt/qt_list_control.h"
@@ -33,24 +32,8 @@ using parley::testing::control;
 using parley::testing::isLayout;
 using parley::testing::whenActive;
 
-class OwningApplication final : public shell::Application {
-public:
-    bool startUp() override { return false; }
-};
-
-class FilterTest : public MainWindowTest {
+class FilterTest : public OwnedMainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(shell::Application::instance(), &application);
-        application.setMainWindow(&mainDialog);
-    }
-    void TearDown() override {
-        application.setMainWindow(nullptr);
-        MainWindowTest::TearDown();
-    }
-
-    OwningApplication application;
-
     void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         parley::testing::pressKey(window,
                                   QApplication::focusWidget() != nullptr

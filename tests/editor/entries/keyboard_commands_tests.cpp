@@ -6,7 +6,6 @@
 #include "editor/main_dialog.h"
 #include "editor/replace_dialog.h"
 #include "resources/dialog_layout.h"
-#include "shell/application.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
 
@@ -140,26 +139,8 @@ void answerGoTo(Seen& seen, std::optional<QString> typed, bool escape = false) {
     });
 }
 
-// The program's application object, so that the main window owns the prompts it opens, as
-// in the program: closing one gives the main window the focus back.
-class OwningApplication final : public shell::Application {
-public:
-    bool startUp() override { return false; }
-};
-
-class KeyboardTest : public MainWindowTest {
+class KeyboardTest : public OwnedMainWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(shell::Application::instance(), &application);
-        application.setMainWindow(&mainDialog);
-    }
-    void TearDown() override {
-        application.setMainWindow(nullptr);
-        MainWindowTest::TearDown();
-    }
-
-    OwningApplication application;
-
     // Entries with these misc names and texts, and the list rebuilt to show them.
     void entries(const std::vector<std::pair<std::string, std::string>>& list) {
         for (const auto& [name, text] : list) {
