@@ -72,6 +72,16 @@ void writeFile(const std::string& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
+void appendEntries(talktable::EntryTable& table,
+                   const std::vector<std::pair<std::string, std::string>>& entries) {
+    for (const auto& [name, text] : entries) {
+        const std::uint32_t i = table.entryCount();
+        table.appendBlankEntry();
+        table.setMiscName(i, name);
+        table.setEntryText(i, text);
+    }
+}
+
 std::string le32(std::uint32_t value) {
     std::string bytes(4, '\0');
     for (std::size_t i = 0; i < 4; ++i)

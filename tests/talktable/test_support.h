@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace parley::testing {
@@ -52,6 +53,10 @@ private:
 
 [[nodiscard]] std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
+
+// Entries with these misc names and texts (bytes of the table's code page) added at the end.
+void appendEntries(talktable::EntryTable& table,
+                   const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Building talk-table files byte by byte.
 [[nodiscard]] std::string le32(std::uint32_t value);

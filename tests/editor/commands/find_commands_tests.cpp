@@ -3,6 +3,7 @@
 
 #include "editor/find_dialog.h"
 #include "tests/editor/commands/editor_fixture.h"
+#include "tests/talktable/test_support.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,12 +27,7 @@ class FindTest : public EditorTest {
 public:
     // Entries with these misc names and texts (bytes of the code page), and the list rebuilt.
     void entries(const std::vector<std::pair<std::string, std::string>>& list) {
-        for (const auto& [name, text] : list) {
-            const std::uint32_t i = table.entryCount();
-            table.appendBlankEntry();
-            table.setMiscName(i, name);
-            table.setEntryText(i, text);
-        }
+        testing::appendEntries(table, list);
         window.entryList().rebuild();
     }
 

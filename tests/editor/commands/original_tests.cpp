@@ -35,12 +35,7 @@ class OriginalTest : public EditorTest {
 public:
     // The translation's entries (bytes of its code page), and the list rebuilt.
     void entries(const std::vector<std::pair<std::string, std::string>>& list) {
-        for (const auto& [name, text] : list) {
-            const std::uint32_t i = table.entryCount();
-            table.appendBlankEntry();
-            table.setMiscName(i, name);
-            table.setEntryText(i, text);
-        }
+        testing::appendEntries(table, list);
         window.entryList().rebuild();
     }
     // Open original through its file dialog, answered with path.

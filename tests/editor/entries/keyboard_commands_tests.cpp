@@ -8,6 +8,7 @@
 #include "resources/dialog_layout.h"
 #include "tests/editor/entries/entries_fixture.h"
 #include "tests/support/gui_harness.h"
+#include "tests/talktable/test_support.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -143,12 +144,7 @@ class KeyboardTest : public OwnedMainWindowTest {
 protected:
     // Entries with these misc names and texts, and the list rebuilt to show them.
     void entries(const std::vector<std::pair<std::string, std::string>>& list) {
-        for (const auto& [name, text] : list) {
-            const std::uint32_t i = table.entryCount();
-            table.appendBlankEntry();
-            table.setMiscName(i, name);
-            table.setEntryText(i, text);
-        }
+        testing::appendEntries(table, list);
         mainDialog.entryList().rebuild();
     }
 
