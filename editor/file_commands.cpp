@@ -92,14 +92,9 @@ void MainDialog::openFile(std::string_view path) {
     try {
         entryList_.rebuild();
     } catch (const std::bad_alloc&) {
-        // The list cannot take the file's rows. The old table went with the load, so table
-        // and list both become empty, and the path is forgotten so that no Save writes the
-        // empty table over a file without asking. The text allocates nothing.
-        entryList_.deleteAllRows();
-        document_.table().removeAllEntries();
-        entryList_.showEntryList();
-        document_.emptied();
-        setTitle(normalTitle());
+        // The list cannot take the file's rows, and the old table went with the load. The
+        // text allocates nothing.
+        emptyAfterFailedList();
         static_cast<void>(
             messageBox(OutOfMemoryOnOpenText, ErrorCaption, shell::MessageExclamationOk));
         return;
@@ -163,6 +158,14 @@ void MainDialog::saveCommand() {
             shell::AnswerYes)
         return;
     writeCurrentFile();
+}
+
+void MainDialog::emptyAfterFailedList() {
+    entryList_.deleteAllRows();
+    document_.table().removeAllEntries();
+    entryList_.showEntryList();
+    document_.emptied();
+    setTitle(normalTitle());
 }
 
 void MainDialog::writeCurrentFile() {

@@ -264,6 +264,9 @@ private:
     bool runEncodingMenuCommand(unsigned command);
     // The write half of Save and Save as, once the document's current file names the target.
     void writeCurrentFile();
+    // A table just read whose rows the list cannot take: table and list both become empty,
+    // with no current file, so that no Save writes the empty table over a file unasked.
+    void emptyAfterFailedList();
     // Undo and Redo in the window menu and on their keys; their items follow the history.
     void appendHistoryMenuItems();
     void showHistoryInMenu();

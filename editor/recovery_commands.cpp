@@ -140,12 +140,8 @@ bool MainDialog::restoreCopy(const StoredCopy& copy) {
     try {
         entryList_.rebuild();
     } catch (const std::bad_alloc&) {
-        // As with Open: table and list both become empty; the copy stays for another try.
-        entryList_.deleteAllRows();
-        document_.table().removeAllEntries();
-        entryList_.showEntryList();
-        document_.emptied();
-        setTitle(normalTitle());
+        // As with Open; the copy stays for another try.
+        emptyAfterFailedList();
         reportRecoveryProblem("There is not enough memory to show the recovered entries. The "
                               "table is now empty; the recovery copy is kept.");
         return true;
