@@ -4,6 +4,7 @@
 #include "editor/document.h"
 #include "editor/table_change.h"
 #include "talktable/entry_table.h"
+#include "tests/editor/no_rows.h"
 #include "tests/support/allocation_failure.h"
 #include "tests/talktable/memory_file_system.h"
 
@@ -15,17 +16,6 @@
 
 namespace parley::editor {
 namespace {
-
-// The steps' list operations, for a document without a window.
-class NoRows final : public EntryRows {
-public:
-    void appendEntryRows(std::uint32_t, std::uint32_t) override {}
-    void deleteEntryRow(std::uint32_t) override {}
-    void updateEntryRow(std::uint32_t) override {}
-    void hideEntryList() override {}
-    void showEntryList() override {}
-    void selectEntryRow(std::uint32_t) override {}
-};
 
 TEST(DocumentMemory, AChangeTheHistoryCannotKeepLeavesTheTableUnsavedUntilSave) {
     testing::MemoryFileSystem files;

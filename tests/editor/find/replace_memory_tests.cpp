@@ -4,6 +4,7 @@
 #include "editor/replace_change.h"
 #include "editor/replace_text.h"
 #include "talktable/entry_table.h"
+#include "tests/editor/no_rows.h"
 #include "tests/support/allocation_failure.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 
 namespace parley::editor {
 namespace {
-
-class NoRows final : public EntryRows {
-public:
-    void appendEntryRows(std::uint32_t, std::uint32_t) override {}
-    void deleteEntryRow(std::uint32_t) override {}
-    void updateEntryRow(std::uint32_t) override {}
-    void hideEntryList() override {}
-    void showEntryList() override {}
-    void selectEntryRow(std::uint32_t) override {}
-};
 
 std::vector<std::string> bytesOf(const talktable::EntryTable& table) {
     std::vector<std::string> all;
