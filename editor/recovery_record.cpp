@@ -403,7 +403,7 @@ bool parseJson(std::string_view text, ParsedJson& parsed, std::string& why) {
         reason = builder.fault();
     else if (result.IsError())
         reason = rapidjson::GetParseError_En(result.Code());
-    else if (!onlyBlanks(text.substr(stream.Tell())))
+    else if (!onlyBlanks(text.substr(std::min(stream.Tell(), text.size()))))
         reason = rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular);
     if (reason != nullptr) {
         why = std::string("it is not valid JSON (") + reason + ")";
