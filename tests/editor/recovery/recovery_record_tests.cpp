@@ -97,6 +97,106 @@ TEST(RecoveryRecord, RefusesWhatIsNotARecord) {
     }
 }
 
+// What the JSON reader could stretch: numbers past 64 bits, texts that are not UTF-8 once read,
+// what follows the object, and deep nesting. Each is refused, and the reason says where.
+TEST(RecoveryRecord, RefusesWhatItCannotReadExactly) {
+    const std::string good = recordJson(sampleRecord());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    auto withField = [&](const std::string& field) { return replaced("{", "{" + field + ", "); };
+    const std::string notJson = "it is not valid JSON (";
+    const std::string steps = "the field \"steps\" is missing or of the wrong kind";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string why; // the start of the reason
+    };
+    const Case cases[] = {
+        {"steps one past UINT64_MAX", replaced("\"steps\": 3", "\"steps\": 18446744073709551616"),
+         notJson},
+        {"time one past INT64_MAX",
+         replaced("\"time\": 1766757780", "\"time\": 9223372036854775808"),
+         "the field \"time\" is missing or of the wrong kind"},
+        {"mtime one below INT64_MIN", replaced("1766757780123456789", "-9223372036854775809"),
+         notJson},
+        {"steps as a fraction", replaced("\"steps\": 3", "\"steps\": 3.0"), steps},
+        {"steps with an exponent", replaced("\"steps\": 3", "\"steps\": 3e0"), steps},
+        {"an unknown field past UINT64_MAX", withField("\"x\": 18446744073709551616"), notJson},
+        {"an unknown field rounding to infinity", withField("\"x\": 10e308"), notJson},
+        {"a lone low surrogate in the path", replaced("/home/ann", "/home/\\udc00ann"), notJson},
+        {"a lone high surrogate in the path", replaced("/home/ann", "/home/\\ud800ann"), notJson},
+        {"a surrogate's UTF-8 bytes in the path", replaced("/home/ann", "/home/\xed\xa0\x80"),
+         notJson},
+        {"an overlong UTF-8 form in the path", replaced("/home/ann", "/home/\xc0\xaf"), notJson},
+        {"invalid UTF-8 in a name", withField("\"\xff\": 1"), notJson},
+        {"a tab as it is in the path", replaced("/home/ann", "/home\tann"), notJson},
+        {"cut inside a string", good.substr(0, good.find("dialog")), notJson},
+        {"a byte-order mark first", "\xef\xbb\xbf" + good, notJson},
+        {"text after the object", good + "x", notJson},
+        {"a second object", good + "{}", notJson},
+        {"a zero byte after the object", good + std::string(1, '\0'), notJson},
+        {"a zero byte between fields", replaced("\"steps\": 3", std::string("\"steps\":\0 3", 11)),
+         notJson},
+        {"nested deeper than 1024",
+         withField("\"x\": " + std::string(1024, '[') + std::string(1024, ']')), notJson},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_FALSE(parseRecordJson(c.text, why).has_value());
+        EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
+    }
+}
+
+// JSON's other spellings of the same record read as that record; a repeated name counts once,
+// as its first appearance.
+TEST(RecoveryRecord, ReadsTheOtherSpellingsOfARecord) {
+    const std::string good = recordJson(sampleRecord());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    auto withField = [&](const std::string& field) { return replaced("{", "{" + field + ", "); };
+    struct Case {
+        const char* name;
+        std::string text;
+        void (*change)(RecoveryRecord&);
+    };
+    const Case cases[] = {
+        {"a repeated name, first", withField("\"steps\": 7"),
+         [](RecoveryRecord& r) { r.steps = 7; }},
+        {"a repeated name, last", replaced("\n}", ", \"steps\": 7\n}"), [](RecoveryRecord&) {}},
+        {"an escaped name", replaced("\"format\"", "\"\\u0066orm\\u0061t\""),
+         [](RecoveryRecord&) {}},
+        {"escapes in the path", replaced("/home/ann", "\\/home\\/\\u00e9\\ud83d\\ude00"),
+         [](RecoveryRecord& r) { r.file = "/home/\xc3\xa9\xf0\x9f\x98\x80/dialog.tlk"; }},
+        {"unknown fields of every kind",
+         withField("\"x\": [1e-400, -0.0, 1.5e308, -18, null, true, false, {\"a\": \"b\"}, "
+                   "[], {}]"),
+         [](RecoveryRecord&) {}},
+        {"nested 1024 deep", withField("\"x\": " + std::string(1023, '[') + std::string(1023, ']')),
+         [](RecoveryRecord&) {}},
+        {"minus zero steps", replaced("\"steps\": 3", "\"steps\": -0"),
+         [](RecoveryRecord& r) { r.steps = 0; }},
+        {"every blank", replaced("\n", " \r\n\t") + " \t\r\n", [](RecoveryRecord&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryRecord expected = sampleRecord();
+        c.change(expected);
+        std::string why;
+        const std::optional<RecoveryRecord> read = parseRecordJson(c.text, why);
+        ASSERT_TRUE(read.has_value()) << why;
+        EXPECT_EQ(*read, expected);
+    }
+}
+
 // The hash is XXH64 (seed 0), so that other tools can check a copy.
 TEST(RecoveryRecord, ContentHashIsXxh64) {
     EXPECT_EQ(contentHash(""), 0xef46db3751d8e999ULL);
