@@ -15,7 +15,24 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
+
+namespace parley::tlktool {
+namespace {
+// The allocator of the parser's string stack: a type of this file's own, for the one fix below.
+struct ParserStackAllocator : rapidjson::CrtAllocator {};
+} // namespace
+} // namespace parley::tlktool
+
+// RapidJSON 1.1.0 tests for room on its string stack as `top + size > end`, which, before the
+// stack's first allocation, adds to a null pointer (undefined; the sanitizers refuse it). The
+// same test, as a difference.
+template <>
+template <>
+inline void rapidjson::internal::Stack<parley::tlktool::ParserStackAllocator>::Reserve<char>(
+    std::size_t count) {
+    if (RAPIDJSON_UNLIKELY(static_cast<std::size_t>(stackEnd_ - stackTop_) < count))
+        Expand<char>(count);
+}
 
 namespace parley::tlktool {
 namespace {
@@ -524,7 +541,9 @@ void importPadded(std::string_view whole, const std::string& source, std::option
     TableReader builder(document, source, page, table);
     rapidjson::StringStream stream(document.data());
     builder.follow(&stream);
-    rapidjson::Reader reader;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader;
+    // Numbers come as they are written, so that a whole number is told from the rest exactly
+    // and none goes through a double.
     const rapidjson::ParseResult result =
         reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
     if (result.IsError())
