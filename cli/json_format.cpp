@@ -538,6 +538,11 @@ void importPadded(std::string_view whole, const std::string& source, std::option
                   EntryTable& table) {
     const std::size_t start = utf8TextStart(whole, source, "JSON");
     const std::string_view document = whole.substr(start);
+    // The parser counts a string's length in 32 bits; no string is longer than its document.
+    if (document.size() > std::numeric_limits<rapidjson::SizeType>::max())
+        throw Failure(source + ": the document is larger than " +
+                      std::to_string(std::numeric_limits<rapidjson::SizeType>::max()) +
+                      " bytes, more than tlktool reads as JSON");
     TableReader builder(document, source, page, table);
     rapidjson::StringStream stream(document.data());
     builder.follow(&stream);
