@@ -4,10 +4,35 @@
 #include "cli/text_input.h"
 #include "cli/text_views.h"
 
-#include <simdjson.h>
+// The parser's SSE2 scans of strings and white space read whole aligned 16-byte blocks, up to
+// 15 bytes past the zero byte that ends the text: every document it reads has that room.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#endif
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+namespace parley::tlktool {
+namespace {
+// The allocator of the parser's string stack: a type of this file's own, for the one fix below.
+struct ParserStackAllocator : rapidjson::CrtAllocator {};
+} // namespace
+} // namespace parley::tlktool
+
+// RapidJSON 1.1.0 tests for room on its string stack as `top + size > end`, which, before the
+// stack's first allocation, adds to a null pointer (undefined; the sanitizers refuse it). The
+// same test, as a difference.
+template <>
+template <>
+inline void rapidjson::internal::Stack<parley::tlktool::ParserStackAllocator>::Reserve<char>(
+    std::size_t count) {
+    if (RAPIDJSON_UNLIKELY(static_cast<std::size_t>(stackEnd_ - stackTop_) < count))
+        Expand<char>(count);
+}
 
 namespace parley::tlktool {
 namespace {
@@ -66,124 +91,6 @@ template <typename Out> void appendJsonString(Out& out, CodePage page, std::stri
 }
 
 // --- reading ---------------------------------------------------------------------------
-
-class JsonReader {
-public:
-    JsonReader(std::string_view document, const std::string& source)
-        : source_(source), document_(document) {}
-
-    [[noreturn]] void fail(const std::string& what) const { throw Failure(source_ + ": " + what); }
-
-    // The document is read as it goes, so a syntax error is found only where the reading
-    // gets to: the message names the line of the last place read well.
-    void mark(simdjson::ondemand::document& doc) noexcept {
-        const char* at = nullptr;
-        if (doc.current_location().get(at) == simdjson::SUCCESS && inside(at))
-            lastGood_ = at;
-    }
-
-    [[nodiscard]] bool inside(const char* at) const noexcept {
-        return at != nullptr && at >= document_.data() && at <= document_.data() + document_.size();
-    }
-
-    [[noreturn]] void failAt(simdjson::error_code error, simdjson::ondemand::document& doc) const {
-        failIfTextFollows(error);
-        const char* at = nullptr;
-        if (doc.current_location().get(at) != simdjson::SUCCESS || !inside(at))
-            at = lastGood_;
-        std::string where;
-        if (inside(at))
-            where = "line " + std::to_string(lineAt(at)) + ": ";
-        fail(where + "not valid JSON (" + simdjson::error_message(error) + ")");
-    }
-
-    // The parser takes a document whose last bracket does not close its first one for a
-    // document that ended early, also when it is whole and text follows it: that is said as
-    // it is.
-    void failIfTextFollows(simdjson::error_code error) const {
-        if (error != simdjson::INCOMPLETE_ARRAY_OR_OBJECT)
-            return;
-        const std::size_t end = endOfFirstValue();
-        const std::size_t after = document_.find_first_not_of(" \t\r\n", end);
-        if (end != 0 && after != std::string_view::npos)
-            fail("line " + std::to_string(lineAt(document_.data() + after)) +
-                 ": text follows the JSON document");
-    }
-
-    // Where the first object or array ends (after its closing bracket); 0 when it does not.
-    [[nodiscard]] std::size_t endOfFirstValue() const noexcept {
-        std::size_t at = document_.find_first_not_of(" \t\r\n");
-        if (at == std::string_view::npos || (document_[at] != '{' && document_[at] != '['))
-            return 0;
-        std::size_t depth = 0;
-        for (; at < document_.size(); ++at) {
-            const char c = document_[at];
-            if (c == '"') {
-                for (++at; at < document_.size() && document_[at] != '"'; ++at)
-                    if (document_[at] == '\\')
-                        ++at;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return at + 1;
-            }
-        }
-        return 0;
-    }
-
-    [[nodiscard]] std::size_t lineAt(const char* at) const {
-        return 1 + static_cast<std::size_t>(std::count(document_.data(), at, '\n'));
-    }
-
-private:
-    const std::string& source_;
-    std::string_view document_;
-    const char* lastGood_ = nullptr;
-};
-
-template <typename T>
-T take(simdjson::simdjson_result<T> result, const JsonReader& reader,
-       simdjson::ondemand::document& doc) {
-    T value;
-    if (const auto error = std::move(result).get(value); error)
-        reader.failAt(error, doc);
-    return value;
-}
-
-// Names a field for a message, built only when one is needed.
-struct Label {
-    std::optional<std::uint32_t> entry;
-    std::string_view field;
-
-    [[nodiscard]] std::string entryText() const { return "entry " + std::to_string(*entry); }
-    [[nodiscard]] std::string str() const {
-        return (entry ? entryText() + ": " : std::string()) + "\"" + std::string(field) + "\"";
-    }
-};
-
-std::uint32_t asUint32(simdjson::ondemand::value value, const JsonReader& reader,
-                       simdjson::ondemand::document& doc, const Label& label) {
-    std::uint64_t number = 0;
-    if (const auto error = value.get_uint64().get(number); error) {
-        if (error == simdjson::INCORRECT_TYPE || error == simdjson::NUMBER_ERROR)
-            reader.fail(label.str() + " is not a whole number from 0 to 4294967295");
-        reader.failAt(error, doc);
-    }
-    if (number > 0xFFFFFFFFu)
-        reader.fail(label.str() + " is " + std::to_string(number) + ", beyond 4294967295");
-    return static_cast<std::uint32_t>(number);
-}
-
-std::string_view asString(simdjson::ondemand::value value, const JsonReader& reader,
-                          simdjson::ondemand::document& doc, const Label& label) {
-    std::string_view text;
-    if (const auto error = value.get_string().get(text); error) {
-        if (error == simdjson::INCORRECT_TYPE)
-            reader.fail(label.str() + " is not a string");
-        reader.failAt(error, doc);
-    }
-    return text;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -259,191 +166,411 @@ std::string jsonString(CodePage page, std::string_view bytes) {
 
 namespace {
 
-void importPadded(simdjson::padded_string_view whole, const std::string& source,
-                  std::optional<CodePage> chosenPage, EntryTable& table) {
-    const std::size_t start =
-        utf8TextStart(std::string_view(whole.data(), whole.size()), source, "JSON");
-    const simdjson::padded_string_view padded(whole.data() + start, whole.size() - start,
-                                              whole.capacity() - start);
-    JsonReader reader(std::string_view(padded.data(), padded.size()), source);
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document doc;
-    if (const auto error = parser.iterate(padded).get(doc); error) {
-        reader.failIfTextFollows(error);
-        reader.fail("not valid JSON (" + std::string(simdjson::error_message(error)) + ")");
+// A whole number as the document writes it: digits alone, no sign, fraction or exponent.
+std::optional<std::uint64_t> wholeNumber(std::string_view digits) noexcept {
+    if (digits.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
     }
-    simdjson::ondemand::object root;
-    if (const auto error = doc.get_object().get(root); error) {
-        if (error == simdjson::INCORRECT_TYPE)
-            reader.fail("the document is not a JSON object");
-        reader.failAt(error, doc);
+    return value;
+}
+
+// The fields a document has, the top level's first, then an entry's.
+enum class Field : std::uint8_t {
+    None,
+    Format,
+    Version,
+    Encoding,
+    Entries,
+    Id,
+    Name,
+    Text,
+    Flags,
+    Trailer,
+    NameArea
+};
+constexpr std::string_view FieldNames[] = {"",     "format", "version", "encoding", "entries", "id",
+                                           "name", "text",   "flags",   "trailer",  "nameArea"};
+constexpr auto FirstEntryField = static_cast<std::size_t>(Field::Id);
+
+// The parser's events build the table as they come, one entry at a time: the document is
+// never held as a tree. The document's shape is fixed and shallow, so a value of the wrong
+// kind is refused at its first event, however deep it would nest.
+class TableReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TableReader> {
+public:
+    TableReader(std::string_view document, const std::string& source, std::optional<CodePage> page,
+                EntryTable& table)
+        : source_(source), document_(document), page_(page), table_(table) {}
+
+    // Where the parser reads: during a string's event, at the string's opening quote.
+    void follow(const rapidjson::StringStream* stream) noexcept { stream_ = stream; }
+
+    // --- the parser's events ---
+    bool Default() { unexpected(); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        takeNumber(wholeNumber(std::string_view(text, length)));
+        return true;
     }
-
-    table.removeAllEntries();
-    bool sawFormat = false, sawVersion = false, sawEntries = false;
-    std::optional<CodePage> documentPage;
-    std::optional<CodePage> page = chosenPage;
-    Unencodable unencodable;
-    talktable::EncodedText nameScratch;
-    talktable::EncodedText textScratch;
-
-    for (auto fieldResult : root) {
-        simdjson::ondemand::field field = take(std::move(fieldResult), reader, doc);
-        const std::string_view key = take(field.unescaped_key(), reader, doc);
-        simdjson::ondemand::value value = field.value();
-        if (key == "format") {
-            if (asString(value, reader, doc, {std::nullopt, "format"}) != JsonFormatName)
-                reader.fail("\"format\" is not \"" + std::string(JsonFormatName) + "\"");
-            sawFormat = true;
-        } else if (key == "version") {
-            const std::uint32_t version = asUint32(value, reader, doc, {std::nullopt, "version"});
-            if (version != JsonFormatVersion)
-                reader.fail("version " + std::to_string(version) +
-                            " is not known to this tlktool (it reads version " +
-                            std::to_string(JsonFormatVersion) + ")");
-            sawVersion = true;
-        } else if (key == "encoding") {
-            const std::string_view name = asString(value, reader, doc, {std::nullopt, "encoding"});
-            documentPage = talktable::codePageByName(name);
-            if (!documentPage)
-                reader.fail("unknown encoding \"" + std::string(name) + "\"");
-            if (!page)
-                page = documentPage;
-        } else if (key == "entries") {
-            if (!sawFormat || !sawVersion || !page)
-                reader.fail("\"format\", \"version\" and \"encoding\" must come before "
-                            "\"entries\"");
-            if (sawEntries)
-                reader.fail("\"entries\" appears twice");
-            sawEntries = true;
-            simdjson::ondemand::array entries;
-            if (const auto error = value.get_array().get(entries); error) {
-                if (error == simdjson::INCORRECT_TYPE)
-                    reader.fail("\"entries\" is not an array");
-                reader.failAt(error, doc);
-            }
-            std::uint32_t index = 0;
-            for (auto entryResult : entries) {
-                reader.mark(doc);
-                simdjson::ondemand::value entryValue = take(std::move(entryResult), reader, doc);
-                const auto what = [index] { return "entry " + std::to_string(index); };
-                if (index >= talktable::MaxEntries)
-                    reader.fail("more than " + std::to_string(talktable::MaxEntries) + " entries");
-                simdjson::ondemand::object entry;
-                if (const auto error = entryValue.get_object().get(entry); error) {
-                    if (error == simdjson::INCORRECT_TYPE)
-                        reader.fail(what() + " is not an object");
-                    reader.failAt(error, doc);
-                }
-                EntryFields fields;
-                unsigned seen = 0;
-                auto once = [&](unsigned bit, std::string_view name) {
-                    if (seen & bit)
-                        reader.fail(what() + ": \"" + std::string(name) + "\" appears twice");
-                    seen |= bit;
-                };
-                for (auto memberResult : entry) {
-                    reader.mark(doc);
-                    simdjson::ondemand::field member = take(std::move(memberResult), reader, doc);
-                    const std::string_view name = take(member.unescaped_key(), reader, doc);
-                    simdjson::ondemand::value v = member.value();
-                    if (name == "id") {
-                        once(1, name);
-                        fields.id = asUint32(v, reader, doc, {index, "id"});
-                    } else if (name == "name") {
-                        once(2, name);
-                        fields.name = encodeExactlyInto(
-                            *page, asString(v, reader, doc, {index, "name"}), index,
-                            [&] { return source + ": " + what() + ": \"name\""; }, unencodable,
-                            nameScratch);
-                    } else if (name == "text") {
-                        once(4, name);
-                        fields.text = encodeExactlyInto(
-                            *page, asString(v, reader, doc, {index, "text"}), index,
-                            [&] { return source + ": " + what() + ": \"text\""; }, unencodable,
-                            textScratch);
-                    } else if (name == "flags") {
-                        once(8, name);
-                        fields.flags = asUint32(v, reader, doc, {index, "flags"});
-                    } else if (name == "trailer") {
-                        once(16, name);
-                        fields.trailer = asUint32(v, reader, doc, {index, "trailer"});
-                    } else if (name == "nameArea") {
-                        once(32, name);
-                        const std::string_view hex = asString(v, reader, doc, {index, "nameArea"});
-                        if (hex.size() != 2 * EntryRecord::MiscNameSize)
-                            reader.fail(what() + ": \"nameArea\" is not 48 hexadecimal digits");
-                        std::array<std::uint8_t, EntryRecord::MiscNameSize> area{};
-                        for (std::size_t b = 0; b < area.size(); ++b) {
-                            const int high = hexDigit(hex[2 * b]);
-                            const int low = hexDigit(hex[2 * b + 1]);
-                            if (high < 0 || low < 0)
-                                reader.fail(what() + ": \"nameArea\" is not 48 hexadecimal digits");
-                            area[b] = static_cast<std::uint8_t>(high << 4 | low);
-                        }
-                        fields.area = area;
-                    } else {
-                        reader.fail(what() + ": unknown field \"" + std::string(name) + "\"");
-                    }
-                }
-                if (!fields.id)
-                    reader.fail(what() + " has no \"id\"");
-                if (*fields.id != index)
-                    reader.fail(what() + " has the id " + std::to_string(*fields.id) +
-                                "; entries come in order from 0");
-
-                table.appendBlankEntry();
-                EntryRecord& record = table.entryRecord(index);
-                if (fields.area) {
-                    std::copy(fields.area->begin(), fields.area->end(),
-                              record.bytes.begin() + EntryRecord::MiscNameAt);
-                    if (unencodable.empty() && record.miscName() != fields.name)
-                        reader.fail(what() + ": \"name\" does not match \"nameArea\"");
-                } else {
-                    if (fields.name.find('\0') != std::string_view::npos)
-                        reader.fail(what() + ": the name holds a zero character");
-                    if (fields.name.size() > EntryRecord::MaxMiscNameLength)
-                        reader.fail(what() + ": " + nameTooLong(fields.name.size(), *page));
-                    record.setMiscName(fields.name);
-                }
-                record.store32(EntryRecord::FlagsAt, fields.flags.value_or(defaultFlags(record)));
-                record.store32(EntryRecord::TrailerAt, fields.trailer.value_or(0));
-                if (fields.text.size() > 0xFFFFFFFFu)
-                    reader.fail(what() + ": the text is longer than 4294967295 bytes");
-                table.setEntryTextBytes(index, fields.text);
-                ++index;
-            }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        takeString(std::string_view(text, length));
+        return true;
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view key(text, length);
+        if (at_ == At::Root)
+            rootKey(key);
+        else
+            entryKey(key);
+        return true;
+    }
+    bool StartObject() {
+        if (at_ == At::Start) {
+            table_.removeAllEntries();
+            at_ = At::Root;
+        } else if (at_ == At::Entries) {
+            checkRoomForEntry();
+            at_ = At::Entry;
+            fields_ = {};
+            seen_ = 0;
         } else {
-            reader.fail("unknown field \"" + std::string(key) + "\"");
+            unexpected();
+        }
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (at_ == At::Entry) {
+            finishEntry();
+            at_ = At::Entries;
+        } else {
+            at_ = At::End;
+        }
+        return true;
+    }
+    bool StartArray() {
+        if (at_ != At::Root || pending_ != Field::Entries)
+            unexpected();
+        at_ = At::Entries;
+        pending_ = Field::None;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        at_ = At::Root;
+        return true;
+    }
+
+    // --- after the parse ---
+    [[noreturn]] void refuse(const rapidjson::ParseResult& result) {
+        const std::size_t offset = result.Offset();
+        switch (result.Code()) {
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            fail(line(offset) + "text follows the JSON document");
+        case rapidjson::kParseErrorNumberTooBig:
+            // Beyond a double, and so not a whole number of ours either.
+            takeNumber(std::nullopt);
+            break;
+        default:
+            break;
+        }
+        failJson(offset, result.Code());
+    }
+
+    void finish() const {
+        if (!sawFormat_)
+            fail("no \"format\" field: not a talk table exported by tlktool");
+        if (!sawEntries_)
+            fail("no \"entries\" field");
+        unencodable_.throwIfAny(*page_);
+    }
+
+private:
+    enum class At : std::uint8_t { Start, Root, Entries, Entry, End };
+
+    [[noreturn]] void fail(const std::string& what) const { throw Failure(source_ + ": " + what); }
+
+    [[nodiscard]] std::string line(std::size_t offset) const {
+        const std::size_t end = std::min(offset, document_.size());
+        return "line " +
+               std::to_string(1 + std::count(document_.data(), document_.data() + end, '\n')) +
+               ": ";
+    }
+
+    [[noreturn]] void failJson(std::size_t offset, rapidjson::ParseErrorCode code) const {
+        fail(line(offset) + "not valid JSON (" + rapidjson::GetParseError_En(code) + ")");
+    }
+
+    // A string that is not UTF-8, named as the parser names it.
+    [[noreturn]] void refuseEncoding(std::string_view text, std::size_t at) const {
+        // A lone surrogate escape (\udc00) decodes to the three bytes of a surrogate.
+        const bool surrogate = at + 1 < text.size() && text[at] == '\xED' &&
+                               static_cast<unsigned char>(text[at + 1]) >= 0xA0;
+        failJson(stream_->Tell(), surrogate ? rapidjson::kParseErrorStringUnicodeSurrogateInvalid
+                                            : rapidjson::kParseErrorStringInvalidEncoding);
+    }
+
+    // A string shown in a message is first known to be UTF-8.
+    [[nodiscard]] std::string shown(std::string_view text) const {
+        for (std::size_t at = 0; at < text.size();)
+            if (!talktable::readUtf8(text, at))
+                refuseEncoding(text, at);
+        return std::string(text);
+    }
+
+    [[nodiscard]] std::string entryText() const { return "entry " + std::to_string(index_); }
+
+    [[nodiscard]] std::string label() const {
+        const std::string name(FieldNames[static_cast<std::size_t>(pending_)]);
+        return (at_ == At::Entry ? entryText() + ": " : std::string()) + "\"" + name + "\"";
+    }
+
+    [[nodiscard]] bool numberPending() const noexcept {
+        return pending_ == Field::Version || pending_ == Field::Id || pending_ == Field::Flags ||
+               pending_ == Field::Trailer;
+    }
+
+    // A value where the document has no room for its kind.
+    [[noreturn]] void unexpected() const {
+        if (at_ == At::Start)
+            fail("the document is not a JSON object");
+        if (at_ == At::Entries) {
+            checkRoomForEntry();
+            fail(entryText() + " is not an object");
+        }
+        if (pending_ == Field::Entries)
+            fail("\"entries\" is not an array");
+        if (numberPending())
+            fail(label() + " is not a whole number from 0 to 4294967295");
+        fail(label() + " is not a string");
+    }
+
+    void checkRoomForEntry() const {
+        if (index_ >= talktable::MaxEntries)
+            fail("more than " + std::to_string(talktable::MaxEntries) + " entries");
+    }
+
+    void rootKey(std::string_view key) {
+        if (key == "format") {
+            pending_ = Field::Format;
+        } else if (key == "version") {
+            pending_ = Field::Version;
+        } else if (key == "encoding") {
+            pending_ = Field::Encoding;
+        } else if (key == "entries") {
+            if (!sawFormat_ || !sawVersion_ || !page_)
+                fail("\"format\", \"version\" and \"encoding\" must come before \"entries\"");
+            if (sawEntries_)
+                fail("\"entries\" appears twice");
+            sawEntries_ = true;
+            pending_ = Field::Entries;
+        } else {
+            fail("unknown field \"" + shown(key) + "\"");
         }
     }
-    // The document is read; anything after it is not part of it.
-    const char* after = nullptr;
-    if (doc.current_location().get(after) == simdjson::SUCCESS)
-        reader.fail("line " + std::to_string(reader.lineAt(after)) +
-                    ": text follows the JSON document");
-    if (!sawFormat)
-        reader.fail("no \"format\" field: not a talk table exported by tlktool");
-    if (!sawEntries)
-        reader.fail("no \"entries\" field");
-    unencodable.throwIfAny(*page);
+
+    void entryKey(std::string_view key) {
+        for (std::size_t field = FirstEntryField; field < std::size(FieldNames); ++field) {
+            if (key != FieldNames[field])
+                continue;
+            const unsigned bit = 1u << (field - FirstEntryField);
+            if (seen_ & bit)
+                fail(entryText() + ": \"" + std::string(key) + "\" appears twice");
+            seen_ |= bit;
+            pending_ = static_cast<Field>(field);
+            return;
+        }
+        fail(entryText() + ": unknown field \"" + shown(key) + "\"");
+    }
+
+    void takeNumber(std::optional<std::uint64_t> number) {
+        if (at_ == At::Start || at_ == At::Entries || !numberPending())
+            unexpected();
+        if (!number)
+            fail(label() + " is not a whole number from 0 to 4294967295");
+        if (*number > 0xFFFFFFFFu)
+            fail(label() + " is " + std::to_string(*number) + ", beyond 4294967295");
+        const auto value = static_cast<std::uint32_t>(*number);
+        switch (pending_) {
+        case Field::Version:
+            if (value != JsonFormatVersion)
+                fail("version " + std::to_string(value) +
+                     " is not known to this tlktool (it reads version " +
+                     std::to_string(JsonFormatVersion) + ")");
+            sawVersion_ = true;
+            break;
+        case Field::Id:
+            fields_.id = value;
+            break;
+        case Field::Flags:
+            fields_.flags = value;
+            break;
+        default:
+            fields_.trailer = value;
+            break;
+        }
+        pending_ = Field::None;
+    }
+
+    void takeString(std::string_view text) {
+        if (at_ == At::Start || at_ == At::Entries)
+            unexpected();
+        switch (pending_) {
+        case Field::Format:
+            if (text != JsonFormatName)
+                fail("\"format\" is not \"" + std::string(JsonFormatName) + "\"");
+            sawFormat_ = true;
+            break;
+        case Field::Encoding: {
+            const std::optional<CodePage> named = talktable::codePageByName(text);
+            if (!named)
+                fail("unknown encoding \"" + shown(text) + "\"");
+            if (!page_)
+                page_ = named;
+            break;
+        }
+        case Field::Name:
+            fields_.name = encoded(text, nameScratch_);
+            break;
+        case Field::Text:
+            fields_.text = encoded(text, textScratch_);
+            break;
+        case Field::NameArea:
+            fields_.area = nameArea(text);
+            break;
+        default:
+            unexpected();
+        }
+        pending_ = Field::None;
+    }
+
+    // The bytes of a name or text in the code page; a character it cannot hold is gathered
+    // for one message at the end.
+    std::string_view encoded(std::string_view utf8, talktable::EncodedText& scratch) {
+        talktable::encodeUtf8Exactly(*page_, utf8, scratch);
+        switch (scratch.status) {
+        case talktable::EncodedText::Status::Ok:
+            break;
+        case talktable::EncodedText::Status::InvalidUtf8:
+            refuseEncoding(utf8, scratch.position);
+        case talktable::EncodedText::Status::Unencodable:
+            unencodable_.add(index_, scratch.character);
+            return {};
+        }
+        return scratch.bytes;
+    }
+
+    std::array<std::uint8_t, EntryRecord::MiscNameSize> nameArea(std::string_view hex) const {
+        const auto refuse = [this] {
+            fail(entryText() + ": \"nameArea\" is not 48 hexadecimal digits");
+        };
+        if (hex.size() != 2 * EntryRecord::MiscNameSize)
+            refuse();
+        std::array<std::uint8_t, EntryRecord::MiscNameSize> area{};
+        for (std::size_t b = 0; b < area.size(); ++b) {
+            const int high = hexDigit(hex[2 * b]);
+            const int low = hexDigit(hex[2 * b + 1]);
+            if (high < 0 || low < 0)
+                refuse();
+            area[b] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        return area;
+    }
+
+    void finishEntry() {
+        if (!fields_.id)
+            fail(entryText() + " has no \"id\"");
+        if (*fields_.id != index_)
+            fail(entryText() + " has the id " + std::to_string(*fields_.id) +
+                 "; entries come in order from 0");
+        table_.appendBlankEntry();
+        EntryRecord& record = table_.entryRecord(index_);
+        if (fields_.area) {
+            std::copy(fields_.area->begin(), fields_.area->end(),
+                      record.bytes.begin() + EntryRecord::MiscNameAt);
+            if (unencodable_.empty() && record.miscName() != fields_.name)
+                fail(entryText() + ": \"name\" does not match \"nameArea\"");
+        } else {
+            if (fields_.name.find('\0') != std::string_view::npos)
+                fail(entryText() + ": the name holds a zero character");
+            if (fields_.name.size() > EntryRecord::MaxMiscNameLength)
+                fail(entryText() + ": " + nameTooLong(fields_.name.size(), *page_));
+            record.setMiscName(fields_.name);
+        }
+        record.store32(EntryRecord::FlagsAt, fields_.flags.value_or(defaultFlags(record)));
+        record.store32(EntryRecord::TrailerAt, fields_.trailer.value_or(0));
+        if (fields_.text.size() > 0xFFFFFFFFu)
+            fail(entryText() + ": the text is longer than 4294967295 bytes");
+        table_.setEntryTextBytes(index_, fields_.text);
+        ++index_;
+    }
+
+    const std::string& source_;
+    std::string_view document_;
+    std::optional<CodePage> page_;
+    EntryTable& table_;
+    const rapidjson::StringStream* stream_ = nullptr;
+
+    At at_ = At::Start;
+    Field pending_ = Field::None;
+    bool sawFormat_ = false;
+    bool sawVersion_ = false;
+    bool sawEntries_ = false;
+
+    std::uint32_t index_ = 0;
+    EntryFields fields_;
+    unsigned seen_ = 0;
+    Unencodable unencodable_;
+    talktable::EncodedText nameScratch_;
+    talktable::EncodedText textScratch_;
+};
+
+// Room after a document's last byte: its ending zero and the parser's reading past it.
+constexpr std::size_t Padding = 16;
+
+// `whole` is followed by a zero byte and Padding - 1 more that may be read; the parser reads
+// it where it lies, and keeps only the string it is at.
+void importPadded(std::string_view whole, const std::string& source, std::optional<CodePage> page,
+                  EntryTable& table) {
+    const std::size_t start = utf8TextStart(whole, source, "JSON");
+    const std::string_view document = whole.substr(start);
+    // The parser counts a string's length in 32 bits; no string is longer than its document.
+    if (document.size() > std::numeric_limits<rapidjson::SizeType>::max())
+        throw Failure(source + ": the document is larger than " +
+                      std::to_string(std::numeric_limits<rapidjson::SizeType>::max()) +
+                      " bytes, more than tlktool reads as JSON");
+    TableReader builder(document, source, page, table);
+    rapidjson::StringStream stream(document.data());
+    builder.follow(&stream);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ParserStackAllocator> reader;
+    // Numbers come as they are written, so that a whole number is told from the rest exactly
+    // and none goes through a double.
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
+    if (result.IsError())
+        builder.refuse(result);
+    builder.finish();
 }
 
 } // namespace
 
 void importJson(std::string_view document, const std::string& source, std::optional<CodePage> page,
                 EntryTable& table) {
-    const simdjson::padded_string padded(document);
+    std::string padded;
+    padded.reserve(document.size() + Padding);
+    padded = document;
     importPadded(padded, source, page, table);
 }
 
 void importJson(std::string&& document, const std::string& source, std::optional<CodePage> page,
                 EntryTable& table) {
-    if (document.capacity() < document.size() + simdjson::SIMDJSON_PADDING)
-        document.reserve(document.size() + simdjson::SIMDJSON_PADDING);
-    importPadded(
-        simdjson::padded_string_view(document.data(), document.size(), document.capacity()), source,
-        page, table);
+    if (document.capacity() < document.size() + Padding)
+        document.reserve(document.size() + Padding);
+    importPadded(document, source, page, table);
 }
 
 } // namespace parley::tlktool

@@ -32,7 +32,7 @@ void exportJson(const EntryTable& table, CodePage page, OutputSink& sink);
 void importJson(std::string_view document, const std::string& source, std::optional<CodePage> page,
                 EntryTable& table);
 // The same on a document the caller gives up: read where it lies, without a copy, when its
-// string has room for the parser's 64 bytes of padding.
+// string has room for 16 bytes past its end (the parser reads a little beyond the last byte).
 void importJson(std::string&& document, const std::string& source, std::optional<CodePage> page,
                 EntryTable& table);
 

@@ -7,7 +7,7 @@
 // process start. The program's output files are synced and renamed into place, so the limits'
 // writes are synced too; the core save syncs on both sides. For the choice of JSON reader, the
 // same JSON is also parsed by nlohmann::json (a DOM only, no table built) next to the import's
-// own reading (simdjson on demand, table built, nothing saved).
+// own reading (RapidJSON's event reader, table built, nothing saved).
 
 #include "bench/cli/benchmark_files.h"
 #include "bench/support/benchmark_table.h"
@@ -145,7 +145,7 @@ void importLimit(benchmark::State& state) {
     }
 }
 
-void readWithSimdjson(benchmark::State& state) {
+void readWithRapidjson(benchmark::State& state) {
     for (auto _ : state)
         tlktool::importJson(fixture->json, "bench.json", std::nullopt, fixture->scratch);
 }
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("import_json/limit", importLimit)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("dump/tlktool", dumpCommand)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("dump/limit", dumpLimit)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("read_json/simdjson_import", readWithSimdjson)
+    benchmark::RegisterBenchmark("read_json/rapidjson_import", readWithRapidjson)
         ->Unit(ms)
         ->UseRealTime();
     benchmark::RegisterBenchmark("read_json/nlohmann_parse", readWithNlohmann)
@@ -211,9 +211,9 @@ int main(int argc, char** argv) {
                        {{"export --to json", "export_json/tlktool", "export_json/limit", 3},
                         {"import of that JSON", "import_json/tlktool", "import_json/limit", 3},
                         {"dump", "dump/tlktool", "dump/limit", 3},
-                        ratioHeading("JSON reader (in memory), nlohmann against simdjson:"),
+                        ratioHeading("JSON reader (in memory), nlohmann against RapidJSON:"),
                         {"nlohmann parse / import", "read_json/nlohmann_parse",
-                         "read_json/simdjson_import", 0}})
+                         "read_json/rapidjson_import", 0}})
                ? 0
                : 1;
 }

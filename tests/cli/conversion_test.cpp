@@ -145,6 +145,18 @@ TEST_F(Conversions, BadJsonIsRefusedWithWhereAndWhy) {
         {"{\"format\": \"parleybook-talk-table\", \"version\": 1, \"encoding\": "
          "\"windows-1252\", \"entries\": [{\"id\": 0, \"text\": \"\xFF\"}]}",
          "not valid JSON"},
+        {head + "\n{\"id\": 0, \"name\": \"\xC3\"}]}", "line 2: not valid JSON"},
+        // Escaped line breaks in a text are no lines of the document.
+        {head + "{\"id\": 0, \"text\": \"a\\nb\\nc\"}\n,\n{\"id\": 1,}]}", "line 3: not valid"},
+        {head + "{\"id\": 0, \"text\": \"\\udc00\"}]}", "line 1: not valid JSON"},
+        {head + "{\"id\": 0, \"text\": \"\\ud800\\u0041\"}]}", "not valid JSON"},
+        {head + "{\"id\": 0, \"flags\": 18446744073709551616}]}",
+         "\"flags\" is not a whole number"},
+        {head + "{\"id\": 0, \"flags\": 1e400}]}", "\"flags\" is not a whole number"},
+        {head + "{\"id\": 0, \"text\": 1e400}]}", "\"text\" is not a string"},
+        {head + "{\"id\": 0, \"text\": " + std::string(100000, '[') + "]}",
+         "\"text\" is not a string"},
+        {head + std::string(100000, '['), "entry 0 is not an object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -158,6 +170,37 @@ TEST_F(Conversions, BadJsonIsRefusedWithWhereAndWhy) {
             EXPECT_EQ(message.rfind("in.json: ", 0), 0u) << message;
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
         }
+    }
+}
+
+TEST_F(Conversions, JsonEscapesGiveTheBytesTheyStandFor) {
+    const std::string head = "{\"format\": \"parleybook-talk-table\", \"version\": 1, "
+                             "\"encoding\": \"windows-1252\", \"entries\": [{\"id\": 0, ";
+    struct Case {
+        std::string json; // the fields after "id"
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\"text\": \"a\\u0000b\"", std::string("a\0b", 3)},
+        {"\"text\": \"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "/\b\f\n\r\t\"\\"},
+        {"\"text\": \"\\u00e9\\u20AC\\u0081 caf\xC3\xA9\"", "\xE9\x80\x81 caf\xE9"},
+        {"\"te\\u0078t\": \"key\"", "key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EntryTable table;
+        importJson(head + c.json + "}]}", "in.json", std::nullopt, table);
+        ASSERT_EQ(table.entryCount(), 1u);
+        EXPECT_EQ(table.entryTextBytes(0), c.text);
+    }
+    // A surrogate pair is one character.
+    EntryTable table;
+    try {
+        importJson(head + "\"text\": \"\\ud83d\\ude00\"}]}", "in.json", std::nullopt, table);
+        FAIL() << "windows-1252 holds no emoji";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("(the first is U+1F600)"), std::string::npos)
+            << failure.what();
     }
 }
 
