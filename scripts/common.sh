@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PARLEY_RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libicu-dev libcli11-dev libsimdjson-dev rapidjson-dev
+    libicu-dev libcli11-dev rapidjson-dev
     libuchardet-dev libpcre2-dev libxxhash-dev
 )
 # What the tests, the fuzz run, the format check and the real-window run need besides
