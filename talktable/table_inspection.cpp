@@ -32,20 +32,35 @@ struct ByteKinds {
     bool high = false;
 };
 
+// Four blocks a turn, the high bits gathered by OR and the zero bytes by the bytes' minimum,
+// so that the loop is bound by its loads rather than by its own bookkeeping.
 ByteKinds byteKinds(std::string_view bytes) noexcept {
     const char* at = bytes.data();
     std::size_t left = bytes.size();
     ByteKinds kinds;
 #if defined(__SSE2__)
-    __m128i any = _mm_setzero_si128();
-    __m128i zeros = _mm_setzero_si128();
-    for (; left >= 16; at += 16, left -= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        any = _mm_or_si128(any, block);
-        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    __m128i any0 = _mm_setzero_si128();
+    __m128i any1 = _mm_setzero_si128();
+    __m128i least0 = _mm_set1_epi8(-1);
+    __m128i least1 = _mm_set1_epi8(-1);
+    for (; left >= 64; at += 64, left -= 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+        any0 = _mm_or_si128(any0, _mm_or_si128(a, b));
+        any1 = _mm_or_si128(any1, _mm_or_si128(c, d));
+        least0 = _mm_min_epu8(least0, _mm_min_epu8(a, b));
+        least1 = _mm_min_epu8(least1, _mm_min_epu8(c, d));
     }
-    kinds.high = _mm_movemask_epi8(any) != 0;
-    kinds.zero = _mm_movemask_epi8(zeros) != 0;
+    for (; left >= 16; at += 16, left -= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        any0 = _mm_or_si128(any0, a);
+        least0 = _mm_min_epu8(least0, a);
+    }
+    kinds.high = _mm_movemask_epi8(_mm_or_si128(any0, any1)) != 0;
+    kinds.zero =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least0, least1), _mm_setzero_si128())) != 0;
 #endif
     for (; left > 0; ++at, --left) {
         kinds.zero = kinds.zero || *at == '\0';
