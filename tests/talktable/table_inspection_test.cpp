@@ -113,6 +113,15 @@ std::vector<Case> cases() {
                        writtenForm(std::vector<RecordBytes>(3, RecordBytes{}),
                                    {std::string(300, 'b'), text, std::string(300, 'c')})});
     }
+    // End to end, with empty texts among them, over many windows and a last part of a group.
+    std::vector<std::string> mixed;
+    for (int i = 0; i < 5001; ++i)
+        mixed.push_back(i % 3 == 0    ? std::string()
+                        : i % 7 == 0  ? polish
+                        : i % 11 == 0 ? std::string("zero\0byte", 9)
+                                      : "plain text " + std::to_string(i));
+    all.push_back({"empty texts among texts end to end",
+                   writtenForm(std::vector<RecordBytes>(mixed.size(), RecordBytes{}), mixed)});
     for (const auto& entry : std::filesystem::directory_iterator(PARLEY_FUZZ_CORPUS))
         all.push_back({"corpus", testing::readFile(entry.path().string())});
     return all;
