@@ -5,6 +5,7 @@
 #include "talktable/table_read.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -23,7 +24,10 @@ namespace {
 // The records, and texts that lie in order, pass through this much memory a window at a
 // time: fresh pages cost more than the reads that fill them.
 constexpr std::size_t WindowSize = std::size_t{128} << 10;
-constexpr std::uint32_t RecordsAtOnce = WindowSize / EntryRecord::Size;
+// Where the texts of every this many entries start, were the texts laid end to end.
+constexpr std::uint32_t GroupSize = 64;
+// Whole groups, so that a batch of records starts one.
+constexpr std::uint32_t RecordsAtOnce = WindowSize / EntryRecord::Size / GroupSize * GroupSize;
 
 // Whether bytes hold a zero byte, and one above 0x7F: both in one pass (most texts hold
 // neither, and every text of a large table is asked).
@@ -32,20 +36,35 @@ struct ByteKinds {
     bool high = false;
 };
 
+// Four blocks a turn, the high bits gathered by OR and the zero bytes by the bytes' minimum,
+// so that the loop is bound by its loads rather than by its own bookkeeping.
 ByteKinds byteKinds(std::string_view bytes) noexcept {
     const char* at = bytes.data();
     std::size_t left = bytes.size();
     ByteKinds kinds;
 #if defined(__SSE2__)
-    __m128i any = _mm_setzero_si128();
-    __m128i zeros = _mm_setzero_si128();
-    for (; left >= 16; at += 16, left -= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        any = _mm_or_si128(any, block);
-        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    __m128i any0 = _mm_setzero_si128();
+    __m128i any1 = _mm_setzero_si128();
+    __m128i least0 = _mm_set1_epi8(-1);
+    __m128i least1 = _mm_set1_epi8(-1);
+    for (; left >= 64; at += 64, left -= 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+        any0 = _mm_or_si128(any0, _mm_or_si128(a, b));
+        any1 = _mm_or_si128(any1, _mm_or_si128(c, d));
+        least0 = _mm_min_epu8(least0, _mm_min_epu8(a, b));
+        least1 = _mm_min_epu8(least1, _mm_min_epu8(c, d));
     }
-    kinds.high = _mm_movemask_epi8(any) != 0;
-    kinds.zero = _mm_movemask_epi8(zeros) != 0;
+    for (; left >= 16; at += 16, left -= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        any0 = _mm_or_si128(any0, a);
+        least0 = _mm_min_epu8(least0, a);
+    }
+    kinds.high = _mm_movemask_epi8(_mm_or_si128(any0, any1)) != 0;
+    kinds.zero =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least0, least1), _mm_setzero_si128())) != 0;
 #endif
     for (; left > 0; ++at, --left) {
         kinds.zero = kinds.zero || *at == '\0';
@@ -59,6 +78,9 @@ struct Records {
     unsigned char header[HeaderSize] = {};
     RecordsRead read;
     PageBuffer placeBytes; // a TextPlace per entry
+    // Entry g * GroupSize's text starts groupStarts[g] bytes after the first's, when each text
+    // follows the one before it.
+    std::vector<std::uint64_t> groupStarts;
     // The misc names with a byte above 0x7F, for the code-page sample, in entry order.
     std::vector<std::uint32_t> nameEntries;
     TextsApart apart;  // when read.inOrder
@@ -129,8 +151,8 @@ struct RecordTotals {
 // are empty, at random).
 template <bool Names>
 void tallyRecords(const unsigned char* batch, std::uint32_t first, std::uint32_t inBatch,
-                  std::uint64_t textData, TextPlace* places, RecordTotals& totals,
-                  Records& records) {
+                  std::uint64_t textData, TextPlace* places, std::uint64_t* groupStarts,
+                  RecordTotals& totals, Records& records) {
     RecordTotals t = totals;
     for (std::uint32_t k = 0; k < inBatch; ++k) {
         const unsigned char* record = batch + std::size_t{EntryRecord::Size} * k;
@@ -138,6 +160,8 @@ void tallyRecords(const unsigned char* batch, std::uint32_t first, std::uint32_t
         const std::uint32_t size = loadLittle32(record + EntryRecord::StringSizeAt);
         const std::uint32_t offset = loadLittle32(record + EntryRecord::StringOffsetAt);
         places[i] = TextPlace{offset, size};
+        if (i % GroupSize == 0)
+            groupStarts[i / GroupSize] = t.totalTextSize;
         t.totalTextSize += size;
         t.named += record[EntryRecord::MiscNameAt] != 0 ? 1U : 0U;
         // An empty text takes no byte from anywhere: where it points does not count.
@@ -184,6 +208,8 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
     const std::uint64_t textData = loadLittle32(records.header + HeaderTextDataAt);
     records.placeBytes = PageBuffer(std::size_t{count} * sizeof(TextPlace));
     auto* const places = reinterpret_cast<TextPlace*>(records.placeBytes.data());
+    records.groupStarts.assign(count / GroupSize + 1, 0);
+    std::uint64_t* const groupStarts = records.groupStarts.data();
 
     auto* const batch = reinterpret_cast<unsigned char*>(window.data());
     RecordTotals totals;
@@ -199,9 +225,11 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
                                   HeaderSize + std::size_t{EntryRecord::Size} * first +
                                       static_cast<std::size_t>(got));
         if (names)
-            tallyRecords<true>(batch, first, inBatch, textData, places, totals, records);
+            tallyRecords<true>(batch, first, inBatch, textData, places, groupStarts, totals,
+                               records);
         else
-            tallyRecords<false>(batch, first, inBatch, textData, places, totals, records);
+            tallyRecords<false>(batch, first, inBatch, textData, places, groupStarts, totals,
+                                records);
     }
     const std::uint64_t totalTextSize = totals.totalTextSize;
     const std::uint32_t named = totals.named;
@@ -406,6 +434,28 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
         walkedEnd = end;
         return end;
     };
+    // Texts laid end to end from the first byte on, as a save writes them: the reader reads
+    // every byte up to the last text's end, and where a text starts is the sum of the sizes
+    // before it, so the entries a window holds are found from the groups' starts rather than
+    // walked one by one.
+    const bool endToEnd = read.inOrder && records.apart.gaps == 0;
+    const auto readTo = [&](std::uint64_t room) {
+        return endToEnd ? std::min(room, read.textsEnd) : runEnd(room);
+    };
+    // With the texts held up to `limit`: n, the first entry whose text is not held whole, and
+    // where the texts before it end.
+    const auto endToEndHeld = [&](std::uint64_t limit, std::uint32_t& n, std::uint64_t& end) {
+        const std::uint64_t within = limit - read.textData;
+        const std::uint64_t* starts = records.groupStarts.data();
+        const std::size_t groups = (read.count + GroupSize - 1) / GroupSize;
+        const auto g = static_cast<std::uint32_t>(
+            std::upper_bound(starts, starts + groups, within) - starts - 1);
+        std::uint64_t at = starts[g];
+        n = g * GroupSize;
+        for (; n < read.count && at + places[n].size <= within; ++n)
+            at += places[n].size;
+        end = read.textData + at;
+    };
     while (i < read.count) {
         if (places[i].size == 0) {
             ++i;
@@ -417,7 +467,7 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
             for (std::uint64_t at = start; at < start + size; at += got.size()) {
                 const auto want = static_cast<std::size_t>(
                     std::min<std::uint64_t>(WindowSize, start + size - at));
-                if (!window.view(at, want, got, runEnd))
+                if (!window.view(at, want, got, readTo))
                     return readFailure(errno);
                 if (got.size() < want)
                     return firstPastEnd(records, window.heldEnd());
@@ -428,7 +478,7 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
             ++i;
             continue;
         }
-        if (!window.view(start, size, got, runEnd))
+        if (!window.view(start, size, got, readTo))
             return readFailure(errno);
         if (got.size() < size)
             return firstPastEnd(records, window.heldEnd());
@@ -436,7 +486,10 @@ FileResult streamTexts(FileSystem& files, int fd, PageBuffer& bytes, const Recor
         // when the window was filled for them, else looked for.
         std::uint32_t next = i + 1;
         std::uint64_t end = start + size;
-        if (walked && window.heldEnd() >= walkedEnd) {
+        if (endToEnd) {
+            endToEndHeld(window.heldEnd(), next, end);
+            assert(next > i && end <= window.heldEnd());
+        } else if (walked && window.heldEnd() >= walkedEnd) {
             next = walkedTo;
             end = walkedEnd;
         } else {

@@ -738,11 +738,18 @@ int main(int argc, char** argv) {
                 row(peer.name, m(peer.name), "iconv of the texts", m("iconv of the texts"));
             row(peer.name, m(peer.name), "tlktool B", m("B " + peer.name));
         }
+    // Only the Opens that ran (--only may have left them out).
+    const bool opened = m("open editor 120000 peak MB") >= 0 ||
+                        m("open anchor 120000 peak MB") >= 0 || m("five peak above idle MB") >= 0;
+    if (!opened)
+        return 0;
     std::printf("\n| Memory after Open, above the program before it (file %.1f MB) | Peak (VmHWM) "
                 "| Resident (VmRSS) "
                 "|\n|---|---|---|\n",
                 fileMb[120000]);
     auto memoryRow = [&](const char* what, const std::string& label) {
+        if (m(label + " peak MB") < 0)
+            return;
         const double idle = m(label + " idle resident MB");
         std::printf("| %s | %.1f MB (%.2fx the file) | %.1f MB (%.2fx the file) |\n", what,
                     m(label + " peak MB") - idle, (m(label + " peak MB") - idle) / fileMb[120000],
@@ -751,10 +758,11 @@ int main(int argc, char** argv) {
     };
     memoryRow("editor, one Open", "open editor 120000");
     memoryRow("custom-model anchor, one Open", "open anchor 120000");
-    std::printf(
-        "| editor, five Opens of two files in turn | %.1f MB (%.2fx the file) | %.1f MB (%.2fx "
-        "the file) |\n",
-        m("five peak above idle MB"), m("five peak above idle MB") / fileMb[120000],
-        m("five resident above idle MB"), m("five resident above idle MB") / fileMb[120000]);
+    if (m("five peak above idle MB") >= 0)
+        std::printf("| editor, five Opens of two files in turn | %.1f MB (%.2fx the file) | %.1f MB "
+                    "(%.2fx the file) |\n",
+                    m("five peak above idle MB"), m("five peak above idle MB") / fileMb[120000],
+                    m("five resident above idle MB"),
+                    m("five resident above idle MB") / fileMb[120000]);
     return 0;
 }

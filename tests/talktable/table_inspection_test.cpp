@@ -97,6 +97,31 @@ std::vector<Case> cases() {
         {"many Polish texts, cut short", manyOf(5000, polish).substr(0, 300000)},
         {"Polish, then Greek", writtenForm(std::vector<RecordBytes>(6000, RecordBytes{}), halves)},
     };
+    // The byte scan goes in blocks: a zero byte, or one byte above 0x7F, at each side of
+    // their edges, in texts of every length up to a few blocks.
+    std::vector<std::string> zeros;
+    for (std::size_t size = 1; size <= 200; ++size)
+        zeros.push_back(std::string(size - 1, 'a') + std::string(1, '\0'));
+    zeros.push_back(std::string(200, 'a'));
+    all.push_back({"a zero byte last in texts of 1 to 200 bytes",
+                   writtenForm(std::vector<RecordBytes>(zeros.size(), RecordBytes{}), zeros)});
+    const std::size_t edges[] = {0, 15, 16, 63, 64, 127, 128, 199};
+    for (const std::size_t at : edges) {
+        std::string text(200, 'a');
+        text[at] = '\xe9';
+        all.push_back({"one byte above 0x7F in a long text",
+                       writtenForm(std::vector<RecordBytes>(3, RecordBytes{}),
+                                   {std::string(300, 'b'), text, std::string(300, 'c')})});
+    }
+    // End to end, with empty texts among them, over many windows and a last part of a group.
+    std::vector<std::string> mixed;
+    for (int i = 0; i < 5001; ++i)
+        mixed.push_back(i % 3 == 0    ? std::string()
+                        : i % 7 == 0  ? polish
+                        : i % 11 == 0 ? std::string("zero\0byte", 9)
+                                      : "plain text " + std::to_string(i));
+    all.push_back({"empty texts among texts end to end",
+                   writtenForm(std::vector<RecordBytes>(mixed.size(), RecordBytes{}), mixed)});
     for (const auto& entry : std::filesystem::directory_iterator(PARLEY_FUZZ_CORPUS))
         all.push_back({"corpus", testing::readFile(entry.path().string())});
     return all;
