@@ -97,15 +97,19 @@ TEST(RecoveryRecord, RefusesWhatIsNotARecord) {
     }
 }
 
+// `text` with its first `from` replaced by `to`.
+std::string replacedIn(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // What the JSON reader could stretch: numbers past 64 bits, texts that are not UTF-8 once read,
 // what follows the object, and deep nesting. Each is refused, and the reason says where.
 TEST(RecoveryRecord, RefusesWhatItCannotReadExactly) {
     const std::string good = recordJson(sampleRecord());
     auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+        return replacedIn(good, from, to);
     };
     auto withField = [&](const std::string& field) { return replaced("{", "{" + field + ", "); };
     const std::string notJson = "it is not valid JSON (";
@@ -157,10 +161,7 @@ TEST(RecoveryRecord, RefusesWhatItCannotReadExactly) {
 TEST(RecoveryRecord, ReadsTheOtherSpellingsOfARecord) {
     const std::string good = recordJson(sampleRecord());
     auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+        return replacedIn(good, from, to);
     };
     auto withField = [&](const std::string& field) { return replaced("{", "{" + field + ", "); };
     struct Case {
