@@ -759,10 +759,10 @@ int main(int argc, char** argv) {
     memoryRow("editor, one Open", "open editor 120000");
     memoryRow("custom-model anchor, one Open", "open anchor 120000");
     if (m("five peak above idle MB") >= 0)
-        std::printf("| editor, five Opens of two files in turn | %.1f MB (%.2fx the file) | %.1f MB "
-                    "(%.2fx the file) |\n",
-                    m("five peak above idle MB"), m("five peak above idle MB") / fileMb[120000],
-                    m("five resident above idle MB"),
-                    m("five resident above idle MB") / fileMb[120000]);
+        std::printf(
+            "| editor, five Opens of two files in turn | %.1f MB (%.2fx the file) | %.1f MB "
+            "(%.2fx the file) |\n",
+            m("five peak above idle MB"), m("five peak above idle MB") / fileMb[120000],
+            m("five resident above idle MB"), m("five resident above idle MB") / fileMb[120000]);
     return 0;
 }
