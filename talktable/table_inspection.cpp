@@ -90,24 +90,6 @@ struct Records {
     }
 };
 
-// Reads until `size` bytes are in `into` or the file ends; answers how many. -1 with errno
-// set when a read fails.
-ssize_t readFully(FileSystem& files, int fd, unsigned char* into, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = files.read(fd, into + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 // Most name areas hold no byte above 0x7F at all, name or not.
 inline bool nameAreaHigh(const unsigned char* record) noexcept {
     static_assert(EntryRecord::MiscNameSize == 24);
@@ -196,11 +178,11 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
     struct stat info {};
     if (files.fstat(fd, &info) == 0 && info.st_size > 0)
         read.fileSize = static_cast<std::uint64_t>(info.st_size);
-    const ssize_t header = readFully(files, fd, records.header, HeaderSize);
-    if (header < 0)
+    std::size_t header = 0;
+    if (!readAt(files, fd, reinterpret_cast<char*>(records.header), HeaderSize, 0, header))
         return readFailure(errno);
-    if (static_cast<std::size_t>(header) < HeaderSize)
-        return headerTooShort(static_cast<std::size_t>(header));
+    if (header < HeaderSize)
+        return headerTooShort(header);
     const std::uint32_t count = loadLittle32(records.header + HeaderCountAt);
     if (count > MaxEntries)
         return tooManyEntries(count);
@@ -211,49 +193,41 @@ FileResult readRecordsThrough(FileSystem& files, int fd, PageBuffer& window, Rec
     records.groupStarts.assign(count / GroupSize + 1, 0);
     std::uint64_t* const groupStarts = records.groupStarts.data();
 
-    auto* const batch = reinterpret_cast<unsigned char*>(window.data());
+    char* const batch = window.data();
     RecordTotals totals;
     totals.previousEnd = recordsEnd;
     for (std::uint32_t first = 0; first < count; first += RecordsAtOnce) {
         const std::uint32_t inBatch = std::min<std::uint32_t>(RecordsAtOnce, count - first);
         const std::size_t want = std::size_t{EntryRecord::Size} * inBatch;
-        const ssize_t got = readFully(files, fd, batch, want);
-        if (got < 0)
+        const std::uint64_t at = HeaderSize + std::uint64_t{EntryRecord::Size} * first;
+        std::size_t got = 0;
+        if (!readAt(files, fd, batch, want, at, got))
             return readFailure(errno);
-        if (static_cast<std::size_t>(got) < want)
-            return recordsPastEnd(count, recordsEnd,
-                                  HeaderSize + std::size_t{EntryRecord::Size} * first +
-                                      static_cast<std::size_t>(got));
+        if (got < want)
+            return recordsPastEnd(count, recordsEnd, static_cast<std::size_t>(at + got));
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(batch);
         if (names)
-            tallyRecords<true>(batch, first, inBatch, textData, places, groupStarts, totals,
+            tallyRecords<true>(bytes, first, inBatch, textData, places, groupStarts, totals,
                                records);
         else
-            tallyRecords<false>(batch, first, inBatch, textData, places, groupStarts, totals,
+            tallyRecords<false>(bytes, first, inBatch, textData, places, groupStarts, totals,
                                 records);
     }
-    const std::uint64_t totalTextSize = totals.totalTextSize;
-    const std::uint32_t named = totals.named;
-    const std::uint32_t emptyTexts = totals.emptyTexts;
-    const std::uint32_t largest = totals.largest;
-    const std::uint32_t largestSize = totals.largestSize;
-    const std::uint64_t textsEnd = totals.textsEnd;
-    const bool inOrder = totals.inOrder;
-    const TextsApart apart = totals.apart;
-    records.apart = apart;
     // Overlapping texts could otherwise make a small file ask for terabytes.
-    if (totalTextSize > MaxTextDataSize)
-        return textsTooLarge(totalTextSize);
+    if (totals.totalTextSize > MaxTextDataSize)
+        return textsTooLarge(totals.totalTextSize);
+    records.apart = totals.apart;
     summary.entries = count;
-    summary.textBytes = totalTextSize;
-    summary.named = named;
-    summary.emptyTexts = emptyTexts;
-    summary.largest = largest;
-    summary.largestSize = largestSize;
+    summary.textBytes = totals.totalTextSize;
+    summary.named = totals.named;
+    summary.emptyTexts = totals.emptyTexts;
+    summary.largest = totals.largest;
+    summary.largestSize = totals.largestSize;
     read.count = count;
     read.textData = textData;
     read.recordsEnd = recordsEnd;
-    read.textsEnd = textsEnd;
-    read.inOrder = inOrder;
+    read.textsEnd = totals.textsEnd;
+    read.inOrder = totals.inOrder;
     return FileResult::success();
 }
 
@@ -356,21 +330,13 @@ public:
             const std::uint64_t room = heldStart_ + WindowSize;
             const std::uint64_t to =
                 std::min(room, std::max<std::uint64_t>(readTo(room), start + want));
-            while (heldEnd_ < start + want) {
-                const ssize_t n = files_.pread(fd_, bytes_.data() + (heldEnd_ - heldStart_),
-                                               static_cast<std::size_t>(to - heldEnd_),
-                                               static_cast<off_t>(heldEnd_));
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return false;
-                }
-                if (n == 0) {
-                    ended_ = true;
-                    break;
-                }
-                heldEnd_ += static_cast<std::uint64_t>(n);
-            }
+            const auto asked = static_cast<std::size_t>(to - heldEnd_);
+            std::size_t arrived = 0;
+            if (!readAt(files_, fd_, bytes_.data() + (heldEnd_ - heldStart_), asked, heldEnd_,
+                        arrived))
+                return false;
+            ended_ = arrived < asked;
+            heldEnd_ += arrived;
         }
         got = bytesOf(start, std::min<std::uint64_t>(heldEnd_, start + want));
         return true;
@@ -527,15 +493,7 @@ FileResult textsInMemory(FileSystem& files, int fd, const Records& records, Tall
         if (places[i].size > 0)
             spans.push_back(Span{read.textData + places[i].offset,
                                  read.textData + places[i].offset + places[i].size});
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.start < b.start; });
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        if (kept > 0 && spans[k].start <= spans[kept - 1].end + ReadAcross)
-            spans[kept - 1].end = std::max(spans[kept - 1].end, spans[k].end);
-        else
-            spans[kept++] = spans[k];
-    }
+    const std::size_t kept = joinSpans(spans.data(), spans.size());
     ReadBuffer bytes;
     std::uint64_t size = 0;
     if (!bytes.readSpans(files, fd, spans.data(), kept, read.textsEnd, size))

@@ -32,8 +32,12 @@ PageBuffer reserved(std::uint64_t size) noexcept {
     }
 }
 
-// Reads `size` bytes at `at` into `into` until they are in or the file ends; `got` says how
-// many came. False with errno set for a failed read.
+FileResult notTalkTable(std::string reason) {
+    return FileResult::failure(FileStatus::NotTalkTable, std::move(reason));
+}
+
+} // namespace
+
 bool readAt(FileSystem& files, int fd, char* into, std::size_t size, std::uint64_t at,
             std::size_t& got) {
     got = 0;
@@ -50,11 +54,20 @@ bool readAt(FileSystem& files, int fd, char* into, std::size_t size, std::uint64
     return true;
 }
 
-FileResult notTalkTable(std::string reason) {
-    return FileResult::failure(FileStatus::NotTalkTable, std::move(reason));
+std::size_t joinSpans(Span* spans, std::size_t count) {
+    // A file as a save writes it has them in order already.
+    const auto earlier = [](const Span& a, const Span& b) { return a.start < b.start; };
+    if (!std::is_sorted(spans, spans + count, earlier))
+        std::sort(spans, spans + count, earlier);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (kept > 0 && spans[k].start <= spans[kept - 1].end + ReadAcross)
+            spans[kept - 1].end = std::max(spans[kept - 1].end, spans[k].end);
+        else
+            spans[kept++] = spans[k];
+    }
+    return kept;
 }
-
-} // namespace
 
 std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint32_t count,
                       std::uint64_t textData, std::uint64_t from) {
@@ -70,18 +83,7 @@ std::size_t textSpans(PageBuffer& room, const unsigned char* records, std::uint3
         if (size > 0 && start + size > from)
             spans[used++] = Span{std::max(start, from), start + size};
     }
-    // A file as a save writes it has them in order already.
-    const auto earlier = [](const Span& a, const Span& b) { return a.start < b.start; };
-    if (!std::is_sorted(spans, spans + used, earlier))
-        std::sort(spans, spans + used, earlier);
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < used; ++k) {
-        if (kept > 0 && spans[k].start <= spans[kept - 1].end + ReadAcross)
-            spans[kept - 1].end = std::max(spans[kept - 1].end, spans[k].end);
-        else
-            spans[kept++] = spans[k];
-    }
-    return kept;
+    return joinSpans(spans, used);
 }
 
 bool ReadBuffer::readUpTo(FileSystem& files, int fd, std::uint64_t want, std::uint64_t expected) {
@@ -140,22 +142,15 @@ bool ReadBuffer::readSpans(FileSystem& files, int fd, const Span* spans, std::si
         if (span.start != covered)
             whole_ = false;
         covered = span.end;
-        for (std::uint64_t at = span.start; at < span.end;) {
-            const ssize_t got =
-                files.pread(fd, pages_.data() + (at - origin_),
-                            static_cast<std::size_t>(span.end - at), static_cast<off_t>(at));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            if (got == 0) {
-                fileEnd = at;
-                size_ = static_cast<std::size_t>(end - origin_);
-                whole_ = false;
-                return true;
-            }
-            at += static_cast<std::uint64_t>(got);
+        const auto want = static_cast<std::size_t>(span.end - span.start);
+        std::size_t got = 0;
+        if (!readAt(files, fd, pages_.data() + (span.start - origin_), want, span.start, got))
+            return false;
+        if (got < want) {
+            fileEnd = span.start + got;
+            size_ = static_cast<std::size_t>(end - origin_);
+            whole_ = false;
+            return true;
         }
     }
     if (covered != end)

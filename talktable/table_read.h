@@ -24,6 +24,15 @@ struct Span {
     std::uint64_t end;
 };
 
+// Reads `size` bytes at `at` into `into` until they are in or the file ends; `got` says how
+// many came. False with errno set for a failed read.
+[[nodiscard]] bool readAt(FileSystem& files, int fd, char* into, std::size_t size, std::uint64_t at,
+                          std::size_t& got);
+
+// Sorts the `count` spans by their starts and joins those that overlap or lie within
+// ReadAcross of each other, in place; answers how many are left.
+[[nodiscard]] std::size_t joinSpans(Span* spans, std::size_t count);
+
 // The stretches that the texts of `count` records name, from `from` on (what lies before is
 // read already), sorted, with the ones close together joined, in `room` (pages of their own,
 // like the file's bytes). Answers how many there are. Throws std::bad_alloc.

@@ -228,16 +228,13 @@ std::optional<std::uint64_t> TalkTableFile::hashWholeFile(int fd) {
     try {
         ContentHasher hasher;
         PageBuffer piece(Piece);
-        for (off_t at = 0;;) {
-            const ssize_t got = files_->pread(fd, piece.data(), Piece, at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
+        for (std::uint64_t at = 0;; at += Piece) {
+            std::size_t got = 0;
+            if (!readAt(*files_, fd, piece.data(), Piece, at, got))
                 return std::nullopt;
-            if (got == 0)
+            hasher.add(std::string_view(piece.data(), got));
+            if (got < Piece)
                 return hasher.hash();
-            hasher.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-            at += static_cast<off_t>(got);
         }
     } catch (const std::bad_alloc&) {
         return std::nullopt;
