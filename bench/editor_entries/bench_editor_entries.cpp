@@ -20,6 +20,7 @@
 #include "editor/main_dialog.h"
 #include "editor/table_change.h"
 #include "talktable/entry_table.h"
+#include "tests/editor/no_rows.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -163,15 +164,7 @@ void RedoDelete(benchmark::State& state) {
 }
 
 // The same without a window: the table's side of the Delete and of its undo, no list rows.
-class NoRows final : public parley::editor::EntryRows {
-public:
-    void appendEntryRows(std::uint32_t, std::uint32_t) override {}
-    void deleteEntryRow(std::uint32_t) override {}
-    void updateEntryRow(std::uint32_t) override {}
-    void hideEntryList() override {}
-    void showEntryList() override {}
-    void selectEntryRow(std::uint32_t) override {}
-};
+using parley::editor::NoRows;
 
 void TableDelete(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));

@@ -46,6 +46,19 @@ struct FileToRead {
     TalkTableFile file{files};
 };
 
+// Reads `bytes` into the sample table and expects a refusal as not a talk table that leaves the
+// table as it was and no file open; answers the result.
+FileResult refusedRead(std::string_view bytes) {
+    FileToRead in(bytes);
+    const testing::TableContent before = contentOf(in.table);
+    EXPECT_TRUE(in.file.openForReading(in.path).ok());
+    const FileResult result = in.file.readInto(in.table);
+    EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
+    EXPECT_TRUE(contentOf(in.table) == before);
+    EXPECT_EQ(in.files.openCount(), 0u);
+    return result;
+}
+
 struct OddButValid {
     const char* name;
     std::string file;
@@ -184,15 +197,7 @@ std::vector<Malformed> malformedFiles() {
 TEST(Reading, MalformedFilesAreRefusedAndLeaveTheTableAsItWas) {
     for (const Malformed& c : malformedFiles()) {
         SCOPED_TRACE(c.name);
-        FileToRead in(c.file);
-        const testing::TableContent before = contentOf(in.table);
-
-        ASSERT_TRUE(in.file.openForReading(in.path).ok());
-        const FileResult result = in.file.readInto(in.table);
-        EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
-        EXPECT_FALSE(result.reason().empty());
-        EXPECT_TRUE(contentOf(in.table) == before);
-        EXPECT_EQ(in.files.openCount(), 0u);
+        EXPECT_FALSE(refusedRead(c.file).reason().empty());
     }
 }
 
@@ -224,14 +229,7 @@ TEST(Reading, ACutFileIsRefusedAlikeWhereverItsRecordsAreReadInto) {
     };
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.name);
-        FileToRead in(c.file);
-        const testing::TableContent before = contentOf(in.table);
-        ASSERT_TRUE(in.file.openForReading(in.path).ok());
-        const FileResult result = in.file.readInto(in.table);
-        EXPECT_EQ(result.status(), FileStatus::NotTalkTable);
-        EXPECT_EQ(result.reason(), c.reason);
-        EXPECT_TRUE(contentOf(in.table) == before);
-        EXPECT_EQ(in.files.openCount(), 0u);
+        EXPECT_EQ(refusedRead(c.file).reason(), c.reason);
     }
 }
 
