@@ -1,11 +1,7 @@
 #include "talktable/table_layout.h"
 
-#include "talktable/file_system.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <vector>
 
 namespace parley::talktable {
@@ -153,36 +149,6 @@ TableLayout layoutOf(const unsigned char (&header)[HeaderSize], std::uint64_t fi
 TableLayout layoutOf(const unsigned char (&header)[HeaderSize], std::uint64_t fileSize,
                      const TextPlace* places, std::uint32_t count) {
     return layoutFrom(header, fileSize, ReadPlaces{places}, count);
-}
-
-FileResult inspectLayout(FileSystem& files, const std::string& path, const EntryTable& table,
-                         TableLayout& layout) {
-    layout = TableLayout{};
-    const int fd = files.open(path.c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return FileResult::failure(FileStatus::CannotOpen, std::strerror(errno));
-    unsigned char header[HeaderSize] = {};
-    std::size_t got = 0;
-    while (got < HeaderSize) {
-        const ssize_t n = files.read(fd, header + got, HeaderSize - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    struct stat info {};
-    const bool sized = files.fstat(fd, &info) == 0;
-    (void)files.close(fd);
-    if (got < HeaderSize || !sized)
-        return FileResult::failure(FileStatus::ReadFailed,
-                                   "The file changed or cannot be read again.");
-    layout = layoutOf(header, static_cast<std::uint64_t>(info.st_size), table);
-    return FileResult::success();
-}
-
-FileResult inspectLayout(const std::string& path, const EntryTable& table, TableLayout& layout) {
-    return inspectLayout(posixFileSystem(), path, table, layout);
 }
 
 } // namespace parley::talktable

@@ -1,15 +1,11 @@
 #pragma once
 
 #include "talktable/entry_table.h"
-#include "talktable/file_result.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace parley::talktable {
-
-class FileSystem;
 
 // How a file that loaded lays out its table, in the ways a save would write differently.
 // Read-only: the header's bytes and the file's length, with the loaded records' offsets.
@@ -58,12 +54,5 @@ struct TextsApart {
 [[nodiscard]] TableLayout layoutOf(const unsigned char (&header)[HeaderSize],
                                    std::uint64_t fileSize, const TextPlace* places,
                                    std::uint32_t count);
-
-// `table` must hold what TalkTableFile just loaded from `path`, its records as read; the header
-// and length are read again. Fails with CannotOpen or ReadFailed when the file cannot be.
-[[nodiscard]] FileResult inspectLayout(FileSystem& files, const std::string& path,
-                                       const EntryTable& table, TableLayout& layout);
-[[nodiscard]] FileResult inspectLayout(const std::string& path, const EntryTable& table,
-                                       TableLayout& layout);
 
 } // namespace parley::talktable

@@ -579,9 +579,10 @@ TEST_F(Conversions, LayoutFindingsNameWhatASaveWouldWriteDifferently) {
         const auto fixture = std::find_if(fixtures.begin(), fixtures.end(),
                                           [&](const auto& f) { return f.name == c.fixture; });
         ASSERT_NE(fixture, fixtures.end());
-        const auto table = load(fixture->bytes);
+        writeFile(folder.file("in.tlk"), fixture->bytes);
+        const auto table = std::make_unique<EntryTable>();
         talktable::TableLayout layout;
-        ASSERT_TRUE(talktable::inspectLayout(folder.file("in.tlk"), *table, layout).ok());
+        loadTable(folder.file("in.tlk"), *table, &layout);
         EXPECT_EQ(layoutFindings(*table, layout), c.findings);
         EXPECT_EQ(layout.asWritten(table->entryCount()), c.findings.empty());
     }

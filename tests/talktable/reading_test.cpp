@@ -411,8 +411,12 @@ TEST(Reading, TheReadAlsoTellsHowTheFileLaysOutItsTable) {
     ASSERT_TRUE(in.file.readInto(in.table).ok());
     EXPECT_EQ(in.files.bytesRead(), 20u + 80u + 6u); // the header, the records, the texts
     const TableLayout seen = layoutOf(in.file.readHeader(), in.file.readFileSize(), in.table);
-    TableLayout again;
-    ASSERT_TRUE(inspectLayout(in.path, in.table, again).ok());
+    // A second look: the file's header and length as they are on disk.
+    const std::string onDisk = testing::readFile(in.path);
+    ASSERT_GE(onDisk.size(), HeaderSize);
+    unsigned char header[HeaderSize];
+    std::memcpy(header, onDisk.data(), HeaderSize);
+    const TableLayout again = layoutOf(header, onDisk.size(), in.table);
     EXPECT_EQ(std::string(seen.signature.data(), 8), "TLK V9.9");
     EXPECT_EQ(seen.unusedField, 7u);
     EXPECT_EQ(seen.textDataOffset, 100u);
